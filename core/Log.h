@@ -1,0 +1,74 @@
+#pragma once
+// The log file ("log.kwlog" in the per-user folder) and message boxes.
+// Main thread mostly; the audio streaming thread prints too. A closed log
+// swallows lines. Boxes pass one switch that starts set (suppressed): a
+// suppressed box is only logged under the category "message".
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+namespace kw::core {
+
+class CLog {
+public:
+    // Created closed on first use; never destroyed.
+    static CLog& Instance();
+
+    // Opens (truncating) the file at a UTF-16 path and prints "log created".
+    // A failed open leaves the log closed, silently.
+    void Open(const char16_t* path);
+    bool IsOpen() const { return m_File != nullptr; }
+
+    // One line: "[hh:mm:ss:mmm][category][level]: " + text. Level 3 flushes.
+    void Print(const char* category, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void PrintV(const char* category, int level, const char* format, va_list args);
+    // Wide format and wide arguments (%s and %ls take const char16_t*, %c a
+    // UTF-16 unit, %hs a narrow text); written to the file as UTF-8.
+    void PrintW(const char* category, int level, const char16_t* format, ...);
+    void PrintWV(const char* category, int level, const char16_t* format, va_list args);
+
+    void Flush();
+    void Close();  // prints "log destroyed"; nothing in the game calls it
+
+    bool IsQuiet() const { return m_Quiet; }
+    void SetQuiet(bool quiet) { m_Quiet = quiet; }
+
+    // Tests: milliseconds since open come from this clock when set.
+    using TickSource = uint32_t (*)();
+    void SetTickSource(TickSource source) { m_TickSource = source; }
+
+private:
+    CLog() = default;
+    void WritePrefix(const char* category, int level);
+    uint32_t Ticks() const;
+
+    FILE* m_File = nullptr;
+    bool m_Quiet = false;
+    uint32_t m_StartTick = 0;
+    TickSource m_TickSource = nullptr;
+};
+
+// Message boxes (free functions). Each logs "caption: ...\nmessage: ..."
+// (category "message", level 1), flushes, then shows the box unless boxes
+// are suppressed. Return the box result (0 when not shown).
+int ShowMessageBox(const char* caption, const char* text);
+int ShowMessageBoxW(const char16_t* caption, const char16_t* text);
+int ShowMessageBoxF(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int ShowMessageBoxWF(const char16_t* caption, const char16_t* format, ...);
+int ShowMessage(const char* text);
+int ShowMessageW(const char16_t* text);
+void SetMessageBoxesSuppressed(bool suppressed);
+bool AreMessageBoxesSuppressed();
+
+// How a shown box reaches the screen: set by the window layer; stderr when
+// none is set (no display).
+using MessageBoxPresenter = int (*)(const char* caption, const char* textUtf8);
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// Diagnostics offered for debugging.
+void ReportAssertion(const char* format, const char* file, int line, ...);
+void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ...);
+void PrintBacktrace();
+
+}  // namespace kw::core

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build/test and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/setup.sh
+kw_install_packages
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_BUILD_TESTS=ON
+cmake --build build/test -j "$(kw_jobs)"
+
+# Headless: no display, no sound card, software GL.
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+export ALSOFT_DRIVERS=null
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export XDG_DATA_HOME="$PWD/build/test/xdg/data"
+export XDG_RUNTIME_DIR="$PWD/build/test/xdg/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cd build/test
+ctest --output-on-failure -j "$(kw_jobs)" --timeout 300

@@ -1,0 +1,2 @@
+// Pack builder: kwpack OUT.pack SOURCE_DIR
+int main() { return 0; }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: installs the Debian packages the
+# build needs (when root) or prints the one line to run (when not).
+# Sourced, not executed.
+
+KW_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libegl-dev libgl-dev libgles-dev libgl1-mesa-dri
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
+  libopenal-dev libogg-dev libvorbis-dev
+  libboost-dev libloki-dev
+  libexpat1-dev libpugixml-dev
+  libfreetype-dev fonts-dejavu-core
+  xvfb xauth
+)
+
+kw_missing_packages() {
+  local missing=() p
+  for p in "${KW_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+kw_install_packages() {
+  local missing
+  missing=$(kw_missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Run as root:" >&2
+    echo "  apt-get update && apt-get install -y $missing" >&2
+    return 1
+  fi
+  echo "Installing: $missing"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+}
+
+kw_jobs() { nproc 2>/dev/null || echo 4; }
