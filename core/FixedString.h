@@ -5,8 +5,10 @@
 // changes. Capacity counts the terminating zero.
 //
 // Writes past capacity - 1 characters are truncated (never overflow); Find
-// and Erase clamp positions to the current length.
+// and Erase clamp positions to the current length. Unused character cells
+// start zeroed, so a written record holds no stray bytes.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <string_view>
 
 namespace kw::core {
+
+static_assert(std::endian::native == std::endian::little, "fixed-string records are stored as they lie in memory");
 
 // Generic operations over a header followed by characters of type Ch
 // (char for the narrow forms, char16_t for the wide forms).
@@ -37,7 +41,7 @@ public:
     void Assign(const Ch* text) { AssignN(text, TextLength(text)); }
     void Assign(std::basic_string_view<Ch> text) { AssignN(text.data(), text.size()); }
     void AssignN(const Ch* text, size_t count) {
-        count = Fit(count);
+        count = text ? Fit(count) : 0;
         Ch* dst = Chars();
         if (count) std::memmove(dst, text, count * sizeof(Ch));
         dst[count] = 0;
@@ -68,7 +72,7 @@ public:
     void Append(const Ch* text) { AppendN(text, TextLength(text)); }
     void AppendString(const CFixedStringBase& other) { AppendN(other.Chars(), other.m_Length); }
     void AppendN(const Ch* text, size_t count) {
-        count = Fit(m_Length + count) - m_Length;
+        count = text ? Fit(m_Length + count) - m_Length : 0;
         Ch* dst = Chars() + m_Length;
         if (count) std::memmove(dst, text, count * sizeof(Ch));
         dst[count] = 0;
@@ -131,7 +135,7 @@ protected:
         return reinterpret_cast<const Ch*>(reinterpret_cast<const uint8_t*>(this) + sizeof(CFixedStringBase));
     }
     uint16_t HashOrCompute() const {
-        if (m_Hash == 0) const_cast<CFixedStringBase*>(this)->m_Hash = ComputedHash();
+        if (m_Hash == 0) m_Hash = ComputedHash();
         return m_Hash;
     }
     size_t Fit(size_t count) const { return count < m_Capacity ? count : (m_Capacity ? m_Capacity - 1u : 0u); }
@@ -150,7 +154,7 @@ protected:
 
     uint16_t m_Length;
     uint16_t m_Capacity;
-    uint16_t m_Hash;
+    mutable uint16_t m_Hash;  // 0 until computed; Equals fills it in
     uint16_t m_Spare;  // no meaning; travels with the record
 };
 
@@ -161,7 +165,7 @@ class CFixedStringT : public CFixedStringBase<char> {
 
 public:
     static constexpr uint16_t kCapacity = N;
-    CFixedStringT() : CFixedStringBase<char>(N) { m_Chars[0] = 0; }
+    CFixedStringT() : CFixedStringBase<char>(N), m_Chars{} {}
     CFixedStringT(const char* text) : CFixedStringT() { Assign(text); }
     CFixedStringT(const char* text, int length) : CFixedStringT() { AssignN(text, length < 0 ? 0 : length); }
     CFixedStringT(std::string_view text) : CFixedStringT() { AssignN(text.data(), text.size()); }
@@ -216,22 +220,25 @@ public:
         m_Spare = other.m_Spare;
         std::memcpy(m_Chars, other.m_Chars, N);
     }
-    // Length and characters, then the other's cached hash.
+    // Length and characters, then the other's cached hash (dropped when
+    // the text had to be cut, since it no longer matches).
     void CopyFromInterned(const CFixedStringBase<char>& other) {
         AssignN(other.c_str(), other.GetLength());
-        m_Hash = other.GetCachedHash();
+        if (m_Length == other.GetLength()) m_Hash = other.GetCachedHash();
     }
 
     std::string str() const { return std::string(m_Chars, m_Length); }
 
-    // Raw access for the record readers and writers.
+    // Raw access for the record readers and writers. A stored hash that
+    // does not match the characters (a damaged file) is dropped, so that
+    // equality never trusts it.
     void SetRaw(uint16_t length, uint16_t hash, uint16_t spare, const char* chars) {
         m_Length = length < N ? length : N - 1;
-        m_Hash = hash;
         m_Spare = spare;
         std::memcpy(m_Chars, chars, N);
         m_Chars[m_Length] = 0;
         m_Chars[N - 1] = 0;
+        m_Hash = (hash != 0 && hash == ComputedHash()) ? hash : 0;
     }
     uint16_t GetSpare() const { return m_Spare; }
     const char* RawChars() const { return m_Chars; }
@@ -252,7 +259,7 @@ class CFixedWString : public CFixedStringBase<char16_t> {
 
 public:
     static constexpr uint16_t kCapacity = N;
-    CFixedWString() : CFixedStringBase<char16_t>(N) { m_Chars[0] = 0; }
+    CFixedWString() : CFixedStringBase<char16_t>(N), m_Chars{} {}
     CFixedWString(const char16_t* text) : CFixedWString() { Assign(text); }
     CFixedWString(std::u16string_view text) : CFixedWString() { AssignN(text.data(), text.size()); }
     CFixedWString(const CFixedWString& other) : CFixedStringBase<char16_t>(N) { *this = other; }
@@ -275,12 +282,17 @@ public:
     }
     bool operator==(const CFixedStringBase<char16_t>& other) const { return Equals(other); }
     bool operator!=(const CFixedStringBase<char16_t>& other) const { return !Equals(other); }
+    bool operator==(const char16_t* text) const { return Compare(text) == 0; }
+    bool operator!=(const char16_t* text) const { return Compare(text) != 0; }
     std::u16string str() const { return std::u16string(m_Chars, m_Length); }
 
 private:
     char16_t m_Chars[N];
 };
 
+static_assert(sizeof(CFixedWString<11>) == 8 + 22, "wide fixed string layout");
+static_assert(sizeof(CFixedWString<28>) == 8 + 56, "wide fixed string layout");
 static_assert(sizeof(CFixedWString<256>) == 8 + 512, "wide fixed string layout");
+static_assert(sizeof(CFixedWString<512>) == 8 + 1024, "wide fixed string layout");
 
 }  // namespace kw::core

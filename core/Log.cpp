@@ -1,8 +1,15 @@
-// Placeholder: narrow lines only. Replaced by the full log.
 #include "core/Log.h"
 
+#include <execinfo.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "core/FileHelpers.h"
+#include "core/TextConvert.h"
+#include "core/WideFormat.h"
+#include "platform/Paths.h"
 
 namespace kw::core {
 
@@ -10,17 +17,178 @@ CLog& CLog::Instance() {
     static CLog* log = new CLog();
     return *log;
 }
-void CLog::Open(const char16_t*) {}
-void CLog::Print(const char* category, int level, const char* format, ...) {
-    va_list a;
-    va_start(a, format);
-    PrintV(category, level, format, a);
-    va_end(a);
+
+uint32_t CLog::Ticks() const { return m_TickSource ? m_TickSource() : platform::GetTickCount(); }
+
+void CLog::Open(const char16_t* path) {
+    if (m_File) {
+        std::fclose(m_File);
+        m_File = nullptr;
+    }
+    m_StartTick = Ticks();
+    if (!path) return;
+    m_File = OpenFile(path, "wt");
+    if (!m_File) return;
+    Print("log", 1, "log created");
 }
-void CLog::PrintV(const char*, int, const char*, va_list) {}
-void CLog::PrintW(const char*, int, const char16_t*, ...) {}
-void CLog::PrintWV(const char*, int, const char16_t*, va_list) {}
-void CLog::Flush() {}
-void CLog::Close() {}
+
+void CLog::WritePrefix(const char* category, int level) {
+    uint32_t t = Ticks() - m_StartTick;
+    std::fprintf(m_File, "[%02i:%02i:%02i:%03i][%s][%i]: ", static_cast<int>(t / 3600000u),
+                 static_cast<int>(t / 60000u % 60u), static_cast<int>(t / 1000u % 60u), static_cast<int>(t % 1000u),
+                 category ? category : "", level);
+}
+
+void CLog::Print(const char* category, int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintV(category, level, format, args);
+    va_end(args);
+}
+
+void CLog::PrintV(const char* category, int level, const char* format, va_list args) {
+    FILE* file = m_File;
+    if (!file || (m_Quiet && level == 0)) return;
+    // One line stays whole when another thread prints at the same time.
+    flockfile(file);
+    WritePrefix(category, level);
+    if (format) std::vfprintf(file, format, args);
+    std::fputc('\n', file);
+    if (level >= 3) std::fflush(file);
+    funlockfile(file);
+}
+
+void CLog::PrintW(const char* category, int level, const char16_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintWV(category, level, format, args);
+    va_end(args);
+}
+
+void CLog::PrintWV(const char* category, int level, const char16_t* format, va_list args) {
+    FILE* file = m_File;
+    if (!file || (m_Quiet && level == 0)) return;
+    std::string text = WideToUtf8(FormatWideStringV(format, args));
+    flockfile(file);
+    WritePrefix(category, level);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fputc('\n', file);
+    if (level >= 3) std::fflush(file);
+    funlockfile(file);
+}
+
+void CLog::Flush() {
+    if (m_File) std::fflush(m_File);
+}
+
+void CLog::Close() {
+    Print("log", 1, "log destroyed");
+    if (m_File) {
+        std::fclose(m_File);
+        m_File = nullptr;
+    }
+}
+
+namespace {
+bool g_BoxesSuppressed = true;
+MessageBoxPresenter g_Presenter = nullptr;
+
+int PresentBox(const char* caption, const char* text) {
+    if (g_Presenter) return g_Presenter(caption, text);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+    return 1;  // OK
+}
+}  // namespace
+
+int ShowMessageBox(const char* caption, const char* text) {
+    if (!caption) caption = "";
+    if (!text) text = "";
+    CLog& log = CLog::Instance();
+    log.Print("message", 1, "caption: %s\nmessage: %s", caption, text);
+    log.Flush();
+    if (g_BoxesSuppressed) return 0;
+    return PresentBox(caption, text);
+}
+
+int ShowMessageBoxW(const char16_t* caption, const char16_t* text) {
+    if (!caption) caption = u"";
+    if (!text) text = u"";
+    CLog& log = CLog::Instance();
+    log.PrintW("message", 1, u"caption: %ls\nmessage: %ls", caption, text);
+    log.Flush();
+    if (g_BoxesSuppressed) return 0;
+    return PresentBox(WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
+}
+
+int ShowMessageBoxF(const char* caption, const char* format, ...) {
+    char text[2048];
+    text[0] = 0;
+    va_list args;
+    va_start(args, format);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return ShowMessageBox(caption, text);
+}
+
+int ShowMessageBoxWF(const char16_t* caption, const char16_t* format, ...) {
+    char16_t text[2048];
+    va_list args;
+    va_start(args, format);
+    FormatWideV(text, 2048, format, args);
+    va_end(args);
+    return ShowMessageBoxW(caption, text);
+}
+
+int ShowMessage(const char* text) { return ShowMessageBox("Message", text); }
+int ShowMessageW(const char16_t* text) { return ShowMessageBoxW(u"Message", text); }
+
+void SetMessageBoxesSuppressed(bool suppressed) { g_BoxesSuppressed = suppressed; }
+bool AreMessageBoxesSuppressed() { return g_BoxesSuppressed; }
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_Presenter = presenter; }
+
+void ReportAssertion(const char* format, const char* file, int line, ...) {
+    char message[100] = {};
+    va_list args;
+    va_start(args, line);
+    if (format) std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    CLog& log = CLog::Instance();
+    log.Print("assert", 3, "assertion failed \"%s\", file \"%s\" line %i", message, file ? file : "", line);
+    log.Flush();
+}
+
+void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ...) {
+    char16_t message[200] = {};
+    va_list args;
+    va_start(args, line);
+    FormatWideV(message, 200, format, args);
+    va_end(args);
+    PrintBacktrace();
+    if (!file) file = u"";
+    CLog& log = CLog::Instance();
+    log.PrintW("assert", 3, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
+    log.Flush();
+    if (g_BoxesSuppressed) return;
+    std::string text = WideToUtf8(message) + "\nfile " + WideToUtf8(file) + " line " + std::to_string(line);
+    PresentBox("Assertion failed", text.c_str());
+    std::abort();
+}
+
+void PrintBacktrace() {
+    void* addresses[100];
+    int n = backtrace(addresses, 100);
+    if (n <= 0) return;
+    char** names = backtrace_symbols(addresses, n);
+    std::fprintf(stderr, "Backtrace() returned %d addresses:\n", n > 2 ? n - 2 : 0);
+    for (int i = 2; i < n; ++i) {
+        if (names && names[i])
+            std::fprintf(stderr, "%d %s - 0x%0X\n", n - i - 1, names[i],
+                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(addresses[i])));
+        else
+            std::fprintf(stderr, "%d \"unknown address\"\n", n - i - 1);
+    }
+    std::free(names);
+}
 
 }  // namespace kw::core

@@ -21,6 +21,8 @@ public:
     bool IsOpen() const { return m_File != nullptr; }
 
     // One line: "[hh:mm:ss:mmm][category][level]: " + text. Level 3 flushes.
+    // Narrow formats are the C library's: "%ls" there means wchar_t, so
+    // print UTF-16 texts with PrintW.
     void Print(const char* category, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void PrintV(const char* category, int level, const char* format, va_list args);
     // Wide format and wide arguments (%s and %ls take const char16_t*, %c a

@@ -1,0 +1,126 @@
+#pragma once
+// What the application object needs of the layers above the core: the
+// renderer, the GUI (its manager, cursors and widget kinds) and the
+// per-frame media services (textures, sounds, movies). Those layers
+// implement these interfaces and the game hands them over before the
+// application is constructed (SetApplicationLayers), so the core never
+// includes them. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "platform/WindowMessages.h"
+
+namespace kw::core {
+
+struct SRendererDisplayMode {
+    int width = 0;
+    int height = 0;
+    bool is32Bit = true;
+};
+
+// The renderer as the application drives it: screen modes, the design
+// space and the frame.
+class IRenderer {
+public:
+    virtual ~IRenderer() = default;
+
+    // Fills the display-mode list (first use of the graphics device layer).
+    virtual void EnumDisplayModes() = 0;
+    virtual const std::vector<SRendererDisplayMode>& GetDisplayModes() const = 0;
+
+    virtual void SetKeepAspect(bool keep) = 0;
+    virtual void SetSourceSize(int width, int height) = 0;
+    virtual CPoint GetSourceSize() const = 0;
+
+    // The mode now in use.
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    virtual bool Is32Bit() const = 0;
+    virtual bool IsFullscreen() const = 0;
+
+    // Applies a mode on the main window (created and sized by the system
+    // integration just before); false when the device cannot follow.
+    virtual bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height) = 0;
+    // Before a window switch out of full screen: drop what a reset loses and
+    // reset the device windowed at width x height.
+    virtual void PrepareWindowedSwitch(int width, int height) = 0;
+    // Applies a full-screen/window switch asked for meanwhile.
+    virtual void ProcessPendingModeSwitch() = 0;
+    // resetOnly: only what a device reset loses; false: everything.
+    virtual void ReleaseDeviceResources(bool resetOnly) = 0;
+
+    // False: the frame is skipped (lost device).
+    virtual bool BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+
+    // Window pixels = design point x aspect + offset; the viewport is the
+    // part of the client area that shows the design space.
+    virtual CRectF GetViewportRect() const = 0;
+    virtual CVector2 GetAspectK() const = 0;
+    virtual CVector2 GetAspectOffset() const = 0;
+
+    // A quad in design coordinates, one packed 0xAARRGGBB colour.
+    virtual void FillQuad(const CVector2 corners[4], uint32_t argb) = 0;
+};
+
+// The GUI manager: the current root window and the input routing.
+class IGuiManager {
+public:
+    virtual ~IGuiManager() = default;
+
+    virtual void Update() = 0;
+    virtual void Render(IRenderer& renderer) = 0;
+    virtual void Shutdown() = 0;
+    // Mouse, key and character messages of an active application; window
+    // pixels in, design space out.
+    virtual void HandleMessage(void* window, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) = 0;
+    virtual void SetViewport(const CRectF& viewport, const CVector2& scale) = 0;
+    virtual void ReleaseMouseCapture() = 0;
+
+    // Entry points of the input replay: points already in the design space.
+    virtual void OnMouseDown(const CPoint& point, int button, int modifiers, uint32_t extra) = 0;
+    virtual void OnMouseUp(const CPoint& point, int button, int modifiers, uint32_t extra) = 0;
+    virtual void OnMouseMove(const CPoint& point, int modifiers, uint32_t extra) = 0;
+    virtual void OnMouseDoubleClick(const CPoint& point, int modifiers) = 0;
+    virtual void OnMouseWheel(const CPoint& point, int steps, int modifiers) = 0;
+    virtual void OnKeyDown(int key, int modifiers, uint32_t extra) = 0;
+    virtual void OnKeyUp(int key, int modifiers, uint32_t extra) = 0;
+    virtual void OnChar(char16_t character, int modifiers, uint32_t extra) = 0;
+};
+
+// The GUI subsystem's entry points that the application calls.
+class IGuiLayer {
+public:
+    virtual ~IGuiLayer() = default;
+    virtual std::unique_ptr<IGuiManager> CreateGuiManager() = 0;
+    virtual void RegisterStandardWidgets() = 0;
+    // The cursor manager: set-cursor message, once per frame inside the
+    // client area, and the drawn cursor.
+    virtual void OnSetCursor() = 0;
+    virtual void ApplyCursor() = 0;
+    virtual void DrawCursor(IRenderer& renderer) = 0;
+};
+
+// A manager that the frame loop drives after the time manager (the audio
+// manager, the texture manager's queued loading, the movie host).
+class IFrameService {
+public:
+    virtual ~IFrameService() = default;
+    virtual void SetAllOnDemand(bool onDemand) {}
+    virtual void Update() {}
+    // Pauses (true) or resumes (false) everything it plays.
+    virtual void PauseAll(bool pause) {}
+};
+
+using RendererFactory = std::unique_ptr<IRenderer> (*)();
+
+// Set before the application is constructed; null parts get stand-ins that
+// draw and route nothing (the window then shows a plain black client area).
+void SetApplicationLayers(IGuiLayer* gui, RendererFactory renderer);
+IGuiLayer* GetApplicationGuiLayer();
+RendererFactory GetApplicationRendererFactory();
+
+}  // namespace kw::core

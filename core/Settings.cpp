@@ -1,0 +1,397 @@
+#include "core/Settings.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <typeinfo>
+
+#include "core/FileHelpers.h"
+#include "core/GamePack.h"
+#include "core/Log.h"
+#include "core/TextConvert.h"
+#include "core/XmlParser.h"
+
+namespace kw::core {
+
+// ---------------------------------------------------------------- conversions
+
+bool IsTrueText(std::string_view text) { return text == "true"; }
+
+int TextToInt(const std::string& text) {
+    if (text.empty()) return 0;
+    return boost::lexical_cast<int>(text);
+}
+
+unsigned TextToUInt(const std::string& text) {
+    if (text.empty()) return 0;
+    // The cast would wrap "-1" round to 4294967295.
+    if (text[0] == '-') throw boost::bad_lexical_cast(typeid(std::string), typeid(unsigned));
+    return boost::lexical_cast<unsigned>(text);
+}
+
+float TextToFloat(const std::string& text) {
+    if (text.empty()) return 0.0f;
+    return boost::lexical_cast<float>(text);
+}
+
+CColor ParseColor(const std::string& text) {
+    if (text.empty()) return CColor::FromArgb(0);
+    if (text[0] == '#') {
+        short a = 255, r = 255, g = 255, b = 255;
+        std::sscanf(text.c_str(), "#%hi %hi %hi %hi", &a, &r, &g, &b);
+        // Channels are kept in 0..255.
+        CColor c;
+        c.Set(a, r, g, b).Clamp();
+        return c;
+    }
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    v = std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return CColor::FromArgb(static_cast<uint32_t>(static_cast<int32_t>(v)));
+}
+
+CVector2 ParsePointF(const std::string& text) {
+    float x = 0, y = 0;
+    if (!text.empty()) std::sscanf(text.c_str(), "%f %f", &x, &y);
+    return CVector2(x, y);
+}
+
+// ---------------------------------------------------------------- groups
+
+CSettingsGroup::CSettingsGroup(const InternedName& name) : m_Name(name) {}
+
+CSettingsGroup::~CSettingsGroup() {
+    for (auto& child : m_Children)
+        if (child->m_Parent == this) child->m_Parent = nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetEmptyGroup() {
+    static CSettingsGroup* empty = new CSettingsGroup();
+    return empty;
+}
+
+bool CSettingsGroup::RefusesEdits(const char* what) const {
+    if (!IsEmptyGroup()) return false;
+    CLog::Instance().Print("core", 2, "CSettingsGroup::%s on the empty group ignored", what);
+    return true;
+}
+
+int CSettingsGroup::CountChildren(const CFixedString& name) const {
+    if (name.IsEmpty()) return static_cast<int>(m_Children.size());
+    int n = 0;
+    for (const auto& child : m_Children)
+        if (child->m_Name.Equals(name)) ++n;
+    return n;
+}
+
+CSettingsGroup* CSettingsGroup::FindChild(const CFixedString& name, bool recursive) const {
+    for (const auto& child : m_Children) {
+        if (child->m_Name.Equals(name)) return child.get();
+        if (recursive)
+            if (CSettingsGroup* found = child->FindChild(name, true)) return found;
+    }
+    return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetChild(const CFixedString& name, bool recursive) const {
+    return Empty(FindChild(name, recursive));
+}
+
+CSettingsGroup* CSettingsGroup::FindNamedChild(const CFixedString& key, bool recursive) const {
+    for (const auto& entry : m_NamedChildren) {
+        if (entry.key.Equals(key)) return entry.group.get();
+        if (recursive && !entry.group->m_Children.empty())
+            if (CSettingsGroup* found = entry.group->FindNamedChild(key, true)) return found;
+    }
+    return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetNamedChild(const CFixedString& key, bool recursive) const {
+    return Empty(FindNamedChild(key, recursive));
+}
+
+CSettingsGroup* CSettingsGroup::FindChildByAttribute(const CFixedString& element, const CFixedString& attribute,
+                                                     std::string_view value, bool recursive) const {
+    for (const auto& child : m_Children) {
+        if (child->m_Name.Equals(element)) {
+            const CSettingsRefCountedConstString* v = child->FindAttribute(attribute);
+            if (v && v->GetString() == value) return child.get();
+        }
+        if (recursive)
+            if (CSettingsGroup* found = child->FindChildByAttribute(element, attribute, value, true)) return found;
+    }
+    return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetChildByAttribute(const CFixedString& element, const CFixedString& attribute,
+                                                    std::string_view value, bool recursive) const {
+    return Empty(FindChildByAttribute(element, attribute, value, recursive));
+}
+
+CSettingsGroup* CSettingsGroup::GetFirstChild() const {
+    return m_Children.empty() ? nullptr : m_Children.front().get();
+}
+
+CSettingsGroup* CSettingsGroup::GetFirstChildOrEmpty() const { return Empty(GetFirstChild()); }
+
+CSettingsGroup* CSettingsGroup::GetNextSibling() const {
+    if (!m_Parent || m_Name.IsEmpty()) return nullptr;
+    const auto& list = m_Parent->m_Children;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == this) return i + 1 < list.size() ? list[i + 1].get() : nullptr;
+    return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetNextSiblingOrEmpty() const { return Empty(GetNextSibling()); }
+
+CSettingsGroupPtr CSettingsGroup::GetChildPtr(const CSettingsGroup* child) const {
+    for (const auto& c : m_Children)
+        if (c.get() == child) return c;
+    return {};
+}
+
+const CSettingsRefCountedConstString* CSettingsGroup::FindAttribute(const CFixedString& name) const {
+    int count = static_cast<int>(m_Attributes.size());
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        const Attribute& a = m_Attributes[mid];
+        if (a.name.Equals(name)) return &a.value;
+        if (a.name.Get().CompareString(name) > 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    // The range is empty; lo may stand one past the last entry.
+    if (lo < count && m_Attributes[lo].name.Equals(name)) return &m_Attributes[lo].value;
+    return nullptr;
+}
+
+const std::string& CSettingsGroup::GetAttribute(const CFixedString& name) const {
+    static const std::string empty;
+    const CSettingsRefCountedConstString* v = FindAttribute(name);
+    return v ? v->GetString() : empty;
+}
+
+const InternedName& CSettingsGroup::GetAttributeName(int index) const {
+    static const InternedName empty;
+    return index >= 0 && index < GetAttributeCount() ? m_Attributes[index].name : empty;
+}
+
+const std::string& CSettingsGroup::GetAttributeValue(int index) const {
+    static const std::string empty;
+    return index >= 0 && index < GetAttributeCount() ? m_Attributes[index].value.GetString() : empty;
+}
+
+bool CSettingsGroup::GetBool(const CFixedString& name) const { return IsTrueText(GetAttribute(name)); }
+int CSettingsGroup::GetInt(const CFixedString& name) const { return TextToInt(GetAttribute(name)); }
+unsigned CSettingsGroup::GetUInt(const CFixedString& name) const { return TextToUInt(GetAttribute(name)); }
+float CSettingsGroup::GetFloat(const CFixedString& name) const { return TextToFloat(GetAttribute(name)); }
+std::string CSettingsGroup::GetString(const CFixedString& name) const { return GetAttribute(name); }
+std::u16string CSettingsGroup::GetWString(const CFixedString& name) const { return AnsiToWide(GetAttribute(name)); }
+CColor CSettingsGroup::GetColor(const CFixedString& name) const { return ParseColor(GetAttribute(name)); }
+
+CPoint CSettingsGroup::GetPoint(const CFixedString& name) const {
+    int x = 0, y = 0;
+    const std::string& t = GetAttribute(name);
+    if (!t.empty()) std::sscanf(t.c_str(), "%i %i", &x, &y);
+    return CPoint(x, y);
+}
+
+CRect CSettingsGroup::GetRect(const CFixedString& name) const {
+    int v[4] = {0, 0, 0, 0};
+    const std::string& t = GetAttribute(name);
+    if (!t.empty()) std::sscanf(t.c_str(), "%i %i %i %i", &v[0], &v[1], &v[2], &v[3]);
+    return CRect(v[0], v[1], v[2], v[3]);
+}
+
+CVector2 CSettingsGroup::GetPointF(const CFixedString& name) const { return ParsePointF(GetAttribute(name)); }
+
+namespace {
+template <class T, class Get>
+bool QueryValue(const CSettingsGroup& g, const CFixedString& name, T& out, Get get) {
+    const CSettingsRefCountedConstString* v = g.FindAttribute(name);
+    if (!v) return false;
+    out = get(v->GetString());
+    return true;
+}
+}  // namespace
+
+bool CSettingsGroup::QueryBool(const CFixedString& name, bool& out) const {
+    return QueryValue(*this, name, out, [](const std::string& t) { return IsTrueText(t); });
+}
+bool CSettingsGroup::QueryInt(const CFixedString& name, int& out) const {
+    return QueryValue(*this, name, out, TextToInt);
+}
+bool CSettingsGroup::QueryUInt(const CFixedString& name, unsigned& out) const {
+    return QueryValue(*this, name, out, TextToUInt);
+}
+bool CSettingsGroup::QueryFloat(const CFixedString& name, float& out) const {
+    return QueryValue(*this, name, out, TextToFloat);
+}
+bool CSettingsGroup::QueryColor(const CFixedString& name, CColor& out) const {
+    return QueryValue(*this, name, out, ParseColor);
+}
+bool CSettingsGroup::QueryWString(const CFixedString& name, std::u16string& out) const {
+    return QueryValue(*this, name, out, [](const std::string& t) { return AnsiToWide(t); });
+}
+bool CSettingsGroup::QueryFixedString(const CFixedString& name, CFixedStringBase<char>& out) const {
+    const CSettingsRefCountedConstString* v = FindAttribute(name);
+    out.Assign(v ? std::string_view(v->GetString()) : std::string_view());
+    return v != nullptr;
+}
+
+void CSettingsGroup::AddChild(const CSettingsGroupPtr& child, const InternedName& key) {
+    if (!child || child.get() == this || RefusesEdits("AddChild")) return;
+    child->m_Parent = this;
+    m_Children.push_back(child);
+    if (!key.IsEmpty()) m_NamedChildren.push_back({key, child});
+}
+
+void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
+    if (RefusesEdits("AddAttribute")) return;
+    auto pos = std::upper_bound(m_Attributes.begin(), m_Attributes.end(), name,
+                                [](const InternedName& n, const Attribute& a) { return n.Compare(a.name) < 0; });
+    m_Attributes.insert(pos, Attribute{name, CSettingsRefCountedConstString(value)});
+}
+
+void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
+    auto it = std::find_if(m_Children.begin(), m_Children.end(),
+                           [child](const CSettingsGroupPtr& c) { return c.get() == child; });
+    if (it == m_Children.end()) return;
+    auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
+                              [child](const NamedChild& n) { return n.group.get() == child; });
+    if (named != m_NamedChildren.end()) m_NamedChildren.erase(named);
+    CSettingsGroupPtr keep = *it;  // the child may die with its last holder below
+    keep->m_Parent = nullptr;
+    m_Children.erase(it);
+}
+
+void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
+    if (&target == this || target.RefusesEdits("CopyTo")) return;
+    target.m_Name = m_Name;
+    // A snapshot: target may be one of our own descendants.
+    std::vector<CSettingsGroupPtr> children = m_Children;
+    std::vector<NamedChild> named = m_NamedChildren;
+    for (const auto& child : children) {
+        InternedName key;
+        for (const auto& n : named)
+            if (n.group == child) {
+                key = n.key;
+                break;
+            }
+        auto copy = boost::make_shared<CSettingsGroup>();
+        child->CopyTo(*copy);
+        target.AddChild(copy, key);
+    }
+    target.m_Attributes = m_Attributes;
+}
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Frame words: user[0] the group made for the element (null for a
+// named_object), user[1] a named_object's pending name (an interned name).
+void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
+    auto* doc = static_cast<CSettings*>(user);
+    XmlParseFrame& f = frames[depth];
+    if (EqualsNoCase(f.Name(), "named_object")) {
+        f.user[0] = nullptr;
+        f.user[1] = nullptr;
+        return;
+    }
+    auto group = boost::make_shared<CSettingsGroup>(InternedName(f.Name()));
+    f.user[0] = group.get();
+    CSettingsGroup* parent = doc;
+    InternedName key;
+    if (depth > 0) {
+        const XmlParseFrame& pf = frames[depth - 1];
+        if (pf.user[0]) {
+            parent = static_cast<CSettingsGroup*>(pf.user[0]);
+        } else {
+            key = InternedName::FromInterned(static_cast<const CStoredName*>(pf.user[1]));
+            for (int d = depth - 2; d >= 0; --d) {
+                if (frames[d].user[0]) {
+                    parent = static_cast<CSettingsGroup*>(frames[d].user[0]);
+                    break;
+                }
+            }
+        }
+    }
+    parent->AddChild(group, key);
+}
+
+void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {
+    XmlParseFrame& f = frames[depth];
+    if (f.user[0]) {
+        static_cast<CSettingsGroup*>(f.user[0])->AddAttribute(InternedName(name->View()), value->View());
+    } else if (EqualsNoCase(name->View(), "name")) {
+        f.user[1] = const_cast<CStoredName*>(InternName(value->View()));
+    }
+}
+
+}  // namespace
+
+CSettings::CSettings() = default;
+CSettings::~CSettings() = default;
+
+bool CSettings::ParseXml(const char* text, size_t length) {
+    size_t before = GetChildren().size();
+    size_t offset = 0;
+    XmlParseStatus status =
+        SaxParseXmlStatus(text, length, this, OnElementStart, OnAttribute, nullptr, nullptr, nullptr, &offset);
+    if (status == XmlParseStatus::Ok) return true;
+    // Nothing of a refused document stays.
+    while (GetChildren().size() > before) RemoveChild(GetChildren().back().get());
+    if (status != XmlParseStatus::NoProlog)
+        CLog::Instance().Print("core", 3, "CSettings::ParseXml: %s at byte %zu", XmlParseStatusText(status), offset);
+    return false;
+}
+
+bool CSettings::LoadXml(const char* path) {
+    CLog::Instance().Print("core", 0, "CSettings::LoadXml loading %s", path);
+    uint32_t size = 0;
+    CGamePack& pack = CGamePack::Instance();
+    const uint8_t* data = path ? pack.LoadFile(path, &size) : nullptr;
+    bool ok = false;
+    if (data) {
+        ok = ParseXml(reinterpret_cast<const char*>(data), size);
+        pack.FreeFile(data);
+    }
+    if (!ok) CLog::Instance().Print("core", 3, "CSettings::LoadXml failed on file %s", path ? path : "");
+    return ok;
+}
+
+bool CSettings::LoadXml(const char16_t* path) {
+    const char16_t* shown = path ? path : u"";
+    CLog::Instance().PrintW("core", 0, u"CSettings::LoadXml loading %ls", shown);
+    bool ok = false;
+    if (path && *path) {
+        std::u16string absolute = MakeAbsolutePath(path);
+        uint32_t size = 0;
+        const void* view = MapFileW(absolute.c_str(), &size);
+        if (view) {
+            ok = ParseXml(static_cast<const char*>(view), size);
+            UnmapFile(view);
+        }
+    }
+    if (!ok) CLog::Instance().PrintW("core", 3, u"CSettings::LoadXml failed on file %ls", shown);
+    return ok;
+}
+
+}  // namespace kw::core

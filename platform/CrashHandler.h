@@ -1,0 +1,29 @@
+#pragma once
+// Crash reports. Handlers for the fault signals (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGABRT) run on an alternate stack and write, async-signal-safe,
+// a text report with a back-trace to "<folder>/crashdump-Y-MM-DD-hh-mm.dmp",
+// then let the signal end the process as it would have. Without a folder
+// (no application yet, or after it) nothing is written.
+
+#include <cstddef>
+#include <ctime>
+
+namespace kw::platform {
+
+// Installs the handlers once for the process and the alternate stack for
+// the calling thread. False when a handler could not be set.
+bool InstallCrashSignalHandlers();
+// Gives another thread its own alternate stack (a stack overflow there is
+// then reported too). Call on that thread; safe to call twice.
+bool InstallCrashAltStackForThread();
+// The folder (UTF-8, copied) where reports go; null or "" stops reports.
+// Also takes the current local-time offset used to name the file.
+void SetCrashDumpFolder(const char* folder);
+// Writes "crashdump-%i-%02i-%02i-%02i-%02i.dmp" for the time (seconds since
+// the epoch, shifted by the offset to local time) into the buffer; returns
+// the length, 0 when it does not fit. Async-signal-safe.
+size_t FormatCrashDumpName(char* buffer, size_t capacity, time_t now, long localOffsetSeconds);
+// The path the next report would go to ("" without a folder).
+size_t GetCrashDumpPath(char* buffer, size_t capacity);
+
+}  // namespace kw::platform

@@ -1,0 +1,650 @@
+#include "platform/GlRenderDevice.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kw::platform {
+
+namespace {
+
+constexpr uint32_t kStreamBytes = 192000;
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+uniform vec4 uView;
+out vec4 vColor;
+out vec2 vTexCoord;
+void main() {
+    // Direct3D 9 puts pixel centres on whole coordinates; GL on halves.
+    vec2 p = aPosition.xy + vec2(0.5);
+    gl_Position = vec4(p.x * uView.x - 1.0, uView.z * (1.0 - p.y * uView.y), 0.0, 1.0);
+    vColor = aColor;
+    vTexCoord = aTexCoord;
+}
+)";
+
+const char* const kFixedFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture0;
+uniform ivec2 uOps;
+out vec4 fragColor;
+vec4 Combine(int op, vec4 t, vec4 c) {
+    if (op == 2) return t;
+    if (op == 4) return t * c;
+    return c;
+}
+void main() {
+    vec4 t = texture(uTexture0, vTexCoord);
+    fragColor = vec4(Combine(uOps.x, t, vColor).rgb, Combine(uOps.y, t, vColor).a);
+}
+)";
+
+GLenum GlBlendFactor(uint32_t f) {
+    switch (f) {
+    case BlendZero: return GL_ZERO;
+    case BlendOne: return GL_ONE;
+    case BlendSrcAlpha: return GL_SRC_ALPHA;
+    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+GLenum GlPrimitive(PrimitiveType type) {
+    switch (type) {
+    case PrimPointList: return GL_POINTS;
+    case PrimLineList: return GL_LINES;
+    case PrimLineStrip: return GL_LINE_STRIP;
+    case PrimTriangleList: return GL_TRIANGLES;
+    case PrimTriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimTriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+void* LoadProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace
+
+struct CGlRenderDevice::Program {
+    GLuint Id = 0;
+    GLint View = -1;
+    GLint Ops = -1;
+    float LastView[3] = {0, 0, 0};
+    int LastOps[2] = {-1, -1};
+};
+
+namespace {
+
+using Shared = CGlRenderDevice::Shared;
+
+class CGlTexture : public IDeviceTexture {
+public:
+    CGlTexture(std::shared_ptr<Shared> shared, uint32_t w, uint32_t h, TextureFormat f, bool target)
+        : m_Shared(std::move(shared)), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {}
+    ~CGlTexture() override {
+        if (!m_Shared->Alive) return;
+        if (m_Fbo) m_Shared->Gl.DeleteFramebuffers(1, &m_Fbo);
+        if (m_Id) m_Shared->Gl.DeleteTextures(1, &m_Id);
+    }
+    bool Create() {
+        auto& gl = m_Shared->Gl;
+        gl.GenTextures(1, &m_Id);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, m_Id);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (IsDxtFormat(m_Format)) {
+            m_Bits.assign(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height), 0);
+            UploadCompressed();
+        } else {
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(m_Width), GLsizei(m_Height), 0, GL_BGRA,
+                          GL_UNSIGNED_BYTE, nullptr);
+        }
+        if (m_Target) {
+            gl.GenFramebuffers(1, &m_Fbo);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_Id, 0);
+            GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (status != GL_FRAMEBUFFER_COMPLETE) return false;
+        }
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        return gl.GetError() == GL_NO_ERROR;
+    }
+    uint32_t GetWidth() const override { return m_Width; }
+    uint32_t GetHeight() const override { return m_Height; }
+    TextureFormat GetFormat() const override { return m_Format; }
+    bool IsRenderTarget() const override { return m_Target; }
+    DeviceResult Lock(LockedRect& out) override {
+        if (m_Target || m_Locked || !m_Shared->Alive) return kDeviceInvalidCall;
+        m_Bits.resize(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height));
+        out.Pitch = int(TextureRowBytes(m_Format, m_Width));
+        out.Bits = m_Bits.data();
+        m_Locked = true;
+        return kDeviceOk;
+    }
+    DeviceResult Unlock() override {
+        if (!m_Locked) return kDeviceInvalidCall;
+        m_Locked = false;
+        if (!m_Shared->Alive) return kDeviceLost;
+        auto& gl = m_Shared->Gl;
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, m_Id);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (IsDxtFormat(m_Format)) {
+            UploadCompressed();
+        } else {
+            GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
+            switch (m_Format) {
+            case FmtR5G6B5: format = GL_RGB; type = GL_UNSIGNED_SHORT_5_6_5; break;
+            case FmtA1R5G5B5: type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
+            case FmtA4R4G4B4: type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
+            default: break;
+            }
+            if (m_Format == FmtX8R8G8B8)
+                for (size_t i = 3; i < m_Bits.size(); i += 4) m_Bits[i] = 0xFF;
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), format, type,
+                             m_Bits.data());
+        }
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        // The bits are not kept: a lock starts from undefined contents, as in Direct3D.
+        std::vector<uint8_t>().swap(m_Bits);
+        return gl.GetError() == GL_NO_ERROR ? kDeviceOk : kDeviceFailed;
+    }
+    GLuint Id() const { return m_Id; }
+    GLuint Fbo() const { return m_Fbo; }
+
+private:
+    void UploadCompressed() {
+        GLenum internal = m_Format == FmtDxt1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+                          : m_Format == FmtDxt3 ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+                                                : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+        m_Shared->Gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(m_Width), GLsizei(m_Height), 0,
+                                          GLsizei(m_Bits.size()), m_Bits.data());
+    }
+
+    std::shared_ptr<Shared> m_Shared;
+    uint32_t m_Width, m_Height;
+    TextureFormat m_Format;
+    bool m_Target;
+    bool m_Locked = false;
+    GLuint m_Id = 0;
+    GLuint m_Fbo = 0;
+    std::vector<uint8_t> m_Bits;
+};
+
+class CGlPixelShader : public IDevicePixelShader {
+public:
+    CGlPixelShader(std::shared_ptr<Shared> shared, std::unique_ptr<CGlRenderDevice::Program> program)
+        : m_Shared(std::move(shared)), m_Program(std::move(program)) {}
+    ~CGlPixelShader() override {
+        if (m_Shared->BoundUserProgram == m_Program.get()) m_Shared->BoundUserProgram = nullptr;
+        if (m_Shared->Alive) m_Shared->Gl.DeleteProgram(m_Program->Id);
+    }
+    CGlRenderDevice::Program* Get() const { return m_Program.get(); }
+
+private:
+    std::shared_ptr<Shared> m_Shared;
+    std::unique_ptr<CGlRenderDevice::Program> m_Program;
+};
+
+class CGlQuery : public IDeviceQuery {
+public:
+    explicit CGlQuery(std::shared_ptr<Shared> shared) : m_Shared(std::move(shared)) {}
+    ~CGlQuery() override {
+        if (m_Sync && m_Shared->Alive) m_Shared->Gl.DeleteSync(m_Sync);
+    }
+    DeviceResult Issue() override {
+        if (!m_Shared->Alive) return kDeviceLost;
+        if (m_Sync) m_Shared->Gl.DeleteSync(m_Sync);
+        m_Sync = m_Shared->Gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        return m_Sync ? kDeviceOk : kDeviceFailed;
+    }
+    DeviceResult GetData(bool flush) override {
+        if (!m_Shared->Alive || !m_Sync) return kDeviceInvalidCall;
+        GLenum r = m_Shared->Gl.ClientWaitSync(m_Sync, flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
+        if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) return kDeviceOk;
+        if (r == GL_TIMEOUT_EXPIRED) return kDeviceFalse;
+        return kDeviceFailed;
+    }
+
+private:
+    std::shared_ptr<Shared> m_Shared;
+    GLsync m_Sync = nullptr;
+};
+
+}  // namespace
+
+CGlRenderDevice::CGlRenderDevice() : m_Shared(std::make_shared<Shared>()) {}
+
+CGlRenderDevice::~CGlRenderDevice() { ReleaseDevice(); }
+
+std::string CGlRenderDevice::GetRendererName() const {
+    if (!m_Context) return {};
+    const auto* s = reinterpret_cast<const char*>(m_Shared->Gl.GetString(GL_RENDERER));
+    return s ? s : "";
+}
+
+void CGlRenderDevice::GetDisplayModes(std::vector<DeviceDisplayMode>& modes) {
+    modes.clear();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        int bits = int(SDL_BITSPERPIXEL(mode.format));
+        if (bits < 24) continue;
+        modes.push_back({mode.w, mode.h, 32, mode.refresh_rate});
+    }
+}
+
+DeviceResult CGlRenderDevice::CreateOrReset(void* window, int width, int height, bool fullscreen) {
+    if (!window) {
+        m_Error = "no window";
+        return kDeviceInvalidCall;
+    }
+    auto* sdlWindow = static_cast<SDL_Window*>(window);
+    if (m_Context && window != m_Window) ReleaseDevice();
+    if (!m_Context) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        m_Context = SDL_GL_CreateContext(sdlWindow);
+        if (!m_Context) {
+            m_Error = SDL_GetError();
+            return kDeviceNotAvailable;
+        }
+        m_Window = window;
+        const char* missing = nullptr;
+        if (!LoadGlFunctions(m_Shared->Gl, LoadProc, &missing)) {
+            m_Error = std::string("missing GL function ") + missing;
+            SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
+            m_Context = nullptr;
+            return kDeviceNotAvailable;
+        }
+        m_Shared->Alive = true;
+        if (!InitContextObjects()) {
+            ReleaseDevice();
+            return kDeviceNotAvailable;
+        }
+    }
+    SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(m_Context));
+    SDL_GL_SetSwapInterval(0);
+    if (width <= 0 || height <= 0 || !fullscreen) SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+    m_BackWidth = width;
+    m_BackHeight = height;
+    m_TargetDirty = true;
+    m_InScene = false;
+    return kDeviceOk;
+}
+
+bool CGlRenderDevice::InitContextObjects() {
+    auto& gl = m_Shared->Gl;
+    m_HasS3tc = HasGlExtension(gl, "GL_EXT_texture_compression_s3tc");
+    m_Fixed = std::make_unique<Program>();
+    std::string errors;
+    if (!BuildProgram(*m_Fixed, kFixedFragmentShader, std::strlen(kFixedFragmentShader), errors)) {
+        m_Error = "fixed program: " + errors;
+        return false;
+    }
+    gl.GenVertexArrays(1, &m_Vao);
+    gl.BindVertexArray(m_Vao);
+    gl.GenBuffers(1, &m_Vbo);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_Vbo);
+    gl.BufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+    gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kScreenVertexStride, reinterpret_cast<void*>(0));
+    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, kScreenVertexStride, reinterpret_cast<void*>(16));
+    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kScreenVertexStride, reinterpret_cast<void*>(24));
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(1);
+    gl.EnableVertexAttribArray(2);
+
+    const uint32_t white = 0xFFFFFFFFu;
+    gl.GenTextures(1, &m_White);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, m_White);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    gl.GenSamplers(2, m_Samplers);
+    for (int stage = 0; stage < 2; ++stage) {
+        gl.SamplerParameteri(m_Samplers[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.SamplerParameteri(m_Samplers[stage], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.SamplerParameteri(m_Samplers[stage], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(m_Samplers[stage], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.ActiveTexture(GLenum(GL_TEXTURE0 + stage));
+        gl.BindTexture(GL_TEXTURE_2D, m_White);
+        gl.BindSampler(GLuint(stage), m_Samplers[stage]);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_SCISSOR_TEST);
+    m_Textures[0] = m_Textures[1] = nullptr;
+    m_Target = nullptr;
+    m_BlendDirty = true;
+    m_Shared->BoundUserProgram = nullptr;
+    if (gl.GetError() != GL_NO_ERROR) {
+        m_Error = "GL error while setting up the device";
+        return false;
+    }
+    return true;
+}
+
+bool CGlRenderDevice::BuildProgram(Program& program, const char* fragmentSource, size_t length,
+                                   std::string& errors) {
+    auto& gl = m_Shared->Gl;
+    auto compile = [&](GLenum kind, const char* source, GLint len) -> GLuint {
+        GLuint shader = gl.CreateShader(kind);
+        gl.ShaderSource(shader, 1, &source, &len);
+        gl.CompileShader(shader);
+        GLint ok = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+            errors = log;
+            gl.DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, GLint(std::strlen(kVertexShader)));
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, GLint(length));
+    if (!fs) {
+        gl.DeleteShader(vs);
+        return false;
+    }
+    GLuint id = gl.CreateProgram();
+    gl.AttachShader(id, vs);
+    gl.AttachShader(id, fs);
+    gl.BindFragDataLocation(id, 0, "fragColor");
+    gl.LinkProgram(id);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl.GetProgramInfoLog(id, sizeof log - 1, nullptr, log);
+        errors = log;
+        gl.DeleteProgram(id);
+        return false;
+    }
+    program.Id = id;
+    program.View = gl.GetUniformLocation(id, "uView");
+    program.Ops = gl.GetUniformLocation(id, "uOps");
+    gl.UseProgram(id);
+    GLint t0 = gl.GetUniformLocation(id, "uTexture0");
+    GLint t1 = gl.GetUniformLocation(id, "uTexture1");
+    if (t0 >= 0) gl.Uniform1i(t0, 0);
+    if (t1 >= 0) gl.Uniform1i(t1, 1);
+    gl.UseProgram(0);
+    return true;
+}
+
+void CGlRenderDevice::DestroyContextObjects() {
+    auto& gl = m_Shared->Gl;
+    if (m_Fixed && m_Fixed->Id) gl.DeleteProgram(m_Fixed->Id);
+    m_Fixed.reset();
+    if (m_Vbo) gl.DeleteBuffers(1, &m_Vbo);
+    if (m_Vao) gl.DeleteVertexArrays(1, &m_Vao);
+    if (m_White) gl.DeleteTextures(1, &m_White);
+    if (m_Samplers[0]) gl.DeleteSamplers(2, m_Samplers);
+    m_Vbo = m_Vao = m_White = 0;
+    m_Samplers[0] = m_Samplers[1] = 0;
+}
+
+void CGlRenderDevice::ReleaseDevice() {
+    if (!m_Context) return;
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context));
+    if (m_Shared->Alive) DestroyContextObjects();
+    m_Shared->Alive = false;
+    m_Shared->BoundUserProgram = nullptr;
+    // Objects still held by callers must not touch the next context.
+    m_Shared = std::make_shared<Shared>();
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
+    m_Context = nullptr;
+    m_Window = nullptr;
+    m_Textures[0] = m_Textures[1] = nullptr;
+    m_Target = nullptr;
+    m_InScene = false;
+}
+
+DeviceResult CGlRenderDevice::TestCooperativeLevel() {
+    // A GL context is not lost to another application.
+    return m_Context ? kDeviceOk : kDeviceLost;
+}
+
+DeviceResult CGlRenderDevice::BeginScene() {
+    if (!m_Context || m_InScene) return kDeviceInvalidCall;
+    m_InScene = true;
+    auto& gl = m_Shared->Gl;
+    gl.BindVertexArray(m_Vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_Vbo);
+    m_TargetDirty = true;
+    ApplyTarget();
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::EndScene() {
+    if (!m_InScene) return kDeviceInvalidCall;
+    m_InScene = false;
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::Present() {
+    if (!m_Context) return kDeviceLost;
+    m_Shared->Gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_TargetDirty = true;
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_Window));
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::ApplyTarget() {
+    if (!m_TargetDirty) return;
+    auto& gl = m_Shared->Gl;
+    if (m_Target) {
+        auto* t = static_cast<CGlTexture*>(m_Target);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, t->Fbo());
+        gl.Viewport(0, 0, GLsizei(t->GetWidth()), GLsizei(t->GetHeight()));
+    } else {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Viewport(0, 0, m_BackWidth, m_BackHeight);
+    }
+    m_TargetDirty = false;
+}
+
+DeviceResult CGlRenderDevice::Clear(uint32_t argb) {
+    if (!m_Context) return kDeviceLost;
+    auto& gl = m_Shared->Gl;
+    ApplyTarget();
+    gl.ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                  float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetRenderState(RenderStateType state, uint32_t value) {
+    switch (state) {
+    case RsAlphaBlendEnable: m_BlendEnabled = value != 0; m_BlendDirty = true; break;
+    case RsSrcBlend: m_SrcBlend = value; m_BlendDirty = true; break;
+    case RsDestBlend: m_DestBlend = value; m_BlendDirty = true; break;
+    default: break;  // no depth, lighting, culling or clipping here
+    }
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetTextureStageState(uint32_t stage, TextureStageStateType state, uint32_t value) {
+    if (stage == 0 && state == TssColorOp) m_ColorOp = value;
+    if (stage == 0 && state == TssAlphaOp) m_AlphaOp = value;
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetSamplerState(uint32_t stage, SamplerStateType state, uint32_t value) {
+    if (!m_Context || stage > 1) return kDeviceInvalidCall;
+    auto& gl = m_Shared->Gl;
+    GLuint sampler = m_Samplers[stage];
+    auto address = [](uint32_t v) -> GLint {
+        return v == TaddressWrap ? GL_REPEAT : v == TaddressMirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
+    };
+    switch (state) {
+    case SampAddressU: gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(value)); break;
+    case SampAddressV: gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(value)); break;
+    case SampMagFilter:
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, value == TexfPoint ? GL_NEAREST : GL_LINEAR);
+        break;
+    case SampMinFilter:
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, value == TexfPoint ? GL_NEAREST : GL_LINEAR);
+        break;
+    case SampMipFilter: break;  // one level only
+    }
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetTexture(uint32_t stage, IDeviceTexture* texture) {
+    if (!m_Context || stage > 1) return kDeviceInvalidCall;
+    auto& gl = m_Shared->Gl;
+    m_Textures[stage] = texture;
+    gl.ActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    gl.BindTexture(GL_TEXTURE_2D, texture ? static_cast<CGlTexture*>(texture)->Id() : m_White);
+    gl.ActiveTexture(GL_TEXTURE0);
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetFVF(uint32_t fvf) {
+    m_Fvf = fvf;
+    return fvf == kFvfScreenVertex ? kDeviceOk : kDeviceInvalidCall;
+}
+
+DeviceResult CGlRenderDevice::SetPixelShader(IDevicePixelShader* shader) {
+    m_Shared->BoundUserProgram = shader ? static_cast<CGlPixelShader*>(shader)->Get() : nullptr;
+    return kDeviceOk;
+}
+
+DeviceResult CGlRenderDevice::SetRenderTarget(IDeviceTexture* target) {
+    if (target && !target->IsRenderTarget()) return kDeviceInvalidCall;
+    m_Target = target;
+    m_TargetDirty = true;
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::PrepareDraw() {
+    auto& gl = m_Shared->Gl;
+    ApplyTarget();
+    if (m_BlendDirty) {
+        if (m_BlendEnabled) gl.Enable(GL_BLEND);
+        else gl.Disable(GL_BLEND);
+        gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
+        m_BlendDirty = false;
+    }
+    Program& p = m_Shared->BoundUserProgram ? *m_Shared->BoundUserProgram : *m_Fixed;
+    gl.UseProgram(p.Id);
+    int w = m_Target ? int(m_Target->GetWidth()) : m_BackWidth;
+    int h = m_Target ? int(m_Target->GetHeight()) : m_BackHeight;
+    float view[3] = {2.0f / float(std::max(w, 1)), 2.0f / float(std::max(h, 1)), m_Target ? -1.0f : 1.0f};
+    if (p.View >= 0 && std::memcmp(view, p.LastView, sizeof view) != 0) {
+        gl.Uniform4f(p.View, view[0], view[1], view[2], 0.0f);
+        std::memcpy(p.LastView, view, sizeof view);
+    }
+    if (p.Ops >= 0 && (p.LastOps[0] != int(m_ColorOp) || p.LastOps[1] != int(m_AlphaOp))) {
+        gl.Uniform2i(p.Ops, GLint(m_ColorOp), GLint(m_AlphaOp));
+        p.LastOps[0] = int(m_ColorOp);
+        p.LastOps[1] = int(m_AlphaOp);
+    }
+}
+
+DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                              uint32_t stride) {
+    if (!m_Context || !m_InScene) return kDeviceInvalidCall;
+    if (stride != kScreenVertexStride || m_Fvf != kFvfScreenVertex) return kDeviceInvalidCall;
+    uint32_t count = PrimitiveVertexCount(type, primitiveCount);
+    if (count == 0) return kDeviceOk;
+    if (count * stride > kStreamBytes) return kDeviceInvalidCall;
+    PrepareDraw();
+    auto& gl = m_Shared->Gl;
+    // Orphan the buffer, then fill it: the driver never waits on a previous draw.
+    gl.BufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count) * stride, vertices);
+    gl.DrawArrays(GlPrimitive(type), 0, GLsizei(count));
+    return kDeviceOk;
+}
+
+std::unique_ptr<IDeviceTexture> CGlRenderDevice::CreateTexture(uint32_t width, uint32_t height, TextureFormat format,
+                                                               TextureUsage usage, DeviceResult* result) {
+    auto fail = [&](DeviceResult r) -> std::unique_ptr<IDeviceTexture> {
+        if (result) *result = r;
+        return nullptr;
+    };
+    if (!m_Context) return fail(kDeviceLost);
+    if (width == 0 || height == 0 || TextureRowBytes(format, width) == 0) return fail(kDeviceInvalidCall);
+    if (IsDxtFormat(format) && (!m_HasS3tc || usage == UsageRenderTarget)) return fail(kDeviceNotAvailable);
+    GLint maxSize = 0;
+    m_Shared->Gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > uint32_t(maxSize) || height > uint32_t(maxSize)) return fail(kDeviceInvalidCall);
+    auto texture = std::make_unique<CGlTexture>(m_Shared, width, height, format, usage == UsageRenderTarget);
+    if (!texture->Create()) return fail(kDeviceOutOfMemory);
+    // Creation disturbed the bindings of unit 0 and the framebuffer.
+    SetTexture(0, m_Textures[0]);
+    m_TargetDirty = true;
+    if (result) *result = kDeviceOk;
+    return texture;
+}
+
+std::unique_ptr<IDevicePixelShader> CGlRenderDevice::CreatePixelShader(const char* source, size_t length,
+                                                                       std::string& errors) {
+    if (!m_Context) {
+        errors = "no device";
+        return nullptr;
+    }
+    auto program = std::make_unique<Program>();
+    if (!BuildProgram(*program, source, length, errors)) return nullptr;
+    return std::make_unique<CGlPixelShader>(m_Shared, std::move(program));
+}
+
+std::unique_ptr<IDeviceQuery> CGlRenderDevice::CreateEventQuery(DeviceResult* result) {
+    if (!m_Context) {
+        if (result) *result = kDeviceLost;
+        return nullptr;
+    }
+    if (result) *result = kDeviceOk;
+    return std::make_unique<CGlQuery>(m_Shared);
+}
+
+void CGlRenderDevice::GetBackBufferSize(int& width, int& height) const {
+    width = m_BackWidth;
+    height = m_BackHeight;
+}
+
+DeviceResult CGlRenderDevice::ReadBackBuffer(int x, int y, int width, int height, uint32_t* dst, int dstPitch) {
+    if (!m_Context) return kDeviceLost;
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > m_BackWidth || y + height > m_BackHeight)
+        return kDeviceInvalidCall;
+    if (width == 0 || height == 0) return kDeviceOk;
+    auto& gl = m_Shared->Gl;
+    std::vector<uint32_t> rows(size_t(width) * size_t(height));
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(x, m_BackHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    m_TargetDirty = true;
+    if (gl.GetError() != GL_NO_ERROR) return kDeviceFailed;
+    // GL counts rows from the bottom.
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* src = rows.data() + size_t(height - 1 - row) * size_t(width);
+        uint32_t* out = dst + size_t(row) * size_t(dstPitch);
+        for (int col = 0; col < width; ++col) out[col] = src[col] | 0xFF000000u;
+    }
+    return kDeviceOk;
+}
+
+}  // namespace kw::platform

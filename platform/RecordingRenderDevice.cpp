@@ -1,0 +1,275 @@
+#include "platform/RecordingRenderDevice.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kw::platform {
+
+class CRecordedTexture : public IDeviceTexture {
+public:
+    CRecordedTexture(CRecordingRenderDevice* owner, int id, uint32_t w, uint32_t h, TextureFormat f, bool target)
+        : m_Owner(owner), m_Id(id), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {
+        ++m_Owner->m_LiveTextures;
+    }
+    ~CRecordedTexture() override { --m_Owner->m_LiveTextures; }
+    uint32_t GetWidth() const override { return m_Width; }
+    uint32_t GetHeight() const override { return m_Height; }
+    TextureFormat GetFormat() const override { return m_Format; }
+    bool IsRenderTarget() const override { return m_Target; }
+    DeviceResult Lock(LockedRect& out) override {
+        if (m_Target || m_Locked) return kDeviceInvalidCall;
+        m_Bits.resize(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height));
+        out.Pitch = int(TextureRowBytes(m_Format, m_Width));
+        out.Bits = m_Bits.data();
+        m_Locked = true;
+        return kDeviceOk;
+    }
+    DeviceResult Unlock() override {
+        if (!m_Locked) return kDeviceInvalidCall;
+        m_Locked = false;
+        return kDeviceOk;
+    }
+    int Id() const { return m_Id; }
+
+private:
+    CRecordingRenderDevice* m_Owner;
+    int m_Id;
+    uint32_t m_Width, m_Height;
+    TextureFormat m_Format;
+    bool m_Target;
+    bool m_Locked = false;
+    std::vector<uint8_t> m_Bits;
+};
+
+namespace {
+
+class CRecordedShader : public IDevicePixelShader {};
+
+class CRecordedQuery : public IDeviceQuery {
+public:
+    DeviceResult Issue() override { return kDeviceOk; }
+    DeviceResult GetData(bool) override { return kDeviceOk; }
+};
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", v);
+    return buf;
+}
+
+}  // namespace
+
+CRecordingRenderDevice::CRecordingRenderDevice() : m_Modes{{640, 480, 32, 60}, {1024, 768, 32, 60}} {}
+
+CRecordingRenderDevice::~CRecordingRenderDevice() = default;
+
+void CRecordingRenderDevice::SetBackBufferSize(int width, int height) {
+    m_Width = width;
+    m_Height = height;
+}
+
+int CRecordingRenderDevice::CountLog(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& line : m_Log)
+        if (line.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+void CRecordingRenderDevice::ClearLog() {
+    m_Log.clear();
+    m_Draws.clear();
+}
+
+void CRecordingRenderDevice::Record(std::string line) {
+    if (m_Logging) m_Log.push_back(std::move(line));
+}
+
+uint32_t CRecordingRenderDevice::GetRenderState(RenderStateType state) const {
+    return state < 256 ? m_RenderStates[state] : 0;
+}
+
+std::string CRecordingRenderDevice::NameOf(const IDeviceTexture* texture) const {
+    if (!texture) return "null";
+    return "tex#" + std::to_string(static_cast<const CRecordedTexture*>(texture)->Id());
+}
+
+void CRecordingRenderDevice::GetDisplayModes(std::vector<DeviceDisplayMode>& modes) {
+    Record("GetDisplayModes");
+    modes = m_Modes;
+}
+
+DeviceResult CRecordingRenderDevice::CreateOrReset(void*, int width, int height, bool fullscreen) {
+    if (m_HasDevice) {
+        ++m_ResetCount;
+        Record("Reset " + std::to_string(width) + "x" + std::to_string(height) + (fullscreen ? " full" : " window"));
+        if (m_FailResets > 0) {
+            --m_FailResets;
+            return kDeviceNotAvailable;
+        }
+    } else {
+        ++m_CreateCount;
+        Record("Create " + std::to_string(width) + "x" + std::to_string(height) + (fullscreen ? " full" : " window"));
+        if (m_FailCreates > 0) {
+            --m_FailCreates;
+            return kDeviceNotAvailable;
+        }
+        m_HasDevice = true;
+    }
+    if (width > 0 && height > 0) SetBackBufferSize(width, height);
+    return kDeviceOk;
+}
+
+void CRecordingRenderDevice::ReleaseDevice() {
+    Record("ReleaseDevice");
+    m_HasDevice = false;
+    m_Bound[0] = m_Bound[1] = nullptr;
+    m_Shader = nullptr;
+    m_Target = nullptr;
+}
+
+DeviceResult CRecordingRenderDevice::TestCooperativeLevel() {
+    DeviceResult r = kDeviceOk;
+    if (!m_CooperativeLevels.empty()) {
+        r = m_CooperativeLevels.front();
+        m_CooperativeLevels.pop_front();
+    }
+    Record("TestCooperativeLevel " + Hex(uint32_t(r)));
+    return r;
+}
+
+DeviceResult CRecordingRenderDevice::BeginScene() {
+    ++m_BeginSceneCount;
+    Record("BeginScene");
+    if (m_FailBeginScenes > 0) {
+        --m_FailBeginScenes;
+        return kDeviceLost;
+    }
+    if (!m_HasDevice || m_InScene) return kDeviceInvalidCall;
+    m_InScene = true;
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::EndScene() {
+    Record("EndScene");
+    if (!m_InScene) return kDeviceInvalidCall;
+    m_InScene = false;
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::Present() {
+    ++m_PresentCount;
+    Record("Present");
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::Clear(uint32_t argb) {
+    m_ClearColor = argb;
+    Record("Clear " + Hex(argb));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetRenderState(RenderStateType state, uint32_t value) {
+    if (state < 256) m_RenderStates[state] = value;
+    Record("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetTextureStageState(uint32_t stage, TextureStageStateType state, uint32_t value) {
+    Record("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(state) + " " + std::to_string(value));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetSamplerState(uint32_t stage, SamplerStateType state, uint32_t value) {
+    Record("SetSamplerState " + std::to_string(stage) + " " + std::to_string(state) + " " + std::to_string(value));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetTexture(uint32_t stage, IDeviceTexture* texture) {
+    if (stage < 2) m_Bound[stage] = texture;
+    Record("SetTexture " + std::to_string(stage) + " " + NameOf(texture));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetFVF(uint32_t fvf) {
+    Record("SetFVF " + Hex(fvf));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetPixelShader(IDevicePixelShader* shader) {
+    m_Shader = shader;
+    Record(shader ? "SetPixelShader shader" : "SetPixelShader null");
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::SetRenderTarget(IDeviceTexture* target) {
+    m_Target = target;
+    Record("SetRenderTarget " + NameOf(target));
+    return kDeviceOk;
+}
+
+DeviceResult CRecordingRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                                     const void* vertices, uint32_t stride) {
+    uint32_t vertexCount = PrimitiveVertexCount(type, primitiveCount);
+    ++m_DrawCount;
+    m_VertexCount += vertexCount;
+    if (m_Logging) {
+        Record("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(primitiveCount));
+        DrawCall call{type, primitiveCount, vertexCount, {}};
+        const auto* p = static_cast<const uint8_t*>(vertices);
+        call.Bytes.assign(p, p + size_t(vertexCount) * stride);
+        m_Draws.push_back(std::move(call));
+    }
+    return m_InScene ? kDeviceOk : kDeviceInvalidCall;
+}
+
+std::unique_ptr<IDeviceTexture> CRecordingRenderDevice::CreateTexture(uint32_t width, uint32_t height,
+                                                                      TextureFormat format, TextureUsage usage,
+                                                                      DeviceResult* result) {
+    Record("CreateTexture " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(format));
+    if (!m_HasDevice || width == 0 || height == 0 || TextureRowBytes(format, width) == 0) {
+        if (result) *result = kDeviceInvalidCall;
+        return nullptr;
+    }
+    if (result) *result = kDeviceOk;
+    return std::make_unique<CRecordedTexture>(this, m_NextTextureId++, width, height, format,
+                                              usage == UsageRenderTarget);
+}
+
+std::unique_ptr<IDevicePixelShader> CRecordingRenderDevice::CreatePixelShader(const char* source, size_t length,
+                                                                              std::string& errors) {
+    Record("CreatePixelShader");
+    std::string text(source, length);
+    // Stands in for a compiler: a source that says "error" fails.
+    if (!m_HasDevice || text.find("error") != std::string::npos) {
+        errors = "recording device: shader rejected";
+        return nullptr;
+    }
+    return std::make_unique<CRecordedShader>();
+}
+
+std::unique_ptr<IDeviceQuery> CRecordingRenderDevice::CreateEventQuery(DeviceResult* result) {
+    Record("CreateQuery");
+    if (m_FailQueries) {
+        if (result) *result = kDeviceNotAvailable;
+        return nullptr;
+    }
+    if (result) *result = kDeviceOk;
+    return std::make_unique<CRecordedQuery>();
+}
+
+void CRecordingRenderDevice::GetBackBufferSize(int& width, int& height) const {
+    width = m_Width;
+    height = m_Height;
+}
+
+DeviceResult CRecordingRenderDevice::ReadBackBuffer(int x, int y, int width, int height, uint32_t* dst,
+                                                    int dstPitch) {
+    Record("ReadBackBuffer");
+    if (!m_HasDevice || x < 0 || y < 0 || width < 0 || height < 0 || x + width > m_Width || y + height > m_Height)
+        return kDeviceInvalidCall;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) dst[size_t(row) * dstPitch + col] = m_ClearColor | 0xFF000000u;
+    return kDeviceOk;
+}
+
+}  // namespace kw::platform

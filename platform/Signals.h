@@ -1,0 +1,13 @@
+#pragma once
+// Terminate and interrupt signals (SIGTERM, SIGINT) as close requests: the
+// handler only sets a flag, which the message loop turns into a close
+// message. Install and take from the main thread.
+
+namespace kw::platform {
+
+// Installs the handlers once; later calls do nothing. False when sigaction fails.
+bool InstallCloseSignalHandlers();
+// True once for every batch of signals received since the last call.
+bool TakeCloseSignal();
+
+}  // namespace kw::platform

@@ -1,0 +1,276 @@
+#include "sound/OggVorbisMemoryDecoder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "sound/SoundFiles.h"
+
+namespace kw::sound {
+
+void OggMemoryPageReader::Init(const uint8_t* data, uint32_t size, int serial) {
+    Release();
+    m_Data = data;
+    m_Size = data ? size : 0;
+    ogg_stream_init(&m_Stream, serial);
+    ogg_sync_init(&m_Sync);
+    std::memset(&m_Page, 0, sizeof(m_Page));
+    m_AnySerial = serial == -1;
+    m_Position = 0;
+    m_Ended = false;
+    if (!m_Data) {
+        // Keep the libogg state consistent for Release.
+        ogg_sync_clear(&m_Sync);
+        ogg_stream_clear(&m_Stream);
+    }
+}
+
+void OggMemoryPageReader::Release() {
+    if (!m_Data) return;
+    ogg_sync_clear(&m_Sync);
+    ogg_stream_clear(&m_Stream);
+    std::memset(&m_Page, 0, sizeof(m_Page));
+    m_Data = nullptr;
+    m_Size = 0;
+    m_Position = 0;
+    m_Ended = false;
+}
+
+bool OggMemoryPageReader::SetPosition(uint32_t offset) {
+    if (!m_Data || offset > m_Size) return false;
+    m_Position = offset;
+    ogg_sync_reset(&m_Sync);
+    ogg_stream_reset(&m_Stream);
+    m_Ended = false;
+    return true;
+}
+
+bool OggMemoryPageReader::NextPage() {
+    if (!m_Data) return false;
+    for (;;) {
+        int result = ogg_sync_pageout(&m_Sync, &m_Page);
+        if (result == 1) return true;
+        if (result < 0) continue;  // bytes skipped to regain sync
+        if (m_Position >= m_Size) {
+            m_Ended = true;
+            return false;
+        }
+        uint32_t n = m_Size - m_Position < m_Chunk ? m_Size - m_Position : m_Chunk;
+        char* buffer = ogg_sync_buffer(&m_Sync, static_cast<long>(n));
+        if (!buffer) return false;
+        std::memcpy(buffer, m_Data + m_Position, n);
+        ogg_sync_wrote(&m_Sync, static_cast<long>(n));
+        m_Position += n;
+    }
+}
+
+bool OggMemoryPageReader::NextPacket(ogg_packet& packet) {
+    if (!m_Data) return false;
+    for (;;) {
+        int result = ogg_stream_packetout(&m_Stream, &packet);
+        if (result == 1) return true;
+        if (result < 0) continue;  // a gap in the data
+        for (;;) {
+            if (!NextPage()) return false;
+            int serial = ogg_page_serialno(&m_Page);
+            // Adopt a new stream only when the serial differs, so a packet
+            // continued from the previous page is kept.
+            if (m_AnySerial && serial != m_Stream.serialno) ogg_stream_reset_serialno(&m_Stream, serial);
+            if (serial != m_Stream.serialno) continue;
+            if (ogg_stream_pagein(&m_Stream, &m_Page) != 0) {
+                core::CLog::Instance().Print("sound", 2, "ogg_stream_pagein failed");
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+int16_t OggVorbisMemoryDecoder::ToPcm16(float sample) {
+    double v = std::trunc(double(sample) * 32768.0);
+    if (v > 32767.0) v = 32767.0;
+    if (v < -32768.0) v = -32768.0;
+    return static_cast<int16_t>(v);
+}
+
+bool OggVorbisMemoryDecoder::Open(const char* path) {
+    Close();
+    uint32_t size = 0;
+    const uint8_t* data = SoundFiles().Load(path, size);
+    if (!data) return false;
+    m_File = data;
+    m_FileSize = size;
+    if (!OpenStream()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void OggVorbisMemoryDecoder::ClearVorbis() {
+    if (m_BlockReady) vorbis_block_clear(&m_Block);
+    if (m_DspReady) vorbis_dsp_clear(&m_Dsp);
+    if (m_InfoReady) {
+        vorbis_comment_clear(&m_Comment);
+        vorbis_info_clear(&m_Info);
+    }
+    m_BlockReady = m_DspReady = m_InfoReady = false;
+    m_Reader.Release();
+}
+
+void OggVorbisMemoryDecoder::Close() {
+    if (!m_File) return;
+    ClearVorbis();
+    SoundFiles().Free(m_File);
+    m_File = nullptr;
+    m_FileSize = 0;
+    m_Stereo = false;
+    m_Rate = 0;
+    m_AtEnd = false;
+}
+
+bool OggVorbisMemoryDecoder::OpenStream() {
+    ClearVorbis();
+    m_AtEnd = false;
+    vorbis_info_init(&m_Info);
+    vorbis_comment_init(&m_Comment);
+    m_InfoReady = true;
+    m_Reader.Init(m_File, m_FileSize, -1);
+
+    ogg_packet packet;
+    int headers = 0;
+    while (headers < 3) {
+        if (!m_Reader.NextPacket(packet)) return false;
+        if (headers == 0) {
+            if (vorbis_synthesis_idheader(&packet) != 1) continue;
+            m_Reader.LockSerial();
+        }
+        if (vorbis_synthesis_headerin(&m_Info, &m_Comment, &packet) != 0) return false;
+        ++headers;
+    }
+    if (m_Info.channels != 1 && m_Info.channels != 2) return false;
+    if (vorbis_synthesis_init(&m_Dsp, &m_Info) != 0) return false;
+    m_DspReady = true;
+    if (vorbis_block_init(&m_Dsp, &m_Block) != 0) return false;
+    m_BlockReady = true;
+    m_Stereo = m_Info.channels == 2;
+    m_Rate = static_cast<int>(m_Info.rate);
+    return true;
+}
+
+uint32_t OggVorbisMemoryDecoder::Read(void* out, uint32_t bytes) {
+    if (!m_File || m_AtEnd || !m_BlockReady) return 0;
+    const int channels = m_Info.channels;
+    int16_t* dst = static_cast<int16_t*>(out);
+    uint32_t room = bytes / 2;
+    uint32_t produced = 0;
+    while (room >= uint32_t(channels)) {
+        float** pcm = nullptr;
+        int frames = vorbis_synthesis_pcmout(&m_Dsp, &pcm);
+        if (frames > 0) {
+            if (uint32_t(frames) * channels > room) frames = static_cast<int>(room / channels);
+            if (dst) {
+                for (int i = 0; i < frames; ++i)
+                    for (int c = 0; c < channels; ++c) dst[i * channels + c] = ToPcm16(pcm[c][i]);
+                dst += frames * channels;
+            }
+            vorbis_synthesis_read(&m_Dsp, frames);
+            room -= uint32_t(frames) * channels;
+            produced += uint32_t(frames) * channels;
+            continue;
+        }
+        ogg_packet packet;
+        if (!m_Reader.NextPacket(packet)) break;
+        int result = vorbis_synthesis(&m_Block, &packet);
+        if (result == OV_ENOTAUDIO) continue;
+        if (result != 0) {
+            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis failed");
+            continue;
+        }
+        if (vorbis_synthesis_blockin(&m_Dsp, &m_Block) != 0)
+            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis_blockin failed");
+    }
+    if (m_Reader.IsEnded() && vorbis_synthesis_pcmout(&m_Dsp, nullptr) <= 0) m_AtEnd = true;
+    return produced * 2;
+}
+
+bool OggVorbisMemoryDecoder::Rewind() {
+    if (!m_File) return false;
+    if (OpenStream()) return true;
+    ClearVorbis();
+    m_AtEnd = true;
+    return false;
+}
+
+bool OggVorbisMemoryDecoder::Seek(double seconds) {
+    if (!m_File || !m_BlockReady || seconds < 0.001) return false;
+    const int64_t target = static_cast<int64_t>(std::trunc(double(m_Rate) * seconds));
+    int64_t lo = 0, hi = m_FileSize, best = -1;
+    int64_t bestGranule = 0;
+    while (lo < hi) {
+        int64_t mid = (lo + hi) / 2;
+        m_Reader.SetPosition(static_cast<uint32_t>(mid));
+        if (!m_Reader.NextPage()) {
+            hi = mid;
+            continue;
+        }
+        int64_t granule = ogg_page_granulepos(&m_Reader.GetPage());
+        if (granule > target) {
+            hi = mid;
+            continue;
+        }
+        // A page on which no packet ends (granule -1) marks no position.
+        if (granule >= 0 && (best == -1 || bestGranule < granule)) {
+            best = mid;
+            bestGranule = granule;
+        }
+        lo = mid + 1;
+    }
+    if (best == -1) {
+        core::ShowMessageBox("Error", "Audio seek to time failed.");
+        return false;
+    }
+    m_AtEnd = false;
+    m_Reader.SetPosition(static_cast<uint32_t>(best));
+    m_Reader.NextPage();
+    vorbis_synthesis_restart(&m_Dsp);
+    int64_t skip = (target - bestGranule) * 2 * m_Info.channels;
+    while (skip > 0) {
+        uint32_t want = skip > 0x40000000 ? 0x40000000u : static_cast<uint32_t>(skip);
+        uint32_t got = Read(nullptr, want);
+        if (got == 0) return false;
+        skip -= got;
+    }
+    return true;
+}
+
+double OggVorbisMemoryDecoder::GetDuration() {
+    if (!m_File || m_Rate <= 0) return 0.0;
+    OggMemoryPageReader tail(m_Chunk);
+    tail.Init(m_File, m_FileSize, m_Reader.GetSerial());
+    tail.LockSerial();
+    const int serial = m_Reader.GetSerial();
+    uint32_t start = m_FileSize > m_Chunk ? m_FileSize - m_Chunk : 0;
+    tail.SetPosition(start);
+    int64_t lastGranule = -1;
+    bool gotPage = false;
+    for (;;) {
+        if (tail.NextPage()) {
+            const ogg_page& page = tail.GetPage();
+            if (ogg_page_serialno(&page) != serial) continue;
+            int64_t granule = ogg_page_granulepos(&page);
+            if (granule >= 0) {
+                gotPage = true;
+                lastGranule = granule;
+            }
+            if (ogg_page_eos(&page) && granule >= 0) return double(granule) / m_Rate;
+            continue;
+        }
+        if (gotPage && tail.IsEnded()) return double(lastGranule) / m_Rate;
+        if (start == 0) return 0.0;
+        start = start > m_Chunk ? start - m_Chunk : 0;
+        tail.SetPosition(start);
+    }
+}
+
+}  // namespace kw::sound

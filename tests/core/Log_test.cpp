@@ -1,0 +1,140 @@
+#include "core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+#include "core/TextConvert.h"
+
+using namespace kw::core;
+
+namespace {
+uint32_t g_Now = 0;
+uint32_t FakeTicks() { return g_Now; }
+
+std::vector<std::pair<std::string, std::string>> g_Shown;
+int RecordBox(const char* caption, const char* text) {
+    g_Shown.emplace_back(caption, text);
+    return 7;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder = kw::test::MakeTestFolder();
+        m_Path = m_Folder / "log.kwlog";
+        g_Now = 5000;
+        g_Shown.clear();
+        CLog::Instance().SetTickSource(&FakeTicks);
+        CLog::Instance().SetQuiet(false);
+        SetMessageBoxPresenter(&RecordBox);
+    }
+    void TearDown() override {
+        SetMessageBoxesSuppressed(true);
+        SetMessageBoxPresenter(nullptr);
+    }
+    void OpenLog() { CLog::Instance().Open(Utf8ToWide(m_Path.string()).c_str()); }
+    std::string Text() {
+        CLog::Instance().Flush();
+        return kw::test::ReadFileText(m_Path);
+    }
+
+    std::filesystem::path m_Folder, m_Path;
+};
+}  // namespace
+
+TEST_F(LogTest, PrefixCarriesElapsedTimeAndHoursDoNotWrapAtDay) {
+    OpenLog();
+    g_Now = 5000 + 3600000 + 2 * 60000 + 5 * 1000 + 4;
+    CLog::Instance().Print("core", 2, "value %d", 5);
+    g_Now = 5000 + 100u * 3600000u;
+    CLog::Instance().Print("renderer", 0, "late");
+    EXPECT_EQ(Text(),
+              "[00:00:00:000][log][1]: log created\n"
+              "[01:02:05:004][core][2]: value 5\n"
+              "[100:00:00:000][renderer][0]: late\n");
+}
+
+TEST_F(LogTest, ErrorLineIsOnDiskWithoutFlush) {
+    OpenLog();
+    CLog::Instance().Print("gamepack", 3, "broken %s", "pack");
+    EXPECT_NE(kw::test::ReadFileText(m_Path).find("[gamepack][3]: broken pack\n"), std::string::npos);
+}
+
+TEST_F(LogTest, LinesBeforeOpenAreLostAndOpenTruncatesOldFile) {
+    kw::test::WriteFileText(m_Path, "previous run\n");
+    CLog::Instance().Close();
+    EXPECT_FALSE(CLog::Instance().IsOpen());
+    CLog::Instance().Print("StringTable", 3, "Failed to load StringTable data");
+    OpenLog();
+    ASSERT_TRUE(CLog::Instance().IsOpen());
+    EXPECT_EQ(Text(), "[00:00:00:000][log][1]: log created\n");
+}
+
+TEST_F(LogTest, FailedOpenLeavesLogClosedSilently) {
+    CLog::Instance().Open(Utf8ToWide((m_Folder / "missing" / "log.kwlog").string()).c_str());
+    EXPECT_FALSE(CLog::Instance().IsOpen());
+    CLog::Instance().Print("core", 3, "swallowed");
+}
+
+TEST_F(LogTest, QuietDropsOnlyDetailLines) {
+    OpenLog();
+    CLog::Instance().SetQuiet(true);
+    CLog::Instance().Print("a", 0, "detail");
+    CLog::Instance().Print("a", 1, "info");
+    CLog::Instance().SetQuiet(false);
+    std::string text = Text();
+    EXPECT_EQ(text.find("detail"), std::string::npos);
+    EXPECT_NE(text.find("[a][1]: info"), std::string::npos);
+}
+
+TEST_F(LogTest, WideLineTakesWideAndNarrowArgumentsAsUtf8) {
+    OpenLog();
+    CLog::Instance().PrintW("font", 2, u"%s|%ls|%hs|%c|%d", u"\u0416", u"ab", "n\xC3\xA9", u'\u00e9', -3);
+    EXPECT_NE(Text().find("[font][2]: \xD0\x96|ab|n\xC3\xA9|\xC3\xA9|-3\n"), std::string::npos);
+}
+
+TEST_F(LogTest, SuppressedBoxShowsNothingAndLogsTwoLines) {
+    ASSERT_TRUE(AreMessageBoxesSuppressed());
+    OpenLog();
+    EXPECT_EQ(ShowMessageBoxF("Error", "Can't load clip '%s'.", "x"), 0);
+    EXPECT_TRUE(g_Shown.empty());
+    EXPECT_EQ(kw::test::ReadFileText(m_Path),  // flushed by the box itself
+              "[00:00:00:000][log][1]: log created\n"
+              "[00:00:00:000][message][1]: caption: Error\n"
+              "message: Can't load clip 'x'.\n");
+}
+
+TEST_F(LogTest, ShownBoxReachesPresenterAndIsLoggedToo) {
+    OpenLog();
+    SetMessageBoxesSuppressed(false);
+    EXPECT_EQ(ShowMessage("hello"), 7);
+    EXPECT_EQ(ShowMessageBoxW(u"W\u00e4rn", u"\u0416"), 7);
+    ASSERT_EQ(g_Shown.size(), 2u);
+    EXPECT_EQ(g_Shown[0], (std::pair<std::string, std::string>("Message", "hello")));
+    EXPECT_EQ(g_Shown[1], (std::pair<std::string, std::string>("W\xC3\xA4rn", "\xD0\x96")));
+    EXPECT_NE(Text().find("caption: W\xC3\xA4rn\nmessage: \xD0\x96\n"), std::string::npos);
+}
+
+TEST_F(LogTest, FormattedBoxTextIsCutAt2047Bytes) {
+    SetMessageBoxesSuppressed(false);
+    std::string longText(5000, 'q');
+    ShowMessageBoxF("Error", "%s!", longText.c_str());
+    std::u16string wide(5000, u'w');
+    ShowMessageBoxWF(u"Error", u"%s!", wide.c_str());
+    ASSERT_EQ(g_Shown.size(), 2u);
+    EXPECT_EQ(g_Shown[0].second, std::string(2047, 'q'));
+    EXPECT_EQ(g_Shown[1].second, std::string(2047, 'w'));
+}
+
+TEST_F(LogTest, AssertionReportsAreLoggedAsErrors) {
+    OpenLog();
+    ReportAssertion("count %d", "a.cpp", 12, 3);
+    ReportAssertionW(u"name %ls", u"b.cpp", 34, u"x");  // suppressed: logs, no box, no abort
+    std::string text = Text();
+    EXPECT_NE(text.find("[assert][3]: assertion failed \"count 3\", file \"a.cpp\" line 12\n"), std::string::npos);
+    EXPECT_NE(text.find("[assert][3]: assertion failed \"name x\", file \"b.cpp\" line 34\n"), std::string::npos);
+    EXPECT_TRUE(g_Shown.empty());
+}

@@ -1,0 +1,192 @@
+// The OpenGL device on Mesa's software rasteriser through SDL's offscreen
+// driver: fills, texture formats, render targets and the read-back. Skipped
+// with a message where no GL 3.3 context can be had.
+
+#include "platform/GlRenderDevice.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace kw::platform;
+
+namespace {
+
+struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 64, kH = 48;
+
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+        m_Window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
+        m_Device = std::make_unique<CGlRenderDevice>();
+        if (DeviceFailed(m_Device->CreateOrReset(m_Window, 0, 0, false)))
+            GTEST_SKIP() << "no GL 3.3 core context: " << m_Device->GetErrorText();
+        m_Device->SetRenderState(RsAlphaBlendEnable, 1);
+        m_Device->SetRenderState(RsSrcBlend, BlendOne);
+        m_Device->SetRenderState(RsDestBlend, BlendZero);
+        m_Device->SetSamplerState(0, SampMagFilter, TexfPoint);
+        m_Device->SetSamplerState(0, SampMinFilter, TexfPoint);
+        ASSERT_EQ(m_Device->BeginScene(), kDeviceOk);
+    }
+    void TearDown() override {
+        m_Device.reset();
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // A quad covering pixels [x, x+w) × [y, y+h) in Direct3D 9's convention.
+    void DrawQuad(float x, float y, float w, float h, uint32_t color, float u0 = 0, float v0 = 0, float u1 = 1,
+                  float v1 = 1) {
+        x -= 0.5f;
+        y -= 0.5f;
+        Vertex v[6] = {{x, y, 0, 1, color, 0, u0, v0},         {x + w, y, 0, 1, color, 0, u1, v0},
+                       {x, y + h, 0, 1, color, 0, u0, v1},     {x, y + h, 0, 1, color, 0, u0, v1},
+                       {x + w, y, 0, 1, color, 0, u1, v0},     {x + w, y + h, 0, 1, color, 0, u1, v1}};
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(PrimTriangleList, 2, v, sizeof(Vertex)), kDeviceOk);
+    }
+    std::vector<uint32_t> Read() {
+        std::vector<uint32_t> px(size_t(kW) * kH);
+        EXPECT_EQ(m_Device->ReadBackBuffer(0, 0, kW, kH, px.data(), kW), kDeviceOk);
+        return px;
+    }
+    std::unique_ptr<IDeviceTexture> MakeTexture(TextureFormat format, uint32_t w, uint32_t h, const void* bits) {
+        auto tex = m_Device->CreateTexture(w, h, format, UsageNone, nullptr);
+        if (!tex) return nullptr;
+        LockedRect r;
+        EXPECT_EQ(tex->Lock(r), kDeviceOk);
+        uint32_t rowBytes = TextureRowBytes(format, w);
+        for (uint32_t row = 0; row < TextureLockRows(format, h); ++row)
+            std::memcpy(static_cast<uint8_t*>(r.Bits) + row * r.Pitch, static_cast<const uint8_t*>(bits) + row * rowBytes,
+                        rowBytes);
+        EXPECT_EQ(tex->Unlock(), kDeviceOk);
+        return tex;
+    }
+
+    SDL_Window* m_Window = nullptr;
+    std::unique_ptr<CGlRenderDevice> m_Device;
+};
+
+TEST_F(GlDeviceTest, ClearFillsWholeBackBufferWithColour) {
+    m_Device->Clear(0xFF336699u);
+    auto px = Read();
+    for (uint32_t p : px) ASSERT_EQ(p, 0xFF336699u);
+}
+
+TEST_F(GlDeviceTest, QuadFillsExactlyThePixelsDirect3DFills) {
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(3, 5, 10, 7, 0xFFFFFFFFu);
+    auto px = Read();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = x >= 3 && x < 13 && y >= 5 && y < 12;
+            ASSERT_EQ(px[size_t(y) * kW + x], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+        }
+}
+
+TEST_F(GlDeviceTest, VertexColourIsModulatedWithWhiteWhenNoTexture) {
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(0, 0, 4, 4, 0xFF20A0F0u);
+    EXPECT_EQ(Read()[0], 0xFF20A0F0u);
+}
+
+struct FormatCase {
+    const char* name;
+    TextureFormat format;
+    std::vector<uint8_t> bits;  // 2x1 texels (or one 4x4 DXT block)
+    uint32_t left, right;       // expected 0xAARRGGBB drawn with blending off
+};
+
+class GlFormatTest : public GlDeviceTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(GlFormatTest, TexelsOfEachFormatArriveAsArgb) {
+    const FormatCase& c = GetParam();
+    if (IsDxtFormat(c.format) && !m_Device->HasS3tc()) GTEST_SKIP() << "no S3TC";
+    uint32_t w = IsDxtFormat(c.format) ? 4 : 2, h = IsDxtFormat(c.format) ? 4 : 1;
+    auto tex = MakeTexture(c.format, w, h, c.bits.data());
+    ASSERT_NE(tex, nullptr);
+    m_Device->SetTexture(0, tex.get());
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(0, 0, float(w), float(h), 0xFFFFFFFFu);
+    auto px = Read();
+    EXPECT_EQ(px[0] & 0x00FFFFFFu, c.left & 0x00FFFFFFu);
+    EXPECT_EQ(px[w - 1] & 0x00FFFFFFu, c.right & 0x00FFFFFFu);
+    m_Device->SetTexture(0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GlFormatTest,
+    ::testing::Values(
+        FormatCase{"A8R8G8B8", FmtA8R8G8B8, {0x30, 0x20, 0x10, 0xFF, 0xFF, 0x00, 0x80, 0xFF}, 0xFF102030u, 0xFF8000FFu},
+        FormatCase{"R5G6B5", FmtR5G6B5, {0x00, 0xF8, 0x1F, 0x00}, 0xFFFF0000u, 0xFF0000FFu},
+        FormatCase{"A1R5G5B5", FmtA1R5G5B5, {0xE0, 0x83, 0x1F, 0x80}, 0xFF00FF00u, 0xFF0000FFu},
+        FormatCase{"A4R4G4B4", FmtA4R4G4B4, {0x00, 0xFF, 0xF0, 0xF0}, 0xFFFF0000u, 0xFF00FF00u},
+        // One DXT1 block: colour 0 pure red, colour 1 pure blue, every index 0.
+        FormatCase{"DXT1", FmtDxt1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFFFF0000u, 0xFFFF0000u}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GlDeviceTest, RenderTargetKeepsTopRowAtTopWhenDrawnBack) {
+    auto target = m_Device->CreateTexture(4, 4, FmtA8R8G8B8, UsageRenderTarget, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(m_Device->SetRenderTarget(target.get()), kDeviceOk);
+    m_Device->Clear(0xFF0000FFu);
+    DrawQuad(0, 0, 4, 1, 0xFFFF0000u);  // top row red
+    ASSERT_EQ(m_Device->SetRenderTarget(nullptr), kDeviceOk);
+    m_Device->Clear(0xFF000000u);
+    m_Device->SetTexture(0, target.get());
+    DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);
+    m_Device->SetTexture(0, nullptr);
+    auto px = Read();
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[size_t(3) * kW], 0xFF0000FFu);
+}
+
+TEST_F(GlDeviceTest, ShaderThatDoesNotCompileReportsCompilerMessage) {
+    std::string errors;
+    const char* bad = "#version 330 core\nvoid main() { this is not glsl; }\n";
+    EXPECT_EQ(m_Device->CreatePixelShader(bad, std::strlen(bad), errors), nullptr);
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST_F(GlDeviceTest, PixelShaderReplacesFixedStage) {
+    const char* src =
+        "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nout vec4 fragColor;\n"
+        "void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    std::string errors;
+    auto shader = m_Device->CreatePixelShader(src, std::strlen(src), errors);
+    ASSERT_NE(shader, nullptr) << errors;
+    m_Device->SetPixelShader(shader.get());
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(0, 0, 2, 2, 0xFFFF0000u);
+    EXPECT_EQ(Read()[0], 0xFF00FF00u);
+    m_Device->SetPixelShader(nullptr);
+}
+
+TEST_F(GlDeviceTest, EventQueryCompletesAfterFlush) {
+    DeviceResult r;
+    auto q = m_Device->CreateEventQuery(&r);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->Issue(), kDeviceOk);
+    DeviceResult data;
+    int spins = 0;
+    while ((data = q->GetData(true)) == kDeviceFalse && spins < 1000000) ++spins;
+    EXPECT_EQ(data, kDeviceOk);
+}
+
+TEST_F(GlDeviceTest, ReadOutsideBackBufferIsRefused) {
+    uint32_t px[4];
+    EXPECT_EQ(m_Device->ReadBackBuffer(kW - 1, 0, 2, 2, px, 2), kDeviceInvalidCall);
+}
+
+}  // namespace

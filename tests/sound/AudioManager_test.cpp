@@ -1,0 +1,449 @@
+#include "sound/AudioManager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "LoopbackMix.h"
+#include "SoundTestUtil.h"
+#include "core/Log.h"
+#include "core/TimeManager.h"
+#include "sound/DeviceChangeNotifier.h"
+#include "sound/SoundDeclarations.h"
+#include "sound/SoundFiles.h"
+
+using namespace kw::sound;
+using namespace kw::sound::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+CMemorySoundFiles g_Files;
+double g_FullLevel = 0;  // left-channel level of tone.ogg at gain 1
+std::string g_BoxCaption, g_BoxText;
+
+const char* kDeclarations = R"(<?xml version="1.0"?>
+<sounds>
+  <sound_group flags="load_on_demand">
+    <sound id="tone" file="Sounds\Tone.OGG" group_template="sound"/>
+    <sound id="blip" file="sounds/blip.ogg" group_template="sound"/>
+    <sound id="blip3" file="sounds/blip.ogg" repeat="3"/>
+    <sound id="blip0" file="sounds/blip.ogg" repeat="0"/>
+    <sound id="pair" file="sounds/tone.ogg" max_concurrent_sound_play="2"/>
+    <sound id="single" file="sounds/blip.ogg" max_concurrent_sound_play="1"/>
+    <sound id="spaced" file="sounds/blip.ogg" concurrent_sound_play_delay="300"/>
+    <sound id="loop" file="sounds/second.ogg" repeat="-1" group_template="music"/>
+    <sound id="quiet" file="sounds/tone.ogg" volume="99" priority="7"/>
+    <sound id="fragile" file="sounds/fragile.ogg" repeat="2"/>
+    <sound id="fragile_loop" file="sounds/fragile.ogg" repeat="-1"/>
+  </sound_group>
+  <sound id="missing" file="sounds/not_there.ogg"/>
+</sounds>
+)";
+
+int CaptureBox(const char* caption, const char* text) {
+    g_BoxCaption = caption;
+    g_BoxText = text;
+    return 0;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SetSoundFileSource(&g_Files);
+        g_Files.Add("sounds/tone.ogg", MakeOgg(kRate * 2, 1, kRate, 0.5));
+        g_Files.Add("sounds/blip.ogg", MakeOgg(kRate / 10, 1, kRate, 0.5));
+        g_Files.Add("sounds/second.ogg", MakeOgg(kRate, 1, kRate, 0.5));
+        g_Files.Add("sounds/fragile.ogg", MakeOgg(kRate / 10, 1, kRate, 0.5));
+        kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::Loopback);
+        SetStreamingMode(StreamingMode::Pumped);
+        ASSERT_TRUE(Audio().IsOpenALOk());
+        CSoundDeclarations declarations;
+        ASSERT_TRUE(declarations.LoadXml(kDeclarations, std::strlen(kDeclarations)));
+        Audio().RegisterDeclarations(declarations);
+
+        COpenALVoice* voice = COpenALPool::Instance()->Acquire("sounds/tone.ogg");
+        voice->Start();
+        g_FullLevel = MixRms(Mix(kRate / 2), 0, 4096, kRate / 2);
+        COpenALPool::Instance()->Release(voice);
+    }
+    void TearDown() override {
+        Audio().StopAll(0);
+        Audio().SetMasterVolume(100);
+        Audio().SetGroupVolume("sound", 100);
+        Audio().SetGroupVolume("music", 100);
+        Audio().Update();
+        Mix(1024);
+        kw::core::SetMessageBoxesSuppressed(true);
+        kw::core::SetMessageBoxPresenter(nullptr);
+    }
+    static CAudioManager& Audio() { return CAudioManager::Instance(); }
+
+    // Frames of stepMs game time each: time, mix (with the refill), update.
+    static std::vector<float> Run(int ms, int stepMs = 20) {
+        std::vector<float> all;
+        for (int t = 0; t < ms; t += stepMs) {
+            Audio().GetTimeGroup()->Update(stepMs);
+            auto part = Mix(size_t(stepMs) * kRate / 1000);
+            all.insert(all.end(), part.begin(), part.end());
+            Audio().Update();
+        }
+        return all;
+    }
+    // Game time in ms until the handle is gone (limit when it never goes).
+    static int MsUntilGone(int handle, int limit = 3000) {
+        int t = 0;
+        while (Audio().IsPlaying(handle) && t < limit) {
+            Run(20);
+            t += 20;
+        }
+        return t;
+    }
+};
+
+TEST_F(AudioTest, DeclaredSoundReachesTheMixAtItsGain) {
+    Audio().SetGroupVolume("sound", 50);
+    int handle = Audio().Play("tone");
+    ASSERT_GT(handle, 0);
+    auto mix = Run(400);
+    EXPECT_NEAR(MixRms(mix, 0, 4096, mix.size() / 2), g_FullLevel * 0.5, g_FullLevel * 0.02);
+    Audio().SetVolume(handle, 20);
+    mix = Run(200);
+    EXPECT_NEAR(MixRms(mix, 0, 1024, mix.size() / 2), g_FullLevel * 0.1, g_FullLevel * 0.01);
+}
+
+TEST_F(AudioTest, GainIsMasterTimesGroupTimesOwnTruncated) {
+    Audio().SetMasterVolume(50);
+    Audio().SetGroupVolume("sound", 50);
+    int handle = Audio().PlayInGroup("quiet", "sound");
+    ASSERT_GT(handle, 0);
+    COpenALPool& pool = *COpenALPool::Instance();
+    COpenALVoice* voice = nullptr;
+    for (int i = 0; i < COpenALPool::kVoiceCount && !voice; ++i)
+        if (pool.GetVoice(i).IsOpen()) voice = &pool.GetVoice(i);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FLOAT_EQ(voice->GetGain(), 0.24f);  // 50% x 50% x 99 = 24.75 -> 24
+    Audio().SetMasterVolume(100);
+    EXPECT_FLOAT_EQ(voice->GetGain(), 0.49f);
+    Audio().SetGroupVolume("sound", 150);  // clamped
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume("sound"), 100.0f);
+    EXPECT_FLOAT_EQ(voice->GetGain(), 0.99f);
+}
+
+TEST_F(AudioTest, UnknownGroupIsCreatedBySettingItsVolume) {
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume("voices"), 100.0f);
+    Audio().SetGroupVolume("voices", -5);
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume("voices"), 0.0f);
+    int handle = Audio().PlayInGroup("tone", "voices");
+    ASSERT_GT(handle, 0);
+    auto mix = Run(200);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+}
+
+TEST_F(AudioTest, HandlesCountUpAndAreNeverReusedEvenWhenAPlayFails) {
+    int first = Audio().Play("blip");
+    int second = Audio().Play("blip");
+    EXPECT_EQ(second, first + 1);
+    Audio().Stop(first);
+    Audio().Update();
+    std::vector<int> handles;
+    while (COpenALPool::Instance()->CountOpenVoices() < COpenALPool::kVoiceCount) handles.push_back(Audio().Play("tone"));
+    int last = handles.back();
+    EXPECT_EQ(Audio().Play("tone"), 0);  // no voice free: a number is used up
+    Audio().Stop(handles[3]);
+    Audio().Update();
+    EXPECT_EQ(Audio().Play("tone"), last + 2);
+}
+
+TEST_F(AudioTest, SixtyFifthSoundShowsTheMaximumBoxAndFails) {
+    for (int i = 0; i < COpenALPool::kVoiceCount; ++i) ASSERT_GT(Audio().Play("tone"), 0) << i;
+    kw::core::SetMessageBoxesSuppressed(false);
+    kw::core::SetMessageBoxPresenter(CaptureBox);
+    g_BoxCaption.clear();
+    EXPECT_EQ(Audio().Play("tone"), 0);
+    EXPECT_EQ(g_BoxCaption, "Error");
+    EXPECT_EQ(g_BoxText, "Total number of concurrently playing sounds exceeded allowed maximum (64).");
+}
+
+TEST_F(AudioTest, UnknownNamesAndHandlesChangeNothing) {
+    EXPECT_EQ(Audio().Play(""), 0);
+    EXPECT_EQ(Audio().Play(static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(Audio().Play("nope"), 0);
+    EXPECT_EQ(Audio().Play("missing"), 0);  // its file is unknown: never registered
+    EXPECT_FALSE(Audio().HasSound("missing"));
+    EXPECT_FALSE(Audio().Stop(999999));
+    EXPECT_FALSE(Audio().Pause(999999, true));
+    EXPECT_FALSE(Audio().SetVolume(999999, 5));
+    EXPECT_EQ(Audio().GetVolume(999999), 0.0f);
+    EXPECT_EQ(Audio().GetSoundRepeat("nope"), 0);
+    EXPECT_EQ(Audio().GetSoundLength("nope"), 0.0);
+    EXPECT_EQ(Audio().GetSoundRepeat("loop"), -1);
+}
+
+TEST_F(AudioTest, LengthIsKnownOnceAVoiceOpenedTheFile) {
+    EXPECT_EQ(Audio().GetSoundLength("loop"), -1.0);
+    int handle = Audio().Play("loop");
+    ASSERT_GT(handle, 0);
+    EXPECT_NEAR(Audio().GetSoundLength("loop"), 1000.0, 1e-6);
+    EXPECT_NEAR(Audio().GetLength(handle), 1000.0, 1e-6);
+}
+
+TEST_F(AudioTest, EndlessSoundPositionIsWithinTheCurrentLoop) {
+    int handle = Audio().Play("loop");
+    ASSERT_GT(handle, 0);
+    Run(2500);
+    EXPECT_TRUE(Audio().IsPlaying(handle));
+    EXPECT_NEAR(Audio().GetPosition(handle), 500.0, 30.0);
+}
+
+TEST_F(AudioTest, RepeatPlaysThatManyTimesAndZeroPlaysOnce) {
+    int once = MsUntilGone(Audio().Play("blip0"));
+    int thrice = MsUntilGone(Audio().Play("blip3"));
+    EXPECT_GE(once, 100);
+    EXPECT_LT(once, 200);
+    EXPECT_GE(thrice, 300);
+    EXPECT_LT(thrice, 500);
+}
+
+TEST_F(AudioTest, FailedRestartDoesNotGiveBackTheTypeSlotTwice) {
+    const CSoundType* type = Audio().FindType("fragile");
+    ASSERT_NE(type, nullptr);
+    int looping = Audio().Play("fragile_loop");
+    int repeating = Audio().Play("fragile");
+    ASSERT_GT(looping, 0);
+    ASSERT_GT(repeating, 0);
+    ASSERT_EQ(type->GetPlayingCount(), 1);
+    auto bytes = MakeOgg(kRate / 10, 1, kRate, 0.5);
+    g_Files.Remove("sounds/fragile.ogg");  // the restart finds no file
+    MsUntilGone(repeating);
+    EXPECT_FALSE(Audio().IsPlaying(repeating));
+    EXPECT_EQ(type->GetPlayingCount(), 0);
+    g_Files.Add("sounds/fragile.ogg", bytes);
+    EXPECT_TRUE(Audio().IsPlaying(looping));
+}
+
+TEST_F(AudioTest, VolumeFadeWaitsForItsDelayThenRunsLinearly) {
+    int handle = Audio().Play("loop");
+    ASSERT_GT(handle, 0);
+    Audio().SetVolume(handle, 50, 1000, 500);
+    Run(260);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 100.0f);
+    Run(740);  // 500 ms into the fade
+    EXPECT_NEAR(Audio().GetVolume(handle), 75.0f, 0.5f);
+    Run(600);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 50.0f);
+}
+
+TEST_F(AudioTest, NewVolumeDropsTheRunningFade) {
+    int handle = Audio().Play("loop");
+    Audio().SetVolume(handle, 0, 1000, 0);
+    Run(500);
+    EXPECT_NEAR(Audio().GetVolume(handle), 50.0f, 0.5f);
+    Audio().SetVolume(handle, 80);
+    Run(600);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 80.0f);
+}
+
+TEST_F(AudioTest, FadeWithDelayAndNoDurationAppliesAtOnceWhenDue) {
+    int handle = Audio().Play("loop");
+    Audio().SetVolume(handle, 30, 0, 200);
+    Run(100);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 100.0f);
+    Run(120);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 30.0f);
+    Run(200);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 30.0f);
+}
+
+TEST_F(AudioTest, StopAtOnceLeavesTheSoundUntilTheNextUpdate) {
+    int handle = Audio().Play("loop");
+    ASSERT_TRUE(Audio().Stop(handle, 0));
+    EXPECT_TRUE(Audio().IsPlaying(handle));
+    Audio().Update();
+    EXPECT_FALSE(Audio().IsPlaying(handle));
+}
+
+TEST_F(AudioTest, StopWithFadeFadesOutAndThenEnds) {
+    int handle = Audio().Play("loop");
+    Audio().Stop(handle, 400);
+    Run(200);
+    EXPECT_NEAR(Audio().GetVolume(handle), 50.0f, 0.5f);
+    int rest = MsUntilGone(handle);
+    EXPECT_GE(rest, 180);
+    EXPECT_LE(rest, 260);
+}
+
+TEST_F(AudioTest, PausedDuringFadeOutTheVolumeHaltsAndTheStopStillComes) {
+    int handle = Audio().Play("loop");
+    Audio().Stop(handle, 400);
+    Run(200);
+    Audio().Pause(handle, true);
+    float halted = Audio().GetVolume(handle);
+    Run(100);
+    EXPECT_FLOAT_EQ(Audio().GetVolume(handle), halted);
+    int rest = MsUntilGone(handle);
+    EXPECT_LE(rest, 160);
+}
+
+TEST_F(AudioTest, PausesNestAndOnlyTheLastResumeIsHeard) {
+    int handle = Audio().Play("tone");
+    Run(100);
+    Audio().PauseAll(true);
+    Audio().PauseAll(true);
+    auto mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 1024, mix.size() / 2), 1e-4);
+    Audio().PauseAll(false);
+    mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+    Audio().PauseAll(false);
+    mix = Run(200);
+    EXPECT_NEAR(MixRms(mix, 0, 1024, mix.size() / 2), g_FullLevel, g_FullLevel * 0.05);
+    EXPECT_TRUE(Audio().IsPlaying(handle));
+}
+
+TEST_F(AudioTest, SoundStartedWhileTimeIsPausedTwiceWaitsForTwoResumes) {
+    kw::core::CTimeGroup* group = Audio().GetTimeGroup();
+    group->SetPaused(true);
+    group->SetPaused(true);
+    int handle = Audio().Play("tone");
+    ASSERT_GT(handle, 0);
+    auto mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+    group->SetPaused(false);
+    group->SetPaused(false);
+    Audio().Pause(handle, false);
+    mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+    Audio().Pause(handle, false);
+    mix = Run(200);
+    EXPECT_GT(MixRms(mix, 0, 1024, mix.size() / 2), g_FullLevel * 0.9);
+}
+
+TEST_F(AudioTest, ConcurrencyLimitFreesTheSlotOfAPausedSound) {
+    int a = Audio().Play("pair");
+    int b = Audio().Play("pair");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(Audio().Play("pair"), 0);
+    Audio().Pause(a, true);
+    int c = Audio().Play("pair");
+    EXPECT_GT(c, 0);
+    Audio().Pause(a, false);  // its slot is taken: it is given up
+    Audio().Update();
+    EXPECT_FALSE(Audio().IsPlaying(a));
+    EXPECT_TRUE(Audio().IsPlaying(b));
+}
+
+TEST_F(AudioTest, SingleInstanceTypePlaysAgainAfterTheUpdateRemovedIt) {
+    int a = Audio().Play("single");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(Audio().Play("single"), 0);
+    Audio().Stop(a);
+    Audio().Update();
+    EXPECT_GT(Audio().Play("single"), 0);
+}
+
+TEST_F(AudioTest, DelayRefusesASecondStartTooSoonButNotTheFirst) {
+    int first = Audio().Play("spaced");
+    EXPECT_GT(first, 0);
+    Run(200);
+    EXPECT_EQ(Audio().Play("spaced"), 0);
+    Run(120);
+    EXPECT_GT(Audio().Play("spaced"), 0);
+}
+
+TEST_F(AudioTest, RemovedSoundLeavesThePriorityTable) {
+    int before = Audio().GetPriorityCount(7);
+    int handle = Audio().Play("quiet");
+    EXPECT_EQ(Audio().GetPriorityCount(7), before + 1);
+    Audio().Stop(handle);
+    Audio().Update();
+    EXPECT_EQ(Audio().GetPriorityCount(7), before);
+}
+
+TEST_F(AudioTest, DuckOfAPlayingHigherPriorityLowersTheOthers) {
+    int low = Audio().Play("tone");  // priority 0
+    int high = Audio().Play("quiet");
+    ASSERT_GT(low, 0);
+    ASSERT_GT(high, 0);
+    Audio().SetDuck(7, -50);
+    EXPECT_FLOAT_EQ(Audio().GetDuck(0), -50.0f);
+    EXPECT_FLOAT_EQ(Audio().GetDuck(7), 0.0f);
+    Audio().Stop(high);
+    Audio().Update();
+    EXPECT_FLOAT_EQ(Audio().GetDuck(0), 0.0f);
+    Audio().SetDuck(7, 0);
+}
+
+TEST_F(AudioTest, SeekKeepsAPausedSoundPaused) {
+    int handle = Audio().Play("tone");
+    Audio().Pause(handle, true);
+    ASSERT_TRUE(Audio().Seek(handle, 1.0f));
+    auto mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+    EXPECT_NEAR(Audio().GetPosition(handle), 1000.0, 1.0);
+}
+
+TEST_F(AudioTest, DeviceChangeMovesPlayingSoundsAtTheirGain) {
+    std::string name = "A";
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetSources([&] { return name; }, [] { return true; });
+    watch.Remember();
+    Audio().SetGroupVolume("music", 50);
+    int music = Audio().Play("loop");
+    int paused = Audio().Play("tone");
+    Audio().Pause(paused, true);
+    Run(300);
+    name = "B";
+    EXPECT_TRUE(watch.Poll());
+    auto mix = Run(300);
+    EXPECT_NEAR(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel * 0.5, g_FullLevel * 0.03);
+    EXPECT_TRUE(Audio().IsPlaying(music));
+    Audio().Pause(paused, false);
+    mix = Run(200);
+    EXPECT_GT(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel * 0.9);
+    watch.SetSources(nullptr, nullptr);
+}
+
+TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("KW_TEST_TMP");
+    fs::path dir = fs::path(tmp ? tmp : "/tmp") / "sound_stat";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    static uint32_t ticks = 1000;
+    Audio().SetTickSource([] { return ticks; });
+    Audio().Play("loop");
+
+    Audio().SetDebugLevel(2);
+    Audio().Update();
+    ticks += 6000;
+    Audio().Update();
+    EXPECT_FALSE(fs::exists(dir / "sound_stat_A"));
+
+    Audio().SetDebugLevel(3);
+    Audio().Update();  // the first such update only notes the time
+    ticks += 5000;
+    Audio().Update();
+    EXPECT_FALSE(fs::exists(dir / "sound_stat_A"));
+    ticks += 1;
+    Audio().Update();
+    ASSERT_TRUE(fs::exists(dir / "sound_stat_A"));
+    FILE* f = std::fopen("sound_stat_A", "r");
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(line, "                loop 1\n");
+
+    Audio().SetDebugLevel(0);
+    Audio().SetTickSource(nullptr);
+    fs::current_path(old);
+}
+
+}  // namespace
