@@ -47,6 +47,9 @@ public:
     // Before a window switch out of full screen: drop what a reset loses and
     // reset the device windowed at width x height.
     virtual void PrepareWindowedSwitch(int width, int height) = 0;
+    // The display changed: apply the current mode again (with this colour
+    // depth) at the next pending-switch point.
+    virtual void RequestModeReapply(bool is32Bit) = 0;
     // Applies a full-screen/window switch asked for meanwhile.
     virtual void ProcessPendingModeSwitch() = 0;
     // resetOnly: only what a device reset loses; false: everything.

@@ -60,6 +60,9 @@ public:
         if (HashOrCompute() != other.HashOrCompute()) return false;
         return CompareString(other) == 0;
     }
+    // Equality of any two forms with the same character size (Equals).
+    friend bool operator==(const CFixedStringBase& a, const CFixedStringBase& b) { return a.Equals(b); }
+
     // Equality without writing a cached hash into either side: for
     // read-only images (a mapped pack directory, a data file).
     bool EqualsNoCache(const CFixedStringBase& other) const {
@@ -188,8 +191,6 @@ public:
     using CFixedStringBase<char>::Append;
     void Append(const CFixedStringBase<char>& other) { AppendString(other); }
 
-    bool operator==(const CFixedStringBase<char>& other) const { return Equals(other); }
-    bool operator!=(const CFixedStringBase<char>& other) const { return !Equals(other); }
     bool operator==(const char* text) const { return Compare(text) == 0; }
     bool operator!=(const char* text) const { return Compare(text) != 0; }
     bool operator<(const CFixedStringBase<char>& other) const { return CompareString(other) < 0; }
@@ -280,8 +281,6 @@ public:
         AssignN(text.data(), text.size());
         return *this;
     }
-    bool operator==(const CFixedStringBase<char16_t>& other) const { return Equals(other); }
-    bool operator!=(const CFixedStringBase<char16_t>& other) const { return !Equals(other); }
     bool operator==(const char16_t* text) const { return Compare(text) == 0; }
     bool operator!=(const char16_t* text) const { return Compare(text) != 0; }
     std::u16string str() const { return std::u16string(m_Chars, m_Length); }

@@ -1,12 +1,12 @@
 #include "core/GamePack.h"
 
 #include <cstring>
-#include <thread>
 
 #include "core/ByteReader.h"
 #include "core/FileHelpers.h"
 #include "core/FixedString.h"
 #include "core/Log.h"
+#include "core/Thread.h"
 
 namespace kw::core {
 
@@ -32,20 +32,23 @@ bool CheckRequestedPath(const char* path) {
     return false;
 }
 
-// The layer's one preloader: only the first request of the process runs.
+// The layer's one preloader: a started Thread cannot start again, so only
+// the first request of the process runs.
 struct Preloader {
-    std::thread thread;
+    kw::mt::Thread thread;
     const uint8_t* image = nullptr;
-    bool started = false;
+    uint32_t size = 0;
 };
 Preloader& ThePreloader() {
     static Preloader* preloader = new Preloader;
     return *preloader;
 }
 
-void PageIn(const uint8_t* image, uint32_t size) {
+// Touches one byte per page so the system pages the whole image in.
+void PageIn(void* argument) {
+    auto* pre = static_cast<Preloader*>(argument);
     volatile uint8_t sink = 0;
-    for (uint64_t pos = 0; pos < size; pos += 4096) sink = static_cast<uint8_t>(sink + image[pos]);
+    for (uint64_t pos = 0; pos < pre->size; pos += 4096) sink = static_cast<uint8_t>(sink + pre->image[pos]);
     (void)sink;
 }
 
@@ -53,16 +56,20 @@ void PageIn(const uint8_t* image, uint32_t size) {
 
 // ---------------------------------------------------------------- CPackFile
 
-CPackFile::CPackFile(const char* path, const char* language, bool hasLanguage) : m_Path(path ? path : "") {
+CPackFile::CPackFile(const char* path, const char* language, bool hasLanguage) { Open(path, language, hasLanguage); }
+
+bool CPackFile::Open(const char* path, const char* language, bool hasLanguage) {
+    Close();
+    m_Path = path ? path : "";
     if (hasLanguage && language && CGamePack::IsSafeLanguage(language)) {
         std::strncpy(m_Language, language, kLanguageCapacity - 1);
         m_HasLanguage = true;
     }
-    if (m_Path.empty()) return;
+    if (m_Path.empty()) return false;
 
     uint32_t size = 0;
     const void* image = MapFile(m_Path.c_str(), &size);
-    if (!image) return;
+    if (!image) return false;
     m_Image = static_cast<const uint8_t*>(image);
     m_ImageSize = size;
     if (!Validate()) {
@@ -71,7 +78,7 @@ CPackFile::CPackFile(const char* path, const char* language, bool hasLanguage) :
         UnmapFile(m_Image);
         m_Image = nullptr;
         m_ImageSize = 0;
-        return;
+        return false;
     }
     if (m_HasLanguage) {
         CLog::Instance().Print(kLog, 1, "User preferred language: %s", m_Language);
@@ -82,13 +89,27 @@ CPackFile::CPackFile(const char* path, const char* language, bool hasLanguage) :
             m_LangEnd = end;
         }
     }
+    return true;
 }
 
-CPackFile::~CPackFile() {
-    if (!m_Image) return;
-    Preloader& pre = ThePreloader();
-    if (pre.image == m_Image && pre.thread.joinable()) pre.thread.join();
-    UnmapFile(m_Image);
+CPackFile::~CPackFile() { Close(); }
+
+void CPackFile::Close() {
+    if (m_Image) {
+        // The preloader reads the image: it ends before the image goes.
+        Preloader& pre = ThePreloader();
+        if (pre.image == m_Image) {
+            pre.thread.Join();
+            pre.image = nullptr;
+        }
+        UnmapFile(m_Image);
+    }
+    m_Image = nullptr;
+    m_ImageSize = 0;
+    m_Entries.clear();
+    m_LangFirst = m_LangEnd = 0;
+    std::memset(m_Language, 0, sizeof(m_Language));
+    m_HasLanguage = false;
 }
 
 // The whole directory is checked once, so lookups follow only sound entries.
@@ -303,12 +324,10 @@ const char* CPackFile::GetEntryName(uint32_t index) const {
 void CPackFile::Preload() {
     if (!m_Image) return;
     Preloader& pre = ThePreloader();
-    if (pre.started) return;
-    pre.started = true;
+    if (pre.thread.IsStarted()) return;
     pre.image = m_Image;
-    const uint8_t* image = m_Image;
-    uint32_t size = m_ImageSize;
-    pre.thread = std::thread([image, size] { PageIn(image, size); });
+    pre.size = m_ImageSize;
+    if (!pre.thread.Start(&PageIn, &pre)) pre.image = nullptr;
 }
 
 // ---------------------------------------------------------------- CGamePack

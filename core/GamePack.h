@@ -36,6 +36,9 @@ public:
     // unmapped (IsValid false). language may be null when hasLanguage is false.
     CPackFile(const char* path, const char* language, bool hasLanguage);
     ~CPackFile();
+    // Closes what is open, then maps and validates path; false when invalid.
+    bool Open(const char* path, const char* language, bool hasLanguage);
+    void Close();
     CPackFile(const CPackFile&) = delete;
     CPackFile& operator=(const CPackFile&) = delete;
 

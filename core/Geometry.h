@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace kw::core {
 
@@ -67,7 +68,7 @@ struct CVector2 {
 
     constexpr CVector2() = default;
     constexpr CVector2(float x, float y) : X(x), Y(y) {}
-    constexpr explicit CVector2(const CPoint& p);
+    constexpr CVector2(const CPoint& p);
 
     constexpr CVector2 operator+(const CVector2& o) const { return {X + o.X, Y + o.Y}; }
     constexpr CVector2 operator-(const CVector2& o) const { return {X - o.X, Y - o.Y}; }
@@ -145,12 +146,12 @@ struct CRect {
     int Height = 0;
 
     constexpr CRect() = default;
-    constexpr CRect(int x, int y, int w, int h) : X(x), Y(y), Width(w), Height(h) {}
-    constexpr CRect(int x, int y, unsigned w, unsigned h)
-        : X(x), Y(y), Width(static_cast<int>(w)), Height(static_cast<int>(h)) {}
-    constexpr CRect(float x, float y, int w, int h) : X(TruncateToInt(x)), Y(TruncateToInt(y)), Width(w), Height(h) {}
-    constexpr CRect(float x, float y, unsigned w, unsigned h)
-        : X(TruncateToInt(x)), Y(TruncateToInt(y)), Width(static_cast<int>(w)), Height(static_cast<int>(h)) {}
+    // Any mix of int, unsigned and float values: floats are truncated
+    // towards zero, unsigned sizes are stored unchanged.
+    template <class TX, class TY, class TW, class TH>
+        requires std::is_arithmetic_v<TX> && std::is_arithmetic_v<TY> && std::is_arithmetic_v<TW> &&
+                 std::is_arithmetic_v<TH>
+    constexpr CRect(TX x, TY y, TW w, TH h) : X(ToInt(x)), Y(ToInt(y)), Width(ToInt(w)), Height(ToInt(h)) {}
 
     static constexpr CRect FromRectF(const CRectF& r);
     // The rectangle spanned by two corners in any order; each of the four
@@ -178,6 +179,13 @@ struct CRect {
     constexpr bool Contains(int x, int y) const { return x >= X && x < X + Width && y >= Y && y < Y + Height; }
 
     constexpr bool operator==(const CRect&) const = default;
+
+private:
+    template <class T>
+    static constexpr int ToInt(T v) {
+        if constexpr (std::is_floating_point_v<T>) return TruncateToInt(v);
+        else return static_cast<int>(v);
+    }
 };
 
 struct CRectF {
@@ -187,14 +195,13 @@ struct CRectF {
     float Height = 0.0f;
 
     constexpr CRectF() = default;
-    constexpr CRectF(float x, float y, float w, float h) : X(x), Y(y), Width(w), Height(h) {}
-    constexpr CRectF(int x, int y, int w, int h)
+    // Any mix of int and float values, converted to float.
+    template <class TX, class TY, class TW, class TH>
+        requires std::is_arithmetic_v<TX> && std::is_arithmetic_v<TY> && std::is_arithmetic_v<TW> &&
+                 std::is_arithmetic_v<TH>
+    constexpr CRectF(TX x, TY y, TW w, TH h)
         : X(static_cast<float>(x)), Y(static_cast<float>(y)), Width(static_cast<float>(w)), Height(static_cast<float>(h)) {}
-    constexpr CRectF(float x, float y, int w, int h)
-        : X(x), Y(y), Width(static_cast<float>(w)), Height(static_cast<float>(h)) {}
-    constexpr CRectF(int x, float y, int w, int h)
-        : X(static_cast<float>(x)), Y(y), Width(static_cast<float>(w)), Height(static_cast<float>(h)) {}
-    constexpr explicit CRectF(const CRect& r) : CRectF(r.X, r.Y, r.Width, r.Height) {}
+    constexpr CRectF(const CRect& r) : CRectF(r.X, r.Y, r.Width, r.Height) {}
 
     static constexpr CRectF FromCorners(const CVector2& a, const CVector2& b) {
         float minX = a.X < b.X ? a.X : b.X, maxX = a.X < b.X ? b.X : a.X;
@@ -490,8 +497,9 @@ constexpr CVector2& CubicBezierPoint(const CVector2& p0, const CVector2& p3, con
     return out;
 }
 
-// Angle at o from the direction of a to that of b, positive when b lies
-// the positive rotation's way from a; invalid when a or b is within 0.001 of o.
+// Angle at o between the directions of a and b, negative when turning a's
+// direction by the positive angle reaches b's (it is the turn that brings
+// b onto a); invalid, angle 0, when a or b is within 0.001 of o.
 struct SignedAngleResult {
     bool Valid = false;
     float Angle = 0.0f;

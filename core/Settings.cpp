@@ -1,10 +1,9 @@
 #include "core/Settings.h"
 
+#include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <typeinfo>
@@ -38,14 +37,49 @@ float TextToFloat(const std::string& text) {
     return boost::lexical_cast<float>(text);
 }
 
+namespace {
+
+// Up to count integers as "%i %i ..." reads them (decimal, 0x hex, 0 octal;
+// blanks between), saturated to the int range instead of undefined. Stops at
+// the first field that is not a number; the number of fields read.
+int ReadInts(const char* p, long long low, long long high, long long* out, int count) {
+    int n = 0;
+    while (n < count) {
+        char* end = nullptr;
+        long long v = std::strtoll(p, &end, 0);
+        if (end == p) break;
+        out[n++] = std::clamp(v, low, high);
+        p = end;
+    }
+    return n;
+}
+
+int ReadFloats(const char* p, float* out, int count) {
+    int n = 0;
+    while (n < count) {
+        char* end = nullptr;
+        float v = std::strtof(p, &end);
+        if (end == p) break;
+        out[n++] = v;
+        p = end;
+    }
+    return n;
+}
+
+constexpr long long kIntMin = std::numeric_limits<int>::min();
+constexpr long long kIntMax = std::numeric_limits<int>::max();
+
+}  // namespace
+
 CColor ParseColor(const std::string& text) {
     if (text.empty()) return CColor::FromArgb(0);
     if (text[0] == '#') {
-        short a = 255, r = 255, g = 255, b = 255;
-        std::sscanf(text.c_str(), "#%hi %hi %hi %hi", &a, &r, &g, &b);
-        // Channels are kept in 0..255.
+        // "#a r g b", channels not given staying 255, all kept in 0..255.
+        long long argb[4] = {255, 255, 255, 255};
+        ReadInts(text.c_str() + 1, 0, 255, argb, 4);
         CColor c;
-        c.Set(a, r, g, b).Clamp();
+        c.Set(static_cast<int16_t>(argb[0]), static_cast<int16_t>(argb[1]), static_cast<int16_t>(argb[2]),
+              static_cast<int16_t>(argb[3]));
         return c;
     }
     long long v = std::strtoll(text.c_str(), nullptr, 10);
@@ -54,9 +88,9 @@ CColor ParseColor(const std::string& text) {
 }
 
 CVector2 ParsePointF(const std::string& text) {
-    float x = 0, y = 0;
-    if (!text.empty()) std::sscanf(text.c_str(), "%f %f", &x, &y);
-    return CVector2(x, y);
+    float xy[2] = {0, 0};
+    ReadFloats(text.c_str(), xy, 2);
+    return CVector2(xy[0], xy[1]);
 }
 
 // ---------------------------------------------------------------- groups
@@ -195,17 +229,15 @@ std::u16string CSettingsGroup::GetWString(const CFixedString& name) const { retu
 CColor CSettingsGroup::GetColor(const CFixedString& name) const { return ParseColor(GetAttribute(name)); }
 
 CPoint CSettingsGroup::GetPoint(const CFixedString& name) const {
-    int x = 0, y = 0;
-    const std::string& t = GetAttribute(name);
-    if (!t.empty()) std::sscanf(t.c_str(), "%i %i", &x, &y);
-    return CPoint(x, y);
+    long long v[2] = {0, 0};
+    ReadInts(GetAttribute(name).c_str(), kIntMin, kIntMax, v, 2);
+    return CPoint(static_cast<int>(v[0]), static_cast<int>(v[1]));
 }
 
 CRect CSettingsGroup::GetRect(const CFixedString& name) const {
-    int v[4] = {0, 0, 0, 0};
-    const std::string& t = GetAttribute(name);
-    if (!t.empty()) std::sscanf(t.c_str(), "%i %i %i %i", &v[0], &v[1], &v[2], &v[3]);
-    return CRect(v[0], v[1], v[2], v[3]);
+    long long v[4] = {0, 0, 0, 0};
+    ReadInts(GetAttribute(name).c_str(), kIntMin, kIntMax, v, 4);
+    return CRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
 }
 
 CVector2 CSettingsGroup::GetPointF(const CFixedString& name) const { return ParsePointF(GetAttribute(name)); }
@@ -288,6 +320,28 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
         target.AddChild(copy, key);
     }
     target.m_Attributes = m_Attributes;
+}
+
+CSettingsGroup* CSettingsGroup::MergeFromFiles(const char16_t* firstMask, const char16_t* secondMask,
+                                               const InternedName& groupName, const CFixedString& element,
+                                               bool secondFirst) {
+    if (RefusesEdits("MergeFromFiles")) return this;
+    CSettings files;
+    if (secondFirst)
+        files.LoadXmlFiles(secondMask, firstMask);
+    else
+        files.LoadXmlFiles(firstMask, secondMask);
+    auto merged = boost::make_shared<CSettingsGroup>(groupName);
+    AddChild(merged);
+    for (const auto& top : files.GetChildren()) {
+        if (!top->GetName().Equals(element)) continue;
+        for (const auto& child : top->GetChildren()) {
+            auto copy = boost::make_shared<CSettingsGroup>();
+            child->CopyTo(*copy);
+            merged->AddChild(copy);
+        }
+    }
+    return merged.get();
 }
 
 // ---------------------------------------------------------------- documents
@@ -392,6 +446,14 @@ bool CSettings::LoadXml(const char16_t* path) {
     }
     if (!ok) CLog::Instance().PrintW("core", 3, u"CSettings::LoadXml failed on file %ls", shown);
     return ok;
+}
+
+int CSettings::LoadXmlFiles(const char16_t* firstMask, const char16_t* secondMask) {
+    std::vector<std::u16string> files;
+    if (firstMask) EnumerateFiles(files, firstMask);
+    if (files.empty() && secondMask) EnumerateFiles(files, secondMask);
+    for (const auto& file : files) LoadXml(WideToAnsi(file).c_str());
+    return static_cast<int>(files.size());
 }
 
 }  // namespace kw::core

@@ -15,7 +15,7 @@
 // (report the file, drop or default what it was loading) so that it never
 // escapes into the frame loop.
 
-#include <boost/lexical_cast.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -130,6 +130,12 @@ public:
     // Deep copy into target: its name, copies of all children (after those it
     // has) with their keys, and this group's attributes in place of its own.
     void CopyTo(CSettingsGroup& target) const;
+    // Loads the files of the first mask (of the second when the first matches
+    // none; swapped with secondFirst) into a document of its own, adds a new
+    // child named groupName, and gives it deep copies of the children of
+    // every outermost element named element. Returns the new group.
+    CSettingsGroup* MergeFromFiles(const char16_t* firstMask, const char16_t* secondMask, const InternedName& groupName,
+                                   const CFixedString& element, bool secondFirst);
 
 private:
     static CSettingsGroup* Empty(CSettingsGroup* found) { return found ? found : GetEmptyGroup(); }
@@ -157,6 +163,9 @@ public:
     bool LoadXml(const char16_t* path);
     bool ParseXml(const char* text, size_t length);
     bool ParseXmlString(const std::string& text) { return ParseXml(text.data(), text.size()); }
+    // Loads (narrow LoadXml) every file matching the first mask, or the
+    // second when the first matches none; the number of files listed.
+    int LoadXmlFiles(const char16_t* firstMask, const char16_t* secondMask);
 };
 
 // Text conversions behind the getters.

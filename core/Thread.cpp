@@ -56,6 +56,7 @@ Event::Event(bool manualReset) : m_ManualReset(manualReset) {}
 
 int Event::Wait(uint32_t milliseconds) {
     if (!m_Valid) return 0;
+    if (milliseconds == kInfinite) return WaitInfinite() ? 1 : 0;
     std::unique_lock<std::mutex> lock(m_Mutex);
     if (!m_Condition.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_Signalled; }))
         return -1;

@@ -49,7 +49,7 @@ public:
     bool Enter();
     // False when not valid or owned by another thread.
     bool TryEnter();
-    bool Leave();
+    bool Leave();  // by the owning thread only
     bool IsValid() const { return m_Valid; }
     // Afterwards every operation answers false. Only when nobody holds it.
     void Delete() { m_Valid = false; }
@@ -80,12 +80,14 @@ private:
 // signalled, releasing every waiter, until Reset.
 class Event {
 public:
+    static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
     explicit Event(bool manualReset = false);
     ~Event() { Close(); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    // 1 signalled, -1 time-out, 0 not valid.
+    // 1 signalled, -1 time-out, 0 not valid. kInfinite waits without time-out.
     int Wait(uint32_t milliseconds);
     bool WaitInfinite();
     bool Set();

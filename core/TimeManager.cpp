@@ -140,18 +140,32 @@ CTimeGroup* CTimeGroup::CreateGroup(const Name& name) { return m_Manager->Create
 
 void CTimeGroup::Destroy() { m_Manager->DestroyGroup(this); }
 
-CTimeGroup* CTimeGroup::Clone(CTimeGroup* parent) const {
-    CTimeGroup* copy = m_Manager->CreateGroup(Name(), parent ? parent : m_Parent);
-    // Copies of the sets: cloning into this group itself adds to them.
-    std::vector<CTimer*> timers(m_Timers.begin(), m_Timers.end());
-    std::vector<CTimeGroup*> children(m_Children.begin(), m_Children.end());
-    for (CTimer* timer : timers) timer->Clone(copy);
-    for (CTimeGroup* child : children) child->Clone(copy);
-    copy->m_PauseCount = m_PauseCount;
-    copy->m_Time = m_Time;
-    copy->m_Delta = m_Delta;
-    copy->m_Speed = m_Speed;
+struct CTimeGroup::Snapshot {
+    const CTimeGroup* group;
+    std::vector<CTimer*> timers;
+    std::vector<Snapshot> children;
+};
+
+CTimeGroup::Snapshot CTimeGroup::TakeSnapshot(const CTimeGroup* group) {
+    Snapshot snapshot{group, {group->m_Timers.begin(), group->m_Timers.end()}, {}};
+    for (const CTimeGroup* child : group->m_Children) snapshot.children.push_back(TakeSnapshot(child));
+    return snapshot;
+}
+
+CTimeGroup* CTimeGroup::CloneFrom(const Snapshot& snapshot, CTimeGroup* parent) {
+    const CTimeGroup* source = snapshot.group;
+    CTimeGroup* copy = source->m_Manager->CreateGroup(Name(), parent);
+    for (CTimer* timer : snapshot.timers) timer->Clone(copy);
+    for (const Snapshot& child : snapshot.children) CloneFrom(child, copy);
+    copy->m_PauseCount = source->m_PauseCount;
+    copy->m_Time = source->m_Time;
+    copy->m_Delta = source->m_Delta;
+    copy->m_Speed = source->m_Speed;
     return copy;
+}
+
+CTimeGroup* CTimeGroup::Clone(CTimeGroup* parent) const {
+    return CloneFrom(TakeSnapshot(this), parent ? parent : m_Parent);
 }
 
 CTimeGroup* CTimeGroup::FindGroup(const Name& name) const {

@@ -117,6 +117,11 @@ private:
     CTimeGroup(CTimeManager* manager, const Name& name, CTimeGroup* parent)
         : m_Name(name), m_Parent(parent), m_Manager(manager) {}
     ~CTimeGroup() = default;
+    // The subtree as it was before cloning began, so that a clone placed
+    // inside its own source is not cloned again.
+    struct Snapshot;
+    static Snapshot TakeSnapshot(const CTimeGroup* group);
+    static CTimeGroup* CloneFrom(const Snapshot& snapshot, CTimeGroup* parent);
 
     Name m_Name;
     std::set<CTimeGroup*> m_Children;

@@ -114,7 +114,34 @@ public:
         return out;
     }
 
-    bool HasReference(const char* s, uint32_t n) const { return Find(s, s + n, '&') != nullptr; }
+    // Fast paths for the common case: a range without multi-byte lead bytes
+    // reads the same in both modes, so memchr and one flag pass decide.
+    static unsigned ScanFlags(const char* s, const char* e) {
+        unsigned flags = 0;  // 1: "&" seen, 2: a lead byte seen
+        for (; s < e; ++s) {
+            uint8_t b = static_cast<uint8_t>(*s);
+            flags |= unsigned(b == '&') | (unsigned(b >= 0xC2) << 1);
+        }
+        return flags;
+    }
+    bool HasReference(const char* s, uint32_t n) const {
+        unsigned flags = ScanFlags(s, s + n);
+        if (!(flags & 2) || !m_Utf8) return flags & 1;
+        return Find(s, s + n, '&') != nullptr;
+    }
+    // The closing quote of a value starting at p (null if none), and whether
+    // the value holds a reference.
+    const char* FindValueEnd(const char* p, char quote, bool* hasReference) const {
+        const char* hit = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(m_End - p)));
+        unsigned flags = ScanFlags(p, hit ? hit : m_End);
+        if (!(flags & 2) || !m_Utf8) {
+            *hasReference = flags & 1;
+            return hit;
+        }
+        hit = Find(p, m_End, quote);
+        *hasReference = hit && Find(p, hit, '&') != nullptr;
+        return hit;
+    }
 
     const char* m_Begin;
     const char* m_End;
@@ -237,10 +264,11 @@ XmlParseStatus SaxParseXmlStatus(const char* text, size_t length, void* user, Xm
             }
             if (q == end) return fail(XmlParseStatus::Truncated, lt);
             char quote = *q++;
-            const char* closeQuote = ps.Find(q, end, quote);
+            bool hasReference = false;
+            const char* closeQuote = ps.FindValueEnd(q, quote, &hasReference);
             if (!closeQuote) return fail(XmlParseStatus::Truncated, lt);
             XmlSlice value{q, static_cast<uint32_t>(closeQuote - q)};
-            if (ps.HasReference(value.data, value.length)) {
+            if (hasReference) {
                 uint32_t decoded = 0;
                 const char* out = ps.Decode(value.data, value.length, false, &decoded);
                 if (!out) return fail(XmlParseStatus::BadReference, value.data);

@@ -10,7 +10,8 @@
 // "xml" before the first ">", nesting deeper than kXmlMaxDepth, an end tag
 // with no open element, a construct cut off by the end of the buffer, an
 // unknown or malformed character reference, an attribute without a quoted
-// value, and a "/" inside a tag that does not end it. The parser never reads
+// value, and a "/" inside a tag that does not end it. Elements still open at
+// the end of the buffer are read as far as they go. The parser never reads
 // outside [text, text + length).
 
 #include <cstddef>

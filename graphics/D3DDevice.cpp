@@ -29,7 +29,7 @@ kw::platform::IRenderDevice* CD3DDevice::GetDevice() {
 bool CD3DDevice::CreateOrReset(void* window, int width, int height, bool fullscreen) {
     auto* backEnd = GetBackEnd();
     bool existed = backEnd->HasDevice();
-    DeviceResult r = backEnd->CreateOrReset(window, fullscreen ? width : 0, fullscreen ? height : 0, fullscreen);
+    DeviceResult r = backEnd->CreateOrReset(window, width, height, fullscreen);
     if (CheckD3DResult(r, existed ? "Reset D3D device" : "Create D3D device", 3)) {
         std::string detail = backEnd->GetErrorText();
         if (!detail.empty()) kw::core::CLog::Instance().Print("graphics", 3, "%s", detail.c_str());

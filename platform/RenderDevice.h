@@ -152,8 +152,9 @@ public:
     virtual void GetDisplayModes(std::vector<DeviceDisplayMode>& modes) = 0;
 
     // Creates the device on the window (an SDL_Window* for the GL device) or
-    // resets the existing one. Width and height 0 take the window's drawable
-    // size. Presentation is immediate (no wait for the retrace).
+    // resets the existing one. A windowed GL device takes the window's
+    // drawable size; width and height are the full-screen size. Presentation
+    // is immediate (no wait for the retrace).
     virtual DeviceResult CreateOrReset(void* window, int width, int height, bool fullscreen) = 0;
     virtual bool HasDevice() const = 0;
     // Releases the device; everything it created must be gone first.

@@ -253,6 +253,7 @@ bool CWindow::Create(const char* title, int x, int y, int width, int height, boo
     uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (m_OpenGL) flags |= SDL_WINDOW_OPENGL;
     m_Window = SDL_CreateWindow(title ? title : "", x, y, std::max(1, width), std::max(1, height), flags);
     if (!m_Window) return false;
     m_Id = SDL_GetWindowID(m_Window);
@@ -271,6 +272,14 @@ bool CWindow::Adjust(bool fullscreen, int x, int y, int width, int height, bool 
         if (move) SDL_SetWindowPosition(m_Window, x, y);
     }
     return true;
+}
+
+void CWindow::SetKeepDisplayOn(bool on) {
+    if (g_Video != VideoState::Running) return;
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 void CWindow::Destroy() {

@@ -60,6 +60,13 @@ public:
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
 
+    // Asks for an OpenGL-capable window at the next Create (the renderer's
+    // GL context needs one). Off by default.
+    void SetOpenGL(bool openGL) { m_OpenGL = openGL; }
+    bool IsOpenGL() const { return m_OpenGL; }
+    // Keeps the display awake (full screen) or lets it sleep (windowed).
+    static void SetKeepDisplayOn(bool on);
+
     // Creates and shows the window with a client area of width x height at
     // (x, y) on the screen; full screen is the desktop full screen.
     bool Create(const char* title, int x, int y, int width, int height, bool fullscreen, bool resizable);
@@ -99,6 +106,7 @@ private:
     SDL_Window* m_Window = nullptr;
     uint32_t m_Id = 0;
     bool m_Fullscreen = false;
+    bool m_OpenGL = false;
 };
 
 // Message queue. Pumps SDL, translates, and hands out one message; false

@@ -87,17 +87,21 @@ bool OggMemoryPageReader::NextPacket(ogg_packet& packet) {
 }
 
 int16_t OggVorbisMemoryDecoder::ToPcm16(float sample) {
-    double v = std::trunc(double(sample) * 32768.0);
-    if (v > 32767.0) v = 32767.0;
-    if (v < -32768.0) v = -32768.0;
+    // The cast truncates toward zero; out-of-range values (and NaN) are
+    // clamped before it.
+    float v = sample * 32768.0f;
+    if (v >= 32767.0f) return 32767;
+    if (!(v > -32768.0f)) return -32768;
     return static_cast<int16_t>(v);
 }
 
 bool OggVorbisMemoryDecoder::Open(const char* path) {
     Close();
     uint32_t size = 0;
-    const uint8_t* data = SoundFiles().Load(path, size);
+    ISoundFileSource& source = SoundFiles();
+    const uint8_t* data = source.Load(path, size);
     if (!data) return false;
+    m_FileSource = &source;
     m_File = data;
     m_FileSize = size;
     if (!OpenStream()) {
@@ -121,7 +125,8 @@ void OggVorbisMemoryDecoder::ClearVorbis() {
 void OggVorbisMemoryDecoder::Close() {
     if (!m_File) return;
     ClearVorbis();
-    SoundFiles().Free(m_File);
+    m_FileSource->Free(m_File);
+    m_FileSource = nullptr;
     m_File = nullptr;
     m_FileSize = 0;
     m_Stereo = false;
@@ -170,8 +175,17 @@ uint32_t OggVorbisMemoryDecoder::Read(void* out, uint32_t bytes) {
         if (frames > 0) {
             if (uint32_t(frames) * channels > room) frames = static_cast<int>(room / channels);
             if (dst) {
-                for (int i = 0; i < frames; ++i)
-                    for (int c = 0; c < channels; ++c) dst[i * channels + c] = ToPcm16(pcm[c][i]);
+                if (channels == 2) {
+                    const float* left = pcm[0];
+                    const float* right = pcm[1];
+                    for (int i = 0; i < frames; ++i) {
+                        dst[2 * i] = ToPcm16(left[i]);
+                        dst[2 * i + 1] = ToPcm16(right[i]);
+                    }
+                } else {
+                    const float* mono = pcm[0];
+                    for (int i = 0; i < frames; ++i) dst[i] = ToPcm16(mono[i]);
+                }
                 dst += frames * channels;
             }
             vorbis_synthesis_read(&m_Dsp, frames);

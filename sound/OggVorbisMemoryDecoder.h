@@ -11,6 +11,8 @@
 
 namespace kw::sound {
 
+class ISoundFileSource;
+
 // Delivers pages and packets of one logical stream from a byte buffer it
 // does not own, feeding the sync layer chunk bytes at a time.
 class OggMemoryPageReader {
@@ -84,6 +86,7 @@ private:
 
     OggMemoryPageReader m_Reader;
     const uint8_t* m_File = nullptr;
+    ISoundFileSource* m_FileSource = nullptr;  // gets the file back
     uint32_t m_FileSize = 0;
     uint32_t m_Chunk;
     bool m_AtEnd = false;

@@ -135,6 +135,7 @@ bool COpenALVoice::Open(const char* path) {
     m_Decoder.Close();
     m_State = Stopped;
     m_PlayedSeconds = 0;
+    m_SavedPlaying = false;
     bool ok = m_Decoder.Open(path);
     m_HasFile.store(ok);
     return ok;
@@ -147,6 +148,7 @@ void COpenALVoice::Close() {
     m_HasFile.store(false);
     m_Decoder.Close();
     m_PlayedSeconds = 0;
+    m_SavedPlaying = false;
     m_Loop.store(false);
     m_Gain = 1.0f;
     if (HasSource()) {
@@ -354,26 +356,30 @@ double COpenALVoice::GetDuration() {
 }
 
 void COpenALVoice::Suspend() {
+    // Without a source (no device since an earlier change) what was saved
+    // then still stands.
+    if (!HasSource()) return;
     m_SavedPlaying = false;
     m_SavedPaused = false;
-    if (!HasSource()) return;
     if (m_State != Stopped) {
         m_SavedPlaying = true;
         m_SavedPaused = m_State == Paused;
         m_SavedPosition = GetPosition();  // the queued buffers included
+        m_SavedAt = std::chrono::steady_clock::now();
         Stop();
     }
     DeleteSource();
 }
 
-void COpenALVoice::Restore(double elapsedSeconds) {
+void COpenALVoice::Restore() {
     CreateSource();
     if (!HasSource()) return;
     alSourcef(m_Source, AL_GAIN, m_Gain);
     KW_CHECK_AL();
     if (!m_SavedPlaying || !m_Decoder.IsOpen()) return;
     m_SavedPlaying = false;
-    double position = m_SavedPosition + (m_SavedPaused ? 0.0 : elapsedSeconds);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_SavedAt).count();
+    double position = m_SavedPosition + (m_SavedPaused ? 0.0 : elapsed);
     double duration = m_Decoder.GetDuration();
     if (duration > 0) {
         if (m_Loop.load()) {
@@ -456,7 +462,6 @@ int COpenALPool::CountOpenVoices() const {
 
 void COpenALPool::SuspendVoices() {
     m_Lock.lock();
-    m_SuspendTime = std::chrono::steady_clock::now();
     for (COpenALVoice& voice : m_Voices) {
         voice.m_Lock.lock();
         voice.Suspend();
@@ -464,9 +469,8 @@ void COpenALPool::SuspendVoices() {
 }
 
 void COpenALPool::RestoreVoices() {
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_SuspendTime).count();
     for (COpenALVoice& voice : m_Voices) {
-        voice.Restore(elapsed);
+        voice.Restore();
         voice.m_Lock.unlock();
     }
     m_Lock.unlock();

@@ -85,7 +85,7 @@ private:
     void DeleteSource();
     bool HasSource() const { return m_Source != 0; }
     void Suspend();
-    void Restore(double elapsedSeconds);
+    void Restore();
 
     std::recursive_mutex m_Lock;
     OggVorbisMemoryDecoder m_Decoder{kBufferBytes};
@@ -100,6 +100,7 @@ private:
     bool m_SavedPlaying = false;
     bool m_SavedPaused = false;
     double m_SavedPosition = 0;
+    std::chrono::steady_clock::time_point m_SavedAt;
 };
 
 class COpenALPool {
@@ -134,7 +135,6 @@ private:
     COpenALVoice m_Voices[kVoiceCount];
     std::recursive_mutex m_Lock;
     std::thread m_Thread;
-    std::chrono::steady_clock::time_point m_SuspendTime;
 };
 
 }  // namespace kw::sound

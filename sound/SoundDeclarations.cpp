@@ -98,8 +98,9 @@ void CSoundDeclarationsBuilder::OnElementEnd(const char* name) {
 }
 
 void CSoundDeclarations::Release() {
-    if (m_Image && !m_BuiltFromXml) SoundFiles().Free(m_Image);
+    if (m_Image && !m_BuiltFromXml && m_Source) m_Source->Free(m_Image);
     m_Image = nullptr;
+    m_Source = nullptr;
     m_Size = 0;
     m_BuiltFromXml = false;
     m_Built.clear();
@@ -109,21 +110,23 @@ void CSoundDeclarations::Release() {
 bool CSoundDeclarations::Load() {
     Release();
     uint32_t size = 0;
-    if (const uint8_t* data = SoundFiles().Load(kBindumpPath, size)) {
+    ISoundFileSource& source = SoundFiles();
+    if (const uint8_t* data = source.Load(kBindumpPath, size)) {
         std::string problem = CheckImage(data, size);
         if (problem.empty()) {
             m_Image = data;
             m_Size = size;
+            m_Source = &source;
             return true;
         }
-        SoundFiles().Free(data);
+        source.Free(data);
         core::CLog::Instance().Print("sound", 3, "\"%s\" refused (%s); reading \"%s\"", kBindumpPath, problem.c_str(),
                                      kXmlPath);
     }
-    const uint8_t* xml = SoundFiles().Load(kXmlPath, size);
+    const uint8_t* xml = source.Load(kXmlPath, size);
     if (!xml) return false;
     bool ok = LoadXml(reinterpret_cast<const char*>(xml), size);
-    SoundFiles().Free(xml);
+    source.Free(xml);
     return ok;
 }
 

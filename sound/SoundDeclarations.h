@@ -12,6 +12,8 @@
 
 namespace kw::sound {
 
+class ISoundFileSource;
+
 // One declared sound as stored in the image (little-endian, field by field).
 // Fields left out in the XML keep these defaults.
 struct SoundDeclaration {
@@ -81,6 +83,7 @@ public:
 
 private:
     const uint8_t* m_Image = nullptr;
+    ISoundFileSource* m_Source = nullptr;  // gets a loaded bindump back
     uint32_t m_Size = 0;
     bool m_BuiltFromXml = false;
     std::vector<uint8_t> m_Built;

@@ -297,7 +297,8 @@ TEST(LocalizedText, ExpandsThroughTheTable) {
     LocalizedText text(u"[$1] 5$$");
     EXPECT_EQ(text.GetExpandedText(), u"[Hint] 5$");
     EXPECT_TRUE(text == u"[$1] 5$$");
-    EXPECT_TRUE(text == std::u16string_view(u"[Hint] 5$"));
+    EXPECT_TRUE(text == std::u16string_view(u"[Hint] 5$$"));  // compared with its expansion
+    EXPECT_FALSE(text == u"[Hint] 5$");
     text.SetExpandedText(u"shown $2");
     EXPECT_EQ(text.GetExpandedText(), u"shown $2");
     EXPECT_EQ(text.GetSourceText(), u"[$1] 5$$");
@@ -327,6 +328,24 @@ TEST(DemoStrings, EveryDemoIdResolvesInBothLanguages) {
             EXPECT_EQ(t.Expand(t.Get(id)).find(u"is not found"), std::u16string::npos) << rel << " " << id;
         }
         EXPECT_NE(t.Expand(t.Get(18)).find(u"100$"), std::u16string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pack that the build makes from data/pack with kwpack.
+TEST(DemoStrings, BuiltPackServesTheGermanTable) {
+    std::string packPath = std::string(KW_BIN_DIR) + "/game.pack";
+    if (!fs::exists(packPath)) GTEST_SKIP() << "game.pack not built";
+    for (const char* language : {"de", "en"}) {
+        CGamePack layer(language);
+        ASSERT_TRUE(layer.OpenPack(packPath.c_str()));
+        StringTable t;
+        ASSERT_TRUE(t.Load(layer));
+        EXPECT_EQ(G(t, 2), std::string(language) == "de" ? u"Neues Spiel" : u"New game");
+        EXPECT_EQ(t.Expand(t.Get(16)), std::string(language) == "de" ? u"Drücke OK, um zu beginnen." : u"Press OK to start.");
     }
 }
 

@@ -175,6 +175,24 @@ TEST(XmlParserEvents, ParentFramesReachableAndUserWordsKept) {
     EXPECT_EQ(st.wordAtEnd, &st);
 }
 
+TEST(XmlParserEvents, Utf8ModeStepsOverWholeSequencesWhenScanning) {
+    // A three-byte lead byte takes the quote after it into the sequence.
+    const std::string body = "<a v='\xE0'x' w='1'/>";
+    Recorder utf8;
+    ASSERT_EQ(utf8.Parse("<?xml encoding='UTF-8'?>" + body), XmlParseStatus::Ok);
+    EXPECT_EQ(utf8.Joined(), "start a@0; attr v=\xE0'x; attr w=1; tagend a; end a");
+    Recorder bytes;
+    EXPECT_EQ(bytes.Parse("<?xml?>" + body), XmlParseStatus::Truncated);  // the quote after x opens a value
+
+    // A lead byte before "&" hides the reference in both the value and the text.
+    Recorder hidden;
+    ASSERT_EQ(hidden.Parse("<?xml encoding='UTF-8'?><a v='\xC3&amp;'>\xC3&lt;</a>"), XmlParseStatus::Ok);
+    EXPECT_EQ(hidden.Joined(), "start a@0; attr v=\xC3&amp;; tagend a; text a=\xC3&lt;; end a");
+    Recorder decoded;
+    ASSERT_EQ(decoded.Parse("<?xml encoding='UTF-8'?><a v='\xC3\xA9&amp;'>\xC3\xA9&lt;</a>"), XmlParseStatus::Ok);
+    EXPECT_EQ(decoded.Joined(), "start a@0; attr v=\xC3\xA9&; tagend a; text a=\xC3\xA9<; end a");
+}
+
 TEST(XmlParserEntities, ReferencesDecodedInTextsAndValues) {
     Recorder r;
     ASSERT_EQ(r.Parse(kProlog + "<a>&lt;&amp;&#65;&#x41;</a>"), XmlParseStatus::Ok);

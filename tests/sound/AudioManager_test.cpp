@@ -403,9 +403,10 @@ TEST_F(AudioTest, DeviceChangeMovesPlayingSoundsAtTheirGain) {
     auto mix = Run(300);
     EXPECT_NEAR(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel * 0.5, g_FullLevel * 0.03);
     EXPECT_TRUE(Audio().IsPlaying(music));
+    Audio().Stop(music);
     Audio().Pause(paused, false);
     mix = Run(200);
-    EXPECT_GT(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel * 0.9);
+    EXPECT_NEAR(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel, g_FullLevel * 0.05);
     watch.SetSources(nullptr, nullptr);
 }
 

@@ -85,7 +85,12 @@ TEST_P(DecoderFormatTest, DecodesEveryFrameCloseToTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(MonoAndStereo, DecoderFormatTest,
                          ::testing::Values(FormatCase{1, 22050, 22050}, FormatCase{2, 44100, 44100},
-                                           FormatCase{1, 44100, 1000}, FormatCase{2, 22050, 66150}));
+                                           FormatCase{1, 44100, 1000}, FormatCase{2, 22050, 66150}),
+                         [](const auto& info) {
+                             const FormatCase& c = info.param;
+                             return std::string(c.channels == 2 ? "Stereo" : "Mono") + std::to_string(c.rate) + "Hz" +
+                                    std::to_string(c.frames) + "Frames";
+                         });
 
 TEST_F(DecoderTest, MonoReadOf8192BytesGivesAtMost4096Samples) {
     Add("m.ogg", MakeOgg(22050, 1, 22050));

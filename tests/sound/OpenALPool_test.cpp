@@ -187,4 +187,28 @@ TEST_F(PoolTest, ReopenKeepsGainPauseAndPosition) {
     EXPECT_EQ(paused->GetState(), COpenALVoice::Playing);
 }
 
+TEST_F(PoolTest, SoundLostWithTheDeviceComesBackWithTheNextOne) {
+    COpenALVoice* voice = Pool().Acquire("tone.ogg");
+    ASSERT_NE(voice, nullptr);
+    voice->SetGain(0.5f);
+    voice->Start();
+    Mix(4410);
+    double at = voice->GetPosition();
+
+    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
+    ReopenOpenAL();  // the default went away
+    EXPECT_FALSE(kw::platform::HasAudioContext());
+    EXPECT_FALSE(voice->IsStopped());  // no device: nothing counts as stopped
+    EXPECT_EQ(Pool().Acquire("tone.ogg"), nullptr);
+    ReopenOpenAL();  // still none
+
+    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::Loopback);
+    ReopenOpenAL();
+    ASSERT_TRUE(kw::platform::HasAudioContext());
+    EXPECT_EQ(voice->GetState(), COpenALVoice::Playing);
+    EXPECT_GE(voice->GetPosition(), at - 1e-3);
+    auto mix = Mix(kRate / 4);
+    EXPECT_NEAR(MixRms(mix, 0, 4096, kRate / 4), s_FullLevel * 0.5, s_FullLevel * 0.03);
+}
+
 }  // namespace

@@ -1,0 +1,111 @@
+#include "anim/video/YuvConvert.h"
+
+#include <cstddef>
+
+namespace kw::graphics {
+
+namespace {
+
+constexpr int kShift = 13;
+constexpr int kClampLow = -320;
+constexpr int kClampHigh = 703;
+
+struct Tables {
+    int32_t y[256], rv[256], gu[256], gv[256], bu[256];
+    uint8_t alpha[256];
+    uint8_t clampStorage[kClampHigh - kClampLow + 1];
+    const uint8_t* clamp;  // indexable from kClampLow to kClampHigh
+
+    Tables() {
+        const double scale = double(1 << kShift);
+        const double ky = scale * 1.164 + 0.5, krv = scale * 1.596 + 0.5, kgu = scale * 0.391 + 0.5,
+                     kgv = scale * 0.813 + 0.5, kbu = scale * 2.018 + 0.5;
+        for (int i = 0; i < 256; ++i) {
+            y[i] = int32_t(ky * (i - 16));
+            rv[i] = int32_t(krv * (i - 128));
+            gu[i] = int32_t(kgu * (i - 128));
+            gv[i] = int32_t(kgv * (i - 128));
+            bu[i] = int32_t(kbu * (i - 128));
+            if (i <= 16)
+                alpha[i] = 0;
+            else if (i >= 235)
+                alpha[i] = 255;
+            else
+                alpha[i] = uint8_t((i - 16) * 255 / 219);
+        }
+        for (int i = kClampLow; i <= kClampHigh; ++i)
+            clampStorage[i - kClampLow] = uint8_t(i < 0 ? 0 : i > 255 ? 255 : i);
+        clamp = clampStorage - kClampLow;
+    }
+};
+
+const Tables& T() {
+    static const Tables tables;
+    return tables;
+}
+
+// The sums stay inside the clamp table: |Y| + |BU| < 2^13 * 704 for all bytes.
+inline void Pixel(const Tables& t, uint8_t* out, int32_t luma, int32_t b, int32_t g, int32_t r) {
+    out[0] = t.clamp[(luma + b) >> kShift];
+    out[1] = t.clamp[(luma - g) >> kShift];
+    out[2] = t.clamp[(luma + r) >> kShift];
+}
+
+template <bool kAlpha>
+void Convert(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
+             const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow, int alphaStride, const uint8_t* aRow) {
+    if (!destination || !yRow || !uRow || !vRow || width <= 0 || height <= 0) return;
+    if (kAlpha && !aRow) return;
+    const Tables& t = T();
+    uint8_t* out = destination;
+    for (int r = 0; r < height; ++r) {
+        int x = 0;
+        for (; x + 1 < width; x += 2) {
+            const int32_t b = t.bu[uRow[x / 2]], g = t.gu[uRow[x / 2]] + t.gv[vRow[x / 2]], rr = t.rv[vRow[x / 2]];
+            Pixel(t, out, t.y[yRow[x]], b, g, rr);
+            Pixel(t, out + 4, t.y[yRow[x + 1]], b, g, rr);
+            if constexpr (kAlpha) {
+                out[3] = t.alpha[aRow[x]];
+                out[7] = t.alpha[aRow[x + 1]];
+            }
+            out += 8;
+        }
+        if (x < width) {
+            Pixel(t, out, t.y[yRow[x]], t.bu[uRow[x / 2]], t.gu[uRow[x / 2]] + t.gv[vRow[x / 2]],
+                  t.rv[vRow[x / 2]]);
+            if constexpr (kAlpha) out[3] = t.alpha[aRow[x]];
+            out += 4;
+        }
+        yRow += ptrdiff_t(yStride);
+        if constexpr (kAlpha) aRow += ptrdiff_t(alphaStride);
+        if (r & 1) {
+            uRow += ptrdiff_t(uStride);
+            vRow += ptrdiff_t(vStride);
+        }
+    }
+}
+
+}  // namespace
+
+void ConvertYuvToBgra(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
+                      const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane) {
+    Convert<false>(destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, 0, nullptr);
+}
+
+void ConvertYuvToBgraWithAlpha(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
+                               const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
+                               int alphaStride, const uint8_t* alphaPlane) {
+    Convert<true>(destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, alphaStride,
+                  alphaPlane);
+}
+
+namespace yuv {
+int32_t LumaTerm(uint8_t y) { return T().y[y]; }
+int32_t RedFromV(uint8_t v) { return T().rv[v]; }
+int32_t GreenFromU(uint8_t u) { return T().gu[u]; }
+int32_t GreenFromV(uint8_t v) { return T().gv[v]; }
+int32_t BlueFromU(uint8_t u) { return T().bu[u]; }
+uint8_t AlphaFromLuma(uint8_t a) { return T().alpha[a]; }
+}  // namespace yuv
+
+}  // namespace kw::graphics

@@ -1,0 +1,197 @@
+// Audio: Vorbis decode through our memory decoder against libvorbisfile on
+// the same file (real-time factor of each and their ratio), and the
+// streaming refill's CPU time with 64 voices playing (the refill pass of the
+// streaming thread, pumped here against the loopback device).
+
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "platform/AudioDevice.h"
+#include "sound/OggVorbisMemoryDecoder.h"
+#include "sound/OggVorbisWriter.h"
+#include "sound/OpenALPool.h"
+#include "sound/SoundFiles.h"
+
+using namespace kw::sound;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kSeconds = 20.0;
+
+CMemorySoundFiles g_Files;
+
+const std::vector<uint8_t>& TestFile() {
+    static std::vector<uint8_t> bytes = [] {
+        const size_t frames = static_cast<size_t>(kRate * kSeconds);
+        std::vector<int16_t> pcm(frames * 2);
+        uint32_t seed = 1;
+        for (size_t i = 0; i < frames; ++i) {
+            double t = double(i) / kRate;
+            for (int c = 0; c < 2; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                double noise = (double(seed >> 8) / double(1u << 24) - 0.5) * 0.1;
+                double v = 0.3 * std::sin(2 * M_PI * (220.0 + 110 * c) * t) +
+                           0.2 * std::sin(2 * M_PI * 1375.0 * t * (1 + 0.001 * std::sin(t))) + noise;
+                pcm[i * 2 + c] = static_cast<int16_t>(std::lround(v * 32767));
+            }
+        }
+        return EncodeOggVorbis(pcm.data(), frames, 2, kRate, 0.4f);
+    }();
+    return bytes;
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void BM_DecodeMemoryDecoder(benchmark::State& state) {
+    g_Files.Add("bench.ogg", TestFile());
+    SetSoundFileSource(&g_Files);
+    OggVorbisMemoryDecoder decoder;
+    std::vector<uint8_t> buffer(8192);
+    size_t samples = 0;
+    for (auto _ : state) {
+        if (!decoder.Open("bench.ogg")) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        while (uint32_t got = decoder.Read(buffer.data(), 8192)) samples += got / 2;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["rtf"] = benchmark::Counter(double(samples) / 2 / kRate, benchmark::Counter::kIsRate);
+    SetSoundFileSource(nullptr);
+}
+BENCHMARK(BM_DecodeMemoryDecoder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+struct MemoryStream {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+size_t StreamRead(void* out, size_t size, size_t count, void* source) {
+    auto* s = static_cast<MemoryStream*>(source);
+    size_t n = size * count;
+    if (n > s->size - s->position) n = s->size - s->position;
+    std::memcpy(out, s->data + s->position, n);
+    s->position += n;
+    return size ? n / size : 0;
+}
+
+int StreamSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(source);
+    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (long long)s->position : (long long)s->size;
+    long long target = base + offset;
+    if (target < 0 || target > (long long)s->size) return -1;
+    s->position = static_cast<size_t>(target);
+    return 0;
+}
+
+long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->position); }
+
+void BM_DecodeVorbisfile(benchmark::State& state) {
+    const std::vector<uint8_t>& file = TestFile();
+    std::vector<char> buffer(8192);
+    size_t samples = 0;
+    ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
+    for (auto _ : state) {
+        MemoryStream stream{file.data(), file.size(), 0};
+        OggVorbis_File vf;
+        if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        int section = 0;
+        long got;
+        while ((got = ov_read(&vf, buffer.data(), 8192, 0, 2, 1, &section)) > 0) samples += size_t(got) / 2;
+        ov_clear(&vf);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["rtf"] = benchmark::Counter(double(samples) / 2 / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeVorbisfile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One iteration: one second of audio mixed in 20 ms passes, each followed
+// by the refill pass over 64 playing voices; the time is the refill's CPU time.
+void BM_StreamingRefill64Voices(benchmark::State& state) {
+    static bool started = [] {
+        g_Files.Add("bench.ogg", TestFile());
+        SetSoundFileSource(&g_Files);
+        kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::Loopback);
+        SetStreamingMode(StreamingMode::Pumped);
+        return OpenALStart(true);
+    }();
+    COpenALPool* pool = COpenALPool::Instance();
+    if (!started || !pool) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    for (int i = 0; i < COpenALPool::kVoiceCount; ++i) {
+        COpenALVoice* voice = pool->Acquire("bench.ogg");
+        voice->SetLoop(true);
+        voice->SetGain(1.0f / COpenALPool::kVoiceCount);
+        voice->Seek(0.25 * i);
+    }
+    std::vector<float> mix(882 * 2);
+    for (auto _ : state) {
+        double cpu = 0;
+        for (int pass = 0; pass < 50; ++pass) {
+            kw::platform::RenderAudioLoopback(mix.data(), 882);
+            double before = ThreadCpuSeconds();
+            pool->RefillAll();
+            cpu += ThreadCpuSeconds() - before;
+        }
+        state.SetIterationTime(cpu);
+    }
+    // CPU seconds of streaming per second of audio, as a share of one core.
+    state.counters["core_share"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (int i = 0; i < COpenALPool::kVoiceCount; ++i) pool->Release(&pool->GetVoice(i));
+}
+BENCHMARK(BM_StreamingRefill64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Keeps the real-time factors to print their ratio after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("rtf");
+            if (it != run.counters.end()) m_Rtf[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio() const {
+        auto ours = m_Rtf.find("BM_DecodeMemoryDecoder/min_time:1.000");
+        auto theirs = m_Rtf.find("BM_DecodeVorbisfile/min_time:1.000");
+        if (ours == m_Rtf.end() || theirs == m_Rtf.end() || theirs->second <= 0) return;
+        std::printf("real-time factor: memory decoder %.1fx, libvorbisfile %.1fx, ratio %.3f\n", ours->second,
+                    theirs->second, ours->second / theirs->second);
+    }
+
+private:
+    std::map<std::string, double> m_Rtf;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kw::core::SetMessageBoxesSuppressed(true);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    return 0;
+}

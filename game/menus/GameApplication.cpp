@@ -1,0 +1,38 @@
+#include "game/menus/GameApplication.h"
+
+#include "core/ThreadPool.h"
+
+namespace game {
+
+bool CGameApplication::Init() {
+    SetSystemIntegration(std::make_unique<kw::core::CStandaloneApplicationWindows>(false));
+    GetRenderer()->SetKeepAspect(true);
+    GetRenderer()->SetSourceSize(1024, 768);
+    SetFrameRate(60);
+    if (!kw::core::CApplication::Init()) return false;
+    if (kw::mt::CThreadPool* pool = kw::mt::CThreadPool::Instance()) pool->Start();
+    GetSettings().LoadXml("properties/guitemplates.xml");
+    GetSettings().LoadXml("properties/gui.xml");
+    // The profiles apply the stored screen mode once they exist; until then
+    // the game starts in a 1024 x 768 window.
+    ChangeScreenMode(false, true, 1024, 768);
+    OnGameStarted();
+    return true;
+}
+
+void CGameApplication::Shutdown() {
+    OnGameShutdown();
+    kw::core::CApplication::Shutdown();
+}
+
+void CGameApplication::OnQuit() {
+    // The saved game and the profiles are written here once they exist.
+    kw::core::CApplication::OnQuit();
+}
+
+void CGameApplication::OnUpdate() {
+    OnGameUpdate();
+    kw::core::CApplication::OnUpdate();
+}
+
+}  // namespace game

@@ -1,0 +1,394 @@
+#include "graphics/ImageDecoders.h"
+
+#include "core/GamePack.h"
+#include "core/TextConvert.h"
+
+#include <png.h>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace kw::misc::imagelib {
+
+DecodedImage::~DecodedImage() { Free(); }
+
+void DecodedImage::Free() {
+    std::free(pixels);
+    pixels = nullptr;
+    width = height = 0;
+}
+
+namespace {
+
+bool SizeAccepted(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           uint64_t(width) * height <= kMaxImagePixels;
+}
+
+// Reads the whole file, runs the call on it and hands the buffer back.
+template <class F>
+bool WithFile(const char* path, F&& call) {
+    if (!path || !*path) return false;
+    auto& pack = kw::core::CGamePack::Instance();
+    uint32_t size = 0;
+    const uint8_t* data = pack.LoadFile(path, &size);
+    if (!data) return false;
+    bool ok = call(data, size_t(size));
+    pack.FreeFile(data);
+    return ok;
+}
+
+}  // namespace
+
+bool CImageDecoder::ReadInfoFromMemory(const uint8_t*, size_t, int32_t*, int32_t*) { return false; }
+bool CImageDecoder::DecodeFromMemory(const uint8_t*, size_t, DecodedImage*) { return false; }
+
+bool CImageDecoder::ReadInfo(const char* path, int32_t* width, int32_t* height) {
+    return WithFile(path, [&](const uint8_t* d, size_t n) { return ReadInfoFromMemory(d, n, width, height); });
+}
+
+bool CImageDecoder::Decode(const char* path, DecodedImage* out) {
+    return WithFile(path, [&](const uint8_t* d, size_t n) { return DecodeFromMemory(d, n, out); });
+}
+
+size_t CImageDecoder::Read(void* destination, size_t count) {
+    if (!destination || !m_Data || m_Position >= m_Size || count == 0) return 0;
+    size_t n = std::min(count, m_Size - m_Position);
+    std::memcpy(destination, m_Data + m_Position, n);
+    m_Position += n;
+    return n;
+}
+
+// ---- PNG ----
+
+namespace {
+
+struct PngContext {
+    CImageDecoder* decoder;
+    char* error;
+    jmp_buf jump;
+};
+
+void PngRead(png_structp png, png_bytep dst, png_size_t count) {
+    auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (!ctx || !ctx->decoder || ctx->decoder->Read(dst, count) != count) png_error(png, "Read Error");
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(ctx->error, 256, "%s", message ? message : "");
+    longjmp(ctx->jump, 1);
+}
+
+}  // namespace
+
+bool CPNGDecoder::ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+    SetMemory(data, size);
+    return Run(true, width, height, nullptr);
+}
+
+bool CPNGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) {
+    SetMemory(data, size);
+    if (!out) return false;
+    return Run(false, nullptr, nullptr, out);
+}
+
+bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) {
+    m_Error[0] = 0;
+    if (!m_Data) return false;
+    PngContext ctx{this, m_Error, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    // Volatile: they change between setjmp and a possible jump back.
+    uint32_t* volatile pixels = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(ctx.jump)) {
+        std::free(pixels);
+        std::free(rows);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &ctx, PngRead);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!SizeAccepted(w, h)) png_error(png, "Image too large");
+    if (infoOnly) {
+        if (width) *width = int32_t(w);
+        if (height) *height = int32_t(h);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_palette_to_rgb(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "Unexpected row size");
+
+    pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+    if (!pixels || !rows) png_error(png, "Out of memory");
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * w);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(rows);
+
+    out->Free();
+    out->width = int32_t(w);
+    out->height = int32_t(h);
+    out->pixels = pixels;
+    out->format = 3;
+    return true;
+}
+
+// ---- JPEG ----
+
+namespace {
+
+constexpr size_t kJpegBufferSize = 4096;
+
+struct JpegError {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+struct JpegSource {
+    jpeg_source_mgr base;
+    CImageDecoder* decoder;
+    bool started;
+    JOCTET buffer[kJpegBufferSize];
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void JpegInitSource(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    size_t n = src->decoder->Read(src->buffer, kJpegBufferSize);
+    if (n == 0) {
+        if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->started = true;
+    src->base.next_input_byte = src->buffer;
+    src->base.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (count <= 0) return;
+    while (count > long(src->base.bytes_in_buffer)) {
+        count -= long(src->base.bytes_in_buffer);
+        JpegFill(cinfo);
+    }
+    src->base.next_input_byte += count;
+    src->base.bytes_in_buffer -= size_t(count);
+}
+
+void JpegTerm(j_decompress_ptr) {}
+
+}  // namespace
+
+bool CJPEGDecoder::ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+    SetMemory(data, size);
+    return Run(true, width, height, nullptr);
+}
+
+bool CJPEGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) {
+    SetMemory(data, size);
+    if (!out) return false;
+    return Run(false, nullptr, nullptr, out);
+}
+
+bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) {
+    if (!m_Data) return false;
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    JpegSource source;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
+    uint32_t* volatile pixels = nullptr;
+    JSAMPLE* volatile row = nullptr;
+    if (setjmp(err.jump)) {
+        std::free(pixels);
+        std::free(row);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    source.base.init_source = JpegInitSource;
+    source.base.fill_input_buffer = JpegFill;
+    source.base.skip_input_data = JpegSkip;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = JpegTerm;
+    source.base.next_input_byte = nullptr;
+    source.base.bytes_in_buffer = 0;
+    source.decoder = this;
+    source.started = false;
+    cinfo.src = &source.base;
+
+    jpeg_read_header(&cinfo, TRUE);
+    if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3 || !SizeAccepted(cinfo.output_width, cinfo.output_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    uint32_t w = cinfo.output_width, h = cinfo.output_height;
+    if (infoOnly) {
+        if (width) *width = int32_t(w);
+        if (height) *height = int32_t(h);
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));
+    pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+    if (!row || !pixels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    while (cinfo.output_scanline < h) {
+        JSAMPROW rows[1] = {row};
+        uint32_t y = cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+        uint32_t* dst = pixels + size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x)
+            dst[x] = 0xFF000000u | uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::free(row);
+    out->Free();
+    out->width = int32_t(w);
+    out->height = int32_t(h);
+    out->pixels = pixels;
+    out->format = 3;
+    return true;
+}
+
+// ---- Selection by extension ----
+
+namespace {
+enum class Kind { None, Png, Jpeg };
+Kind KindOf(const char* path) {
+    if (!path) return Kind::None;
+    const char* dot = std::strrchr(path, '.');
+    if (!dot) return Kind::None;
+    if (strcasecmp(dot, ".png") == 0) return Kind::Png;
+    if (strcasecmp(dot, ".jpg") == 0) return Kind::Jpeg;
+    return Kind::None;
+}
+}  // namespace
+
+bool ReadImageInfo(const char* path, int32_t* width, int32_t* height) {
+    switch (KindOf(path)) {
+    case Kind::Png: return CPNGDecoder().ReadInfo(path, width, height);
+    case Kind::Jpeg: return CJPEGDecoder().ReadInfo(path, width, height);
+    case Kind::None: break;
+    }
+    return false;
+}
+
+bool DecodeImageFile(const char* path, DecodedImage* out) {
+    switch (KindOf(path)) {
+    case Kind::Png: return CPNGDecoder().Decode(path, out);
+    case Kind::Jpeg: return CJPEGDecoder().Decode(path, out);
+    case Kind::None: break;
+    }
+    return false;
+}
+
+// ---- Writer and downscale ----
+
+bool WriteJpegFile(const char16_t* path, const uint32_t* pixels, int width, int height, int quality) {
+    if (!path || !pixels || width <= 0 || height <= 0) return false;
+    std::string narrow = kw::core::WideToUtf8(path);
+    FILE* file = std::fopen(narrow.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
+    JSAMPLE* volatile row = nullptr;
+    if (setjmp(err.jump)) {
+        std::free(row);
+        jpeg_destroy_compress(&cinfo);
+        std::fclose(file);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    row = static_cast<JSAMPLE*>(std::malloc(size_t(width) * 3));
+    if (!row) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint32_t* src = pixels + size_t(cinfo.next_scanline) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = JSAMPLE(src[x] >> 16);
+            row[3 * x + 1] = JSAMPLE(src[x] >> 8);
+            row[3 * x + 2] = JSAMPLE(src[x]);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::free(row);
+    return std::fclose(file) == 0;
+}
+
+void DownscaleArgb(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst, int dstWidth, int dstHeight) {
+    if (!src || !dst || dstWidth <= 0 || dstHeight <= 0 || srcWidth < dstWidth || srcHeight < dstHeight) return;
+    float fx = float(srcWidth) / float(dstWidth), fy = float(srcHeight) / float(dstHeight);
+    int bw = int(fx), bh = int(fy);
+    for (int i = 0; i < dstHeight; ++i) {
+        for (int j = 0; j < dstWidth; ++j) {
+            int sy = int(float(i) * fy), sx = int(float(j) * fx);
+            uint32_t sum[4] = {};
+            int count = 0;
+            for (int y = sy; y < sy + bh && y < srcHeight; ++y)
+                for (int x = sx; x < sx + bw && x < srcWidth; ++x, ++count) {
+                    uint32_t p = src[size_t(y) * size_t(srcWidth) + size_t(x)];
+                    for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+                }
+            uint32_t v = 0;
+            if (count)
+                for (int c = 0; c < 4; ++c) v |= (sum[c] / uint32_t(count)) << (8 * c);
+            dst[size_t(i) * size_t(dstWidth) + size_t(j)] = v;
+        }
+    }
+}
+
+}  // namespace kw::misc::imagelib

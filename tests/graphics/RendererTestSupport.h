@@ -1,0 +1,124 @@
+#pragma once
+// Shared by the renderer tests: a host without a window, the recording device
+// as back end, and the log captured into a file of the test folder.
+
+#include "core/Log.h"
+#include "graphics/D3DDevice.h"
+#include "graphics/Renderer.h"
+#include "platform/RecordingRenderDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kw::graphics::test {
+
+struct TestHost : IRendererHost {
+    void* Window = reinterpret_cast<void*>(1);
+    CPoint ClientSize{1024, 768};
+    CPoint Requested{800, 600};
+    CRectF LastViewport;
+    CVector2 LastScale;
+    int ViewportCalls = 0;
+    struct ModeRequest {
+        bool Fullscreen, Is32Bit;
+        int Width, Height;
+    };
+    std::vector<ModeRequest> ModeRequests;
+
+    void* GetWindowHandle() override { return Window; }
+    CPoint GetClientSize() override { return ClientSize; }
+    void OnViewportChanged(const CRectF& viewport, const CVector2& scale) override {
+        LastViewport = viewport;
+        LastScale = scale;
+        ++ViewportCalls;
+    }
+    void ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
+        ModeRequests.push_back({fullscreen, is32Bit, width, height});
+    }
+    CPoint GetRequestedWindowSize() override { return Requested; }
+    std::string GetUserFolder() override { return TestFolder(); }
+
+    static std::string TestFolder() {
+        const char* dir = std::getenv("KW_TEST_TMP");
+        std::string path = dir && *dir ? dir : "/tmp";
+        std::string cmd = "mkdir -p '" + path + "'";
+        if (std::system(cmd.c_str()) != 0) return "/tmp";
+        return path;
+    }
+};
+
+// Sends the log to a file of its own and reads it back.
+class LogCapture {
+public:
+    explicit LogCapture(const std::string& name) : m_Path(TestHost::TestFolder() + "/" + name + ".kwlog") {
+        std::u16string wide(m_Path.begin(), m_Path.end());
+        kw::core::CLog::Instance().Open(wide.c_str());
+    }
+    std::string Text() const {
+        kw::core::CLog::Instance().Flush();
+        std::ifstream in(m_Path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    int Count(const std::string& needle) const {
+        std::string text = Text();
+        int n = 0;
+        for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+        return n;
+    }
+
+private:
+    std::string m_Path;
+};
+
+// A renderer on the recording device with the game's design size.
+class RecordingRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto device = std::make_unique<kw::platform::CRecordingRenderDevice>();
+        m_Device = device.get();
+        CD3DDevice::Instance().SetBackEnd(std::move(device));
+        m_Renderer = std::make_unique<CRenderer>();
+        m_Renderer->SetHost(&m_Host);
+        m_Renderer->EnumDisplayModes();
+        m_Renderer->SetKeepAspect(true);
+        m_Renderer->SetSourceSize(1024, 768);
+    }
+    void TearDown() override {
+        m_Renderer.reset();
+        CD3DDevice::Instance().SetBackEnd(nullptr);
+    }
+    // Starts a frame on a 1024 × 768 window with the log of the device cleared.
+    void StartFrame() {
+        ASSERT_TRUE(m_Renderer->SetScreenMode(false, true, 1024, 768));
+        ASSERT_TRUE(m_Renderer->BeginFrame());
+        m_Device->ClearLog();
+    }
+    // Vertices pushed into the batch and not yet drawn, by drawing them now.
+    uint32_t FlushedVertices() {
+        m_Renderer->Flush();
+        uint32_t n = 0;
+        for (const auto& d : m_Device->Draws()) n += d.VertexCount;
+        return n;
+    }
+    std::vector<ScreenVertex> DrawnVertices() {
+        m_Renderer->Flush();
+        std::vector<ScreenVertex> out;
+        for (const auto& d : m_Device->Draws()) {
+            const auto* v = reinterpret_cast<const ScreenVertex*>(d.Bytes.data());
+            out.insert(out.end(), v, v + d.VertexCount);
+        }
+        return out;
+    }
+
+    TestHost m_Host;
+    kw::platform::CRecordingRenderDevice* m_Device = nullptr;
+    std::unique_ptr<CRenderer> m_Renderer;
+};
+
+}  // namespace kw::graphics::test

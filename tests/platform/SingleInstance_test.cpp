@@ -1,0 +1,83 @@
+// The named lock and the notify socket of the single-instance check.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
+
+using kw::platform::CSingleInstance;
+
+namespace {
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("KW_TEST_TMP");
+        m_Folder = std::string(base ? base : "/tmp") + "/single_instance_run";
+        mkdir(std::string(base ? base : "/tmp").c_str(), 0700);
+        mkdir(m_Folder.c_str(), 0700);
+        chmod(m_Folder.c_str(), 0700);
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_Old = old ? old : "";
+        m_HadOld = old != nullptr;
+        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_HadOld)
+            setenv("XDG_RUNTIME_DIR", m_Old.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string m_Folder, m_Old;
+    bool m_HadOld = false;
+};
+
+TEST_F(SingleInstance, SecondHolderIsRefusedAndItsNotificationReachesTheFirst) {
+    CSingleInstance first, second;
+    ASSERT_TRUE(first.Acquire("TavoTest"));
+    EXPECT_FALSE(first.PollNotification());
+    EXPECT_FALSE(second.Acquire("TavoTest"));
+    EXPECT_FALSE(second.IsUndecided()) << "a held lock is a decision, not a failure";
+    EXPECT_TRUE(second.NotifyFirstInstance());
+    EXPECT_TRUE(first.PollNotification());
+    EXPECT_FALSE(first.PollNotification()) << "one notification is reported once";
+}
+
+TEST_F(SingleInstance, ReleasedLockCanBeTakenAgainAndStaleSocketIsReplaced) {
+    {
+        CSingleInstance first;
+        ASSERT_TRUE(first.Acquire("TavoTest"));
+    }
+    CSingleInstance again, late;
+    ASSERT_TRUE(again.Acquire("TavoTest"));
+    EXPECT_FALSE(late.Acquire("TavoTest"));
+    EXPECT_TRUE(late.NotifyFirstInstance());
+    EXPECT_TRUE(again.PollNotification());
+}
+
+TEST_F(SingleInstance, OtherProductsDoNotConflict) {
+    CSingleInstance a, b;
+    EXPECT_TRUE(a.Acquire("TavoA"));
+    EXPECT_TRUE(b.Acquire("TavoB"));
+}
+
+TEST_F(SingleInstance, NotifyWithoutFirstInstanceFails) {
+    CSingleInstance lone;
+    ASSERT_TRUE(lone.Acquire("TavoLone"));
+    lone.Release();
+    CSingleInstance other;
+    EXPECT_FALSE(other.NotifyFirstInstance()) << "no path known before Acquire";
+}
+
+TEST(SingleInstanceNames, ProductBecomesASafeFileName) {
+    EXPECT_EQ(CSingleInstance::LockFileName("TavoDemo"), "TavoDemoMutexKW");
+    EXPECT_EQ(CSingleInstance::SocketFileName("TavoDemo"), "NotifyTavoDemo");
+    EXPECT_EQ(CSingleInstance::LockFileName("../x/y"), ".._x_yMutexKW");
+    EXPECT_EQ(CSingleInstance::SocketFileName(std::string("a\nb")), "Notifya_b");
+}
+
+}  // namespace
