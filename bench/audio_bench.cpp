@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,7 @@ BENCHMARK(BM_StreamingRefill64Voices)->UseManualTime()->Unit(benchmark::kMillise
 // Keeps the real-time factors to print their ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto it = run.counters.find("rtf");

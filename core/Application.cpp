@@ -157,7 +157,10 @@ CApplication::CApplication() {
     m_Settings.LoadXml("game.xml");
     ReadSettings();
     CreateUserFolder();
-    CLog::Instance().Open(JoinPath(m_UserFolder, u"log.kwlog").c_str());
+    // A second instance is refused in Init; it must not truncate the log of
+    // the instance that runs.
+    if (m_Product.empty() || !CSingleInstance::IsHeldElsewhere(WideToUtf8(m_Product)))
+        CLog::Instance().Open(JoinPath(m_UserFolder, u"log.kwlog").c_str());
     CLog::Instance().Print("app", 1, "app created");
 }
 

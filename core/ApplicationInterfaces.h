@@ -27,6 +27,9 @@ class IRenderer {
 public:
     virtual ~IRenderer() = default;
 
+    // The main window is created for an OpenGL context when this says so.
+    virtual bool NeedsOpenGLWindow() const { return false; }
+
     // Fills the display-mode list (first use of the graphics device layer).
     virtual void EnumDisplayModes() = 0;
     virtual const std::vector<SRendererDisplayMode>& GetDisplayModes() const = 0;

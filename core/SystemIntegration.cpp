@@ -103,6 +103,8 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
         ok = m_Window.Adjust(fullscreen, x, y, width, height, move);
     } else {
         std::string title = TheApplication ? WideToUtf8(TheApplication->GetWindowTitle()) : std::string();
+        IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
+        m_Window.SetOpenGL(renderer && renderer->NeedsOpenGLWindow());
         ok = m_Window.Create(title.c_str(), x, y, width, height, fullscreen, m_Resizable);
         if (ok) m_Thumbnail.Attach(nullptr, &m_Window, u"IDI_MAIN_ICON");
     }
@@ -263,6 +265,8 @@ LRESULT CStandaloneApplicationWindows::WindowProc(void* window, uint32_t message
 }
 
 void CStandaloneApplicationWindows::BringToFront() {
+    CLog::Instance().Print("app", 1, "another instance asked to come to the front");
+    CLog::Instance().Flush();
     if (m_Window.IsMinimised()) m_Window.Restore();
     m_Window.Raise();
 }

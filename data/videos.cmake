@@ -9,8 +9,9 @@ set(KW_FF ${KW_FFMPEG} -hide_banner -loglevel error -y -nostdin)
 set(KW_VP8 -c:v libvpx -b:v 300k -g 25 -keyint_min 25 -auto-alt-ref 0 -lag-in-frames 0 -pix_fmt yuv420p)
 set(KW_THEORA -c:v libtheora -q:v 6 -g 25 -pix_fmt yuv420p)
 set(KW_COLOUR_SRC -f lavfi -i testsrc=size=320x240:rate=25:duration=3)
-# Left half transparent, right half opaque, a soft band in the middle.
-set(KW_ALPHA_SRC -f lavfi -i "color=c=black:size=320x240:rate=25:duration=3,format=gray,geq=lum='if(lt(X,144),0,if(gt(X,176),255,(X-144)*8))'")
+# Left half transparent, right half opaque, a soft band in the middle; a
+# blinking corner keeps every frame distinct (Theora drops repeated ones).
+set(KW_ALPHA_SRC -f lavfi -i "color=c=black:size=320x240:rate=25:duration=3,format=gray,geq=lum='if(lt(Y,8)*lt(X,8),mod(N*16,256),if(lt(X,144),0,if(gt(X,176),255,(X-144)*8)))'")
 set(KW_TONE_SRC -f lavfi -i sine=frequency=440:duration=3:sample_rate=44100)
 
 set(KW_VIDEO_OUTPUTS)

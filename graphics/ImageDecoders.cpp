@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
+#include <vector>
 
 namespace kw::misc::imagelib {
 
@@ -367,6 +369,127 @@ bool WriteJpegFile(const char16_t* path, const uint32_t* pixels, int width, int 
     jpeg_destroy_compress(&cinfo);
     std::free(row);
     return std::fclose(file) == 0;
+}
+
+namespace {
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void PngFlush(png_structp) {}
+}  // namespace
+
+bool EncodePng(const uint32_t* argb, int width, int height, const PngEncodeOptions& o, std::string& out) {
+    if (!argb || width <= 0 || height <= 0) return false;
+    int channels = o.colorType == 0 || o.colorType == 3 ? 1 : o.colorType == 4 ? 2 : o.colorType == 2 ? 3 : 4;
+    int bytes = o.bitDepth == 16 ? 2 : 1;
+    if ((o.colorType == 3 && (o.palette.empty() || o.palette.size() > 256 || bytes != 1)) ||
+        (o.bitDepth != 8 && o.bitDepth != 16))
+        return false;
+    std::vector<uint8_t> image(size_t(width) * height * channels * bytes);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint32_t p = argb[i];
+        uint8_t a = uint8_t(p >> 24), r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
+        uint8_t samples[4];
+        switch (o.colorType) {
+        case 0: samples[0] = r; break;
+        case 4: samples[0] = r, samples[1] = a; break;
+        case 2: samples[0] = r, samples[1] = g, samples[2] = b; break;
+        case 3: {
+            size_t k = 0;
+            while (k < o.palette.size() && o.palette[k] != p) ++k;
+            samples[0] = uint8_t(k < o.palette.size() ? k : 0);
+            break;
+        }
+        default: samples[0] = r, samples[1] = g, samples[2] = b, samples[3] = a; break;
+        }
+        uint8_t* dst = &image[i * size_t(channels * bytes)];
+        for (int c = 0; c < channels; ++c) {
+            if (bytes == 2) {
+                dst[2 * c] = samples[c];
+                dst[2 * c + 1] = samples[c];
+            } else {
+                dst[c] = samples[c];
+            }
+        }
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    std::string result;
+    std::vector<png_color> colors(o.palette.size());
+    std::vector<png_byte> alpha(o.palette.size());
+    bool anyAlpha = false;
+    for (size_t k = 0; k < o.palette.size(); ++k) {
+        colors[k] = {png_byte(o.palette[k] >> 16), png_byte(o.palette[k] >> 8), png_byte(o.palette[k])};
+        alpha[k] = png_byte(o.palette[k] >> 24);
+        anyAlpha |= alpha[k] != 255;
+    }
+    for (int y = 0; y < height; ++y) rows[size_t(y)] = &image[size_t(y) * size_t(width) * channels * bytes];
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &result, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), o.bitDepth, o.colorType,
+                 o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (o.colorType == 3) {
+        png_set_PLTE(png, info, colors.data(), int(colors.size()));
+        if (anyAlpha) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+    }
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    out = std::move(result);
+    return true;
+}
+
+bool EncodeJpeg(const uint32_t* argb, int width, int height, int quality, bool gray, std::string& out) {
+    if (!argb || width <= 0 || height <= 0) return false;
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
+    unsigned char* volatile buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<JSAMPLE> row(size_t(width) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = gray ? 1 : 3;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint32_t* src = argb + size_t(cinfo.next_scanline) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            if (gray) {
+                row[size_t(x)] = JSAMPLE(src[x] >> 16);
+            } else {
+                row[3 * size_t(x)] = JSAMPLE(src[x] >> 16);
+                row[3 * size_t(x) + 1] = JSAMPLE(src[x] >> 8);
+                row[3 * size_t(x) + 2] = JSAMPLE(src[x]);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    buffer = mem;
+    out.assign(reinterpret_cast<const char*>(mem), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+    return true;
 }
 
 void DownscaleArgb(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst, int dstWidth, int dstHeight) {

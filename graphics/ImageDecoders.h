@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kw::misc::imagelib {
 
@@ -90,5 +92,16 @@ bool WriteJpegFile(const char16_t* path, const uint32_t* pixels, int width, int 
 
 // Box filter; both factors (source / destination size) must be at least 1.
 void DownscaleArgb(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst, int dstWidth, int dstHeight);
+
+// Writers for the tools, tests and benchmarks (the decoders' mirrors).
+struct PngEncodeOptions {
+    int colorType = 6;  // PNG colour types: 0 gray, 2 RGB, 3 palette, 4 gray+alpha, 6 RGBA
+    int bitDepth = 8;   // 8 or 16 (palette: 8)
+    bool interlaced = false;
+    std::vector<uint32_t> palette;  // 0xAARRGGBB; alpha below 255 goes to tRNS
+};
+// Gray takes the red channel; palette pixels must be palette entries.
+bool EncodePng(const uint32_t* argb, int width, int height, const PngEncodeOptions& options, std::string& out);
+bool EncodeJpeg(const uint32_t* argb, int width, int height, int quality, bool gray, std::string& out);
 
 }  // namespace kw::misc::imagelib

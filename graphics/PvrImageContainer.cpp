@@ -146,6 +146,41 @@ bool UploadData(const uint8_t* data, size_t size, CTextureSurface* surface) {
     return surface->Fill(data + kHeaderSize, uint32_t(bytes), uint16_t(h.width), uint16_t(h.height), 1);
 }
 
+std::string MakePvr(uint32_t width, uint32_t height, uint32_t pixelType, uint32_t bitsPerPixel, const void* texels,
+                    uint32_t byteCount) {
+    kw::core::CByteWriter w;
+    w.WriteU32(uint32_t(kHeaderSize));
+    w.WriteU32(height);
+    w.WriteU32(width);
+    w.WriteU32(0);
+    w.WriteU32(pixelType);
+    w.WriteU32(byteCount);
+    w.WriteU32(bitsPerPixel);
+    w.WriteZeros(16);
+    w.WriteBytes("PVR!", 4);
+    w.WriteU32(1);
+    if (texels && byteCount) w.WriteBytes(texels, byteCount);
+    return std::move(w.Buffer());
+}
+
+bool CompressLzo(const std::string& file, std::string& out) {
+    static bool initialised = lzo_init() == LZO_E_OK;
+    if (!initialised) return false;
+    std::string packed(file.size() + file.size() / 16 + 64 + 3, '\0');
+    std::string work(LZO1X_1_MEM_COMPRESS, '\0');
+    lzo_uint packedSize = 0;
+    if (lzo1x_1_compress(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                         reinterpret_cast<unsigned char*>(packed.data()), &packedSize, work.data()) != LZO_E_OK)
+        return false;
+    packed.resize(packedSize);
+    kw::core::CByteWriter w;
+    w.WriteBytes(packed.data(), packed.size());
+    w.WriteU32(0);
+    w.WriteU32(uint32_t(file.size()));
+    out = std::move(w.Buffer());
+    return true;
+}
+
 bool GetInfo(const char* path, uint32_t* width, uint32_t* height, uint8_t* format) {
     if (!path || !*path) return false;
     FileImage file;

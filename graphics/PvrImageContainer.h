@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kw::graphics {
 
@@ -38,6 +39,12 @@ bool UploadData(const uint8_t* data, size_t size, CTextureSurface* surface);
 bool GetInfo(const char* path, uint32_t* width, uint32_t* height, uint8_t* format);
 // Reads the file (decompressing ".pvrlzo") and fills the surface.
 bool Load(const char* path, CTextureSurface* surface);
+
+// Writers for the tools and tests: a legacy PVR file of one level, and the
+// ".pvrlzo" form of any file.
+std::string MakePvr(uint32_t width, uint32_t height, uint32_t pixelType, uint32_t bitsPerPixel, const void* texels,
+                    uint32_t byteCount);
+bool CompressLzo(const std::string& file, std::string& out);
 
 }  // namespace pvrimagecontainer
 }  // namespace kw::graphics

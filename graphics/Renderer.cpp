@@ -4,6 +4,7 @@
 #include "graphics/D3DDevice.h"
 #include "graphics/PixelShader.h"
 #include "graphics/RenderStats.h"
+#include "graphics/TextRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,14 @@ DeviceResourceHook g_ResourceHook = nullptr;
 void SetDeviceResourceHook(DeviceResourceHook hook) { g_ResourceHook = hook; }
 
 CRenderer::CRenderer()
-    : m_Stack(std::make_unique<CRenderStateStack>()), m_Cache(std::make_unique<CRenderStateCache>()) {}
+    : m_Stack(std::make_unique<CRenderStateStack>()),
+      m_Cache(std::make_unique<CRenderStateCache>()),
+      m_TextRender(std::make_unique<CTextRender>()) {}
 
-CRenderer::~CRenderer() { ReleaseDeviceResources(false); }
+CRenderer::~CRenderer() {
+    m_TextRender.reset();
+    ReleaseDeviceResources(false);
+}
 
 bool CRenderer::EnumDisplayModes() {
     m_Cache->EnumDisplayModes(m_DisplayModes);
@@ -77,6 +83,13 @@ void CRenderer::ReleaseDeviceResources(bool forReset) {
         if (g_ResourceHook) g_ResourceHook(false);
         CD3DDevice::Instance().Release(false);
     }
+}
+
+void CRenderer::PrepareWindowedSwitch(int width, int height) {
+    ReleaseDeviceResources(true);
+    m_Cache->OnResetDevice();
+    void* window = m_Host ? m_Host->GetWindowHandle() : nullptr;
+    if (CD3DDevice::Instance().GetDevice()) CD3DDevice::Instance().CreateOrReset(window, width, height, false);
 }
 
 void CRenderer::ReadClientSize() {
@@ -444,6 +457,58 @@ void CRenderer::DrawImageNineSliceUV(const CDrawableImage* image, const CRectF& 
         y += ry;
     }
     row(y, ch, vB, uv.V1);
+}
+
+// ---- text ----
+
+bool CRenderer::DrawText(const CFont* font, const std::u16string& text, const CRect& rect, TextFlags flags,
+                         int length, const CColor* textColor, const CColor* backgroundColor,
+                         const CColor* selectedTextColor, const CColor* selectionColor, int selectionStart,
+                         int selectionEnd) {
+    return DrawTextRaw(font, text.c_str(), rect, flags, length, textColor, backgroundColor, selectedTextColor,
+                       selectionColor, selectionStart, selectionEnd);
+}
+
+bool CRenderer::DrawTextRaw(const CFont* font, const char16_t* text, const CRect& rect, TextFlags flags, int length,
+                            const CColor* textColor, const CColor* backgroundColor, const CColor* selectedTextColor,
+                            const CColor* selectionColor, int selectionStart, int selectionEnd) {
+    if (!font || !text) return false;
+    const CColor none = CColor::FromRgba(0, 0, 0, 0);
+    return m_TextRender->RenderText(*this, *m_Stack, font, text, rect, flags, length,
+                                    textColor ? *textColor : CColor(), backgroundColor ? *backgroundColor : none,
+                                    selectedTextColor ? *selectedTextColor : none,
+                                    selectionColor ? *selectionColor : none, selectionStart, selectionEnd);
+}
+
+void CRenderer::DrawTextAt(const CFont* font, const std::u16string& text, float x, float y, int horizontalAnchor,
+                           int verticalAnchor, float scale, const CColor* textColor, const CColor* backgroundColor) {
+    if (!font || text.empty()) return;
+    DrawTextAtRaw(font, text.c_str(), x, y, horizontalAnchor, verticalAnchor, scale, textColor, backgroundColor);
+}
+
+void CRenderer::DrawTextAtRaw(const CFont* font, const char16_t* text, float x, float y, int horizontalAnchor,
+                              int verticalAnchor, float /*scale*/, const CColor* textColor,
+                              const CColor* backgroundColor) {
+    if (!font || !text || text[0] == 0) return;
+    TextFlags flags = 0;
+    if (horizontalAnchor == 0) {
+        flags |= kTextCenter;
+        x -= 500;
+    } else if (horizontalAnchor == 1) {
+        flags |= kTextRight;
+        x -= 1000;
+    }
+    if (verticalAnchor == 0) {
+        flags |= kTextMiddle;
+        y -= 500;
+    } else if (verticalAnchor == 1) {
+        flags |= kTextBottom;
+        y -= 1000;
+    }
+    CRect rect(kw::core::TruncateToInt(x), kw::core::TruncateToInt(y), 1000, 1000);
+    const CColor none = CColor::FromRgba(0, 0, 0, 0);
+    m_TextRender->RenderText(*this, *m_Stack, font, text, rect, flags, 0, textColor ? *textColor : CColor(),
+                             backgroundColor ? *backgroundColor : none, none, none, -1, -1);
 }
 
 }  // namespace kw::graphics

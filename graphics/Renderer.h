@@ -8,6 +8,7 @@
 #include "graphics/DrawableImage.h"
 #include "graphics/RenderStateCache.h"
 #include "graphics/RenderStateStack.h"
+#include "graphics/TextFlags.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace kw::graphics {
+
+class CFont;
+class CTextRender;
 
 using kw::core::CPoint;
 using kw::core::CRect;
@@ -68,6 +72,10 @@ public:
     const CVector2& GetAspectOffset() const { return m_AspectOffset; }
     CRectF GetViewportRect() const;
     bool IsFullscreen() const { return m_IsFullscreen; }
+    bool Is32Bit() const { return m_Is32Bit; }
+    // Before a switch from full screen to a window: the device is reset
+    // windowed first.
+    void PrepareWindowedSwitch(int width, int height);
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool IsDeviceLost() const { return m_DeviceLost; }
@@ -112,6 +120,22 @@ public:
     void DrawImageNineSliceUV(const CDrawableImage* image, const CRectF& rect, const UVRect& uv,
                               const CColor& color);
 
+    // Text through the renderer's text renderer. Null colours: white text,
+    // no background, no selection.
+    CTextRender& GetTextRender() { return *m_TextRender; }
+    bool DrawText(const CFont* font, const std::u16string& text, const CRect& rect, TextFlags flags, int length,
+                  const CColor* textColor, const CColor* backgroundColor, const CColor* selectedTextColor,
+                  const CColor* selectionColor, int selectionStart, int selectionEnd);
+    bool DrawTextRaw(const CFont* font, const char16_t* text, const CRect& rect, TextFlags flags, int length,
+                     const CColor* textColor, const CColor* backgroundColor, const CColor* selectedTextColor,
+                     const CColor* selectionColor, int selectionStart, int selectionEnd);
+    // Anchors: 0 centre (middle), 1 right (bottom), anything else left (top)
+    // of a 1000 × 1000 box at the point; the scale is not read.
+    void DrawTextAt(const CFont* font, const std::u16string& text, float x, float y, int horizontalAnchor,
+                    int verticalAnchor, float scale, const CColor* textColor, const CColor* backgroundColor);
+    void DrawTextAtRaw(const CFont* font, const char16_t* text, float x, float y, int horizontalAnchor,
+                       int verticalAnchor, float scale, const CColor* textColor, const CColor* backgroundColor);
+
     // State, forwarded to the state stack.
     void PushState() { m_Stack->PushState(); }
     void PopState() { m_Stack->PopState(); }
@@ -148,6 +172,7 @@ private:
     std::vector<DisplayMode> m_DisplayModes;
     std::unique_ptr<CRenderStateStack> m_Stack;
     std::unique_ptr<CRenderStateCache> m_Cache;
+    std::unique_ptr<CTextRender> m_TextRender;
     bool m_DeviceLost = false;
     bool m_ClippingDisabled = false;
     int m_SourceWidth = 0;

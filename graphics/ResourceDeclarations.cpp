@@ -105,8 +105,11 @@ const GroupRecord* CTextureDeclarations::GetGroupAt(uint32_t offset) const {
     return index < m_Groups ? GetGroups() + index : nullptr;
 }
 
-const ImageIndexEntry* CTextureDeclarations::FindImage(const CFixedString& key) const {
+const ImageIndexEntry* CTextureDeclarations::FindImage(const CFixedString& name) const {
     if (!m_Data || m_Images == 0) return nullptr;
+    // The key's hash once, not at every comparison.
+    CFixedString key(name);
+    if (!key.GetCachedHash()) key.ComputeHash();
     const ImageIndexEntry* index = GetImageIndex();
     int lo = 0, hi = int(m_Images) - 1;
     if (m_Images > 1) {

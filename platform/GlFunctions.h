@@ -67,6 +67,7 @@ namespace kw::platform {
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)               \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                       \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                       \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                             \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                       \
     X(PFNGLFENCESYNCPROC, FenceSync)                                         \
     X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                               \

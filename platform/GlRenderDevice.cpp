@@ -22,7 +22,8 @@ out vec2 vTexCoord;
 void main() {
     // Direct3D 9 puts pixel centres on whole coordinates; GL on halves.
     vec2 p = aPosition.xy + vec2(0.5);
-    gl_Position = vec4(p.x * uView.x - 1.0, uView.z * (1.0 - p.y * uView.y), 0.0, 1.0);
+    // Render targets keep the top row first (row 0 at y = 0).
+    gl_Position = vec4(p.x * uView.x - 1.0, p.y * uView.y - 1.0, 0.0, 1.0);
     vColor = aColor;
     vTexCoord = aTexCoord;
 }
@@ -42,6 +43,17 @@ vec4 Combine(int op, vec4 t, vec4 c) {
 void main() {
     vec4 t = texture(uTexture0, vTexCoord);
     fragColor = vec4(Combine(uOps.x, t, vColor).rgb, Combine(uOps.y, t, vColor).a);
+}
+)";
+
+// Stage 0 at its defaults (texture times diffuse), nearly every draw.
+const char* const kModulateFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture0;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture0, vTexCoord) * vColor;
 }
 )";
 
@@ -89,6 +101,12 @@ public:
         : m_Shared(std::move(shared)), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {}
     ~CGlTexture() override {
         if (!m_Shared->Alive) return;
+        if (m_Id && m_Shared->BoundUnit0 == m_Id) {
+            // Deleting a bound texture would leave unit 0 without one.
+            m_Shared->Gl.ActiveTexture(GL_TEXTURE0);
+            m_Shared->Gl.BindTexture(GL_TEXTURE_2D, m_Shared->White);
+            m_Shared->BoundUnit0 = m_Shared->White;
+        }
         if (m_Fbo) m_Shared->Gl.DeleteFramebuffers(1, &m_Fbo);
         if (m_Id) m_Shared->Gl.DeleteTextures(1, &m_Id);
     }
@@ -113,7 +131,7 @@ public:
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             if (status != GL_FRAMEBUFFER_COMPLETE) return false;
         }
-        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
         return gl.GetError() == GL_NO_ERROR;
     }
     uint32_t GetWidth() const override { return m_Width; }
@@ -153,7 +171,7 @@ public:
                              m_Bits.data());
         }
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
         // The bits are not kept: a lock starts from undefined contents, as in Direct3D.
         std::vector<uint8_t>().swap(m_Bits);
         return gl.GetError() == GL_NO_ERROR ? kDeviceOk : kDeviceFailed;
@@ -281,8 +299,7 @@ DeviceResult CGlRenderDevice::CreateOrReset(void* window, int width, int height,
     SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(m_Context));
     SDL_GL_SetSwapInterval(0);
     if (width <= 0 || height <= 0 || !fullscreen) SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
-    m_BackWidth = width;
-    m_BackHeight = height;
+    if (!MakeBackBuffer(width, height)) return kDeviceOutOfMemory;
     m_TargetDirty = true;
     m_InScene = false;
     return kDeviceOk;
@@ -292,8 +309,10 @@ bool CGlRenderDevice::InitContextObjects() {
     auto& gl = m_Shared->Gl;
     m_HasS3tc = HasGlExtension(gl, "GL_EXT_texture_compression_s3tc");
     m_Fixed = std::make_unique<Program>();
+    m_Modulate = std::make_unique<Program>();
     std::string errors;
-    if (!BuildProgram(*m_Fixed, kFixedFragmentShader, std::strlen(kFixedFragmentShader), errors)) {
+    if (!BuildProgram(*m_Fixed, kFixedFragmentShader, std::strlen(kFixedFragmentShader), errors) ||
+        !BuildProgram(*m_Modulate, kModulateFragmentShader, std::strlen(kModulateFragmentShader), errors)) {
         m_Error = "fixed program: " + errors;
         return false;
     }
@@ -326,6 +345,7 @@ bool CGlRenderDevice::InitContextObjects() {
         gl.BindSampler(GLuint(stage), m_Samplers[stage]);
     }
     gl.ActiveTexture(GL_TEXTURE0);
+    m_Shared->BoundUnit0 = m_Shared->White = m_White;
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_CULL_FACE);
     gl.Disable(GL_SCISSOR_TEST);
@@ -337,6 +357,32 @@ bool CGlRenderDevice::InitContextObjects() {
         m_Error = "GL error while setting up the device";
         return false;
     }
+    return true;
+}
+
+bool CGlRenderDevice::MakeBackBuffer(int width, int height) {
+    auto& gl = m_Shared->Gl;
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    if (m_BackFbo && width == m_BackWidth && height == m_BackHeight) return true;
+    if (!m_BackTexture) gl.GenTextures(1, &m_BackTexture);
+    if (!m_BackFbo) gl.GenFramebuffers(1, &m_BackFbo);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, m_BackTexture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_BackFbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture, 0);
+    GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        m_Error = "back buffer framebuffer incomplete";
+        return false;
+    }
+    m_BackWidth = width;
+    m_BackHeight = height;
+    m_TargetDirty = true;
     return true;
 }
 
@@ -390,17 +436,24 @@ bool CGlRenderDevice::BuildProgram(Program& program, const char* fragmentSource,
     if (t0 >= 0) gl.Uniform1i(t0, 0);
     if (t1 >= 0) gl.Uniform1i(t1, 1);
     gl.UseProgram(0);
+    m_CurrentProgram = 0;
     return true;
 }
 
 void CGlRenderDevice::DestroyContextObjects() {
     auto& gl = m_Shared->Gl;
     if (m_Fixed && m_Fixed->Id) gl.DeleteProgram(m_Fixed->Id);
+    if (m_Modulate && m_Modulate->Id) gl.DeleteProgram(m_Modulate->Id);
     m_Fixed.reset();
+    m_Modulate.reset();
     if (m_Vbo) gl.DeleteBuffers(1, &m_Vbo);
     if (m_Vao) gl.DeleteVertexArrays(1, &m_Vao);
     if (m_White) gl.DeleteTextures(1, &m_White);
     if (m_Samplers[0]) gl.DeleteSamplers(2, m_Samplers);
+    if (m_BackFbo) gl.DeleteFramebuffers(1, &m_BackFbo);
+    if (m_BackTexture) gl.DeleteTextures(1, &m_BackTexture);
+    m_BackFbo = m_BackTexture = 0;
+    m_BackWidth = m_BackHeight = 0;
     m_Vbo = m_Vao = m_White = 0;
     m_Samplers[0] = m_Samplers[1] = 0;
 }
@@ -411,6 +464,7 @@ void CGlRenderDevice::ReleaseDevice() {
     if (m_Shared->Alive) DestroyContextObjects();
     m_Shared->Alive = false;
     m_Shared->BoundUserProgram = nullptr;
+    m_CurrentProgram = 0;
     // Objects still held by callers must not touch the next context.
     m_Shared = std::make_shared<Shared>();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
@@ -445,7 +499,12 @@ DeviceResult CGlRenderDevice::EndScene() {
 
 DeviceResult CGlRenderDevice::Present() {
     if (!m_Context) return kDeviceLost;
-    m_Shared->Gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto& gl = m_Shared->Gl;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.BlitFramebuffer(0, 0, m_BackWidth, m_BackHeight, 0, m_BackHeight, m_BackWidth, 0, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     m_TargetDirty = true;
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_Window));
     return kDeviceOk;
@@ -459,7 +518,7 @@ void CGlRenderDevice::ApplyTarget() {
         gl.BindFramebuffer(GL_FRAMEBUFFER, t->Fbo());
         gl.Viewport(0, 0, GLsizei(t->GetWidth()), GLsizei(t->GetHeight()));
     } else {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_BackFbo);
         gl.Viewport(0, 0, m_BackWidth, m_BackHeight);
     }
     m_TargetDirty = false;
@@ -516,9 +575,11 @@ DeviceResult CGlRenderDevice::SetTexture(uint32_t stage, IDeviceTexture* texture
     if (!m_Context || stage > 1) return kDeviceInvalidCall;
     auto& gl = m_Shared->Gl;
     m_Textures[stage] = texture;
+    GLuint id = texture ? static_cast<CGlTexture*>(texture)->Id() : m_White;
     gl.ActiveTexture(GLenum(GL_TEXTURE0 + stage));
-    gl.BindTexture(GL_TEXTURE_2D, texture ? static_cast<CGlTexture*>(texture)->Id() : m_White);
+    gl.BindTexture(GL_TEXTURE_2D, id);
     gl.ActiveTexture(GL_TEXTURE0);
+    if (stage == 0) m_Shared->BoundUnit0 = id;
     return kDeviceOk;
 }
 
@@ -529,6 +590,7 @@ DeviceResult CGlRenderDevice::SetFVF(uint32_t fvf) {
 
 DeviceResult CGlRenderDevice::SetPixelShader(IDevicePixelShader* shader) {
     m_Shared->BoundUserProgram = shader ? static_cast<CGlPixelShader*>(shader)->Get() : nullptr;
+    m_CurrentProgram = 0;
     return kDeviceOk;
 }
 
@@ -548,11 +610,16 @@ void CGlRenderDevice::PrepareDraw() {
         gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
         m_BlendDirty = false;
     }
-    Program& p = m_Shared->BoundUserProgram ? *m_Shared->BoundUserProgram : *m_Fixed;
-    gl.UseProgram(p.Id);
+    Program* chosen = m_Shared->BoundUserProgram;
+    if (!chosen) chosen = (m_ColorOp == TopModulate && m_AlphaOp == TopModulate) ? m_Modulate.get() : m_Fixed.get();
+    Program& p = *chosen;
+    if (m_CurrentProgram != p.Id) {
+        gl.UseProgram(p.Id);
+        m_CurrentProgram = p.Id;
+    }
     int w = m_Target ? int(m_Target->GetWidth()) : m_BackWidth;
     int h = m_Target ? int(m_Target->GetHeight()) : m_BackHeight;
-    float view[3] = {2.0f / float(std::max(w, 1)), 2.0f / float(std::max(h, 1)), m_Target ? -1.0f : 1.0f};
+    float view[3] = {2.0f / float(std::max(w, 1)), 2.0f / float(std::max(h, 1)), 0.0f};
     if (p.View >= 0 && std::memcmp(view, p.LastView, sizeof view) != 0) {
         gl.Uniform4f(p.View, view[0], view[1], view[2], 0.0f);
         std::memcpy(p.LastView, view, sizeof view);
@@ -574,8 +641,7 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     PrepareDraw();
     auto& gl = m_Shared->Gl;
     // Orphan the buffer, then fill it: the driver never waits on a previous draw.
-    gl.BufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
-    gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count) * stride, vertices);
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
     gl.DrawArrays(GlPrimitive(type), 0, GLsizei(count));
     return kDeviceOk;
 }
@@ -594,8 +660,7 @@ std::unique_ptr<IDeviceTexture> CGlRenderDevice::CreateTexture(uint32_t width, u
     if (width > uint32_t(maxSize) || height > uint32_t(maxSize)) return fail(kDeviceInvalidCall);
     auto texture = std::make_unique<CGlTexture>(m_Shared, width, height, format, usage == UsageRenderTarget);
     if (!texture->Create()) return fail(kDeviceOutOfMemory);
-    // Creation disturbed the bindings of unit 0 and the framebuffer.
-    SetTexture(0, m_Textures[0]);
+    // Creation disturbed the framebuffer binding.
     m_TargetDirty = true;
     if (result) *result = kDeviceOk;
     return texture;
@@ -633,14 +698,14 @@ DeviceResult CGlRenderDevice::ReadBackBuffer(int x, int y, int width, int height
     if (width == 0 || height == 0) return kDeviceOk;
     auto& gl = m_Shared->Gl;
     std::vector<uint32_t> rows(size_t(width) * size_t(height));
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFbo);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(x, m_BackHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     m_TargetDirty = true;
     if (gl.GetError() != GL_NO_ERROR) return kDeviceFailed;
-    // GL counts rows from the bottom.
+    // The back buffer keeps the top row first.
     for (int row = 0; row < height; ++row) {
-        const uint32_t* src = rows.data() + size_t(height - 1 - row) * size_t(width);
+        const uint32_t* src = rows.data() + size_t(row) * size_t(width);
         uint32_t* out = dst + size_t(row) * size_t(dstPitch);
         for (int col = 0; col < width; ++col) out[col] = src[col] | 0xFF000000u;
     }

@@ -3,6 +3,9 @@
 // window made with SDL_WINDOW_OPENGL (the window stays the caller's) and
 // draws the pre-transformed screen vertices of the renderer through one
 // streaming vertex buffer, so that they fill the pixels Direct3D 9 fills.
+// The back buffer is a framebuffer object kept top row first, so that edges
+// through pixel centres fall as Direct3D's top-left rule has them; Present
+// copies it flipped into the window.
 //
 // Pixel shaders are GLSL 3.30 fragment shaders that read
 //   in vec4 vColor; in vec2 vTexCoord; uniform sampler2D uTexture0, uTexture1;
@@ -62,10 +65,13 @@ public:
         GlFunctions Gl;
         bool Alive = false;
         Program* BoundUserProgram = nullptr;
+        GLuint BoundUnit0 = 0;  // what texture unit 0 must show between calls
+        GLuint White = 0;       // the 1x1 white texture of "no texture"
     };
 
 private:
     bool InitContextObjects();
+    bool MakeBackBuffer(int width, int height);
     void DestroyContextObjects();
     bool BuildProgram(Program& program, const char* fragmentSource, size_t length, std::string& errors);
     void ApplyTarget();
@@ -81,9 +87,13 @@ private:
     int m_BackHeight = 0;
 
     std::unique_ptr<Program> m_Fixed;
+    std::unique_ptr<Program> m_Modulate;
+    GLuint m_CurrentProgram = 0;
     GLuint m_Vao = 0;
     GLuint m_Vbo = 0;
     GLuint m_White = 0;
+    GLuint m_BackFbo = 0;
+    GLuint m_BackTexture = 0;
     GLuint m_Samplers[2] = {0, 0};
     IDeviceTexture* m_Textures[2] = {nullptr, nullptr};
     IDeviceTexture* m_Target = nullptr;

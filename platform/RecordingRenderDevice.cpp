@@ -7,11 +7,11 @@ namespace kw::platform {
 
 class CRecordedTexture : public IDeviceTexture {
 public:
-    CRecordedTexture(CRecordingRenderDevice* owner, int id, uint32_t w, uint32_t h, TextureFormat f, bool target)
-        : m_Owner(owner), m_Id(id), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {
-        ++m_Owner->m_LiveTextures;
+    CRecordedTexture(std::shared_ptr<int> live, int id, uint32_t w, uint32_t h, TextureFormat f, bool target)
+        : m_Live(std::move(live)), m_Id(id), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {
+        ++*m_Live;
     }
-    ~CRecordedTexture() override { --m_Owner->m_LiveTextures; }
+    ~CRecordedTexture() override { --*m_Live; }
     uint32_t GetWidth() const override { return m_Width; }
     uint32_t GetHeight() const override { return m_Height; }
     TextureFormat GetFormat() const override { return m_Format; }
@@ -32,7 +32,7 @@ public:
     int Id() const { return m_Id; }
 
 private:
-    CRecordingRenderDevice* m_Owner;
+    std::shared_ptr<int> m_Live;
     int m_Id;
     uint32_t m_Width, m_Height;
     TextureFormat m_Format;
@@ -231,7 +231,7 @@ std::unique_ptr<IDeviceTexture> CRecordingRenderDevice::CreateTexture(uint32_t w
         return nullptr;
     }
     if (result) *result = kDeviceOk;
-    return std::make_unique<CRecordedTexture>(this, m_NextTextureId++, width, height, format,
+    return std::make_unique<CRecordedTexture>(m_LiveTextures, m_NextTextureId++, width, height, format,
                                               usage == UsageRenderTarget);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/RenderDevice.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     IDevicePixelShader* GetBoundShader() const { return m_Shader; }
     IDeviceTexture* GetRenderTarget() const { return m_Target; }
     // Textures and shaders alive now.
-    int LiveTextures() const { return m_LiveTextures; }
+    int LiveTextures() const { return *m_LiveTextures; }
 
     const char* GetName() const override { return "recording"; }
     void GetDisplayModes(std::vector<DeviceDisplayMode>& modes) override;
@@ -85,7 +86,6 @@ public:
     std::string NameOf(const IDeviceTexture* texture) const;
 
 private:
-    friend class CRecordedTexture;
     void Record(std::string line);
 
     bool m_Logging = true;
@@ -112,7 +112,8 @@ private:
     IDeviceTexture* m_Bound[2] = {nullptr, nullptr};
     IDevicePixelShader* m_Shader = nullptr;
     IDeviceTexture* m_Target = nullptr;
-    int m_LiveTextures = 0;
+    // Shared with the textures, which may outlive the device.
+    std::shared_ptr<int> m_LiveTextures = std::make_shared<int>(0);
     int m_NextTextureId = 1;
 };
 

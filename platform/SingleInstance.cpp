@@ -72,6 +72,17 @@ bool CSingleInstance::Acquire(const std::string& product) {
     return true;
 }
 
+bool CSingleInstance::IsHeldElsewhere(const std::string& product) {
+    std::string folder = GetRuntimeFolder();
+    if (folder.empty()) return false;
+    std::string path = folder + "/" + LockFileName(product);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // also drops the lock if we got it
+    return held;
+}
+
 bool CSingleInstance::NotifyFirstInstance() const {
     sockaddr_un address;
     if (!FillAddress(m_SocketPath, address)) return false;

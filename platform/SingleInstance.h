@@ -32,6 +32,10 @@ public:
     void Release();
     bool IsHeld() const { return m_LockFd >= 0; }
 
+    // True when another holder has the product's lock right now (the lock
+    // is tried and released again; nothing is kept).
+    static bool IsHeldElsewhere(const std::string& product);
+
     // Names used in the runtime folder; the product is reduced to a safe
     // file name (separators and control characters become "_").
     static std::string LockFileName(const std::string& product);

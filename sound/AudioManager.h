@@ -110,7 +110,10 @@ public:
     const CSoundType* FindType(const char* name) const;
 
     // Sound statistics files "sound_stat_<letter>" every 5 s from debug level 3.
-    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    void SetDebugLevel(int level) {
+        m_DebugLevel = level;
+        if (level < 3) m_StatisticsStarted = false;  // the next first write waits 5 s again
+    }
     using TickSource = uint32_t (*)();
     void SetTickSource(TickSource source) { m_TickSource = source; }
 

@@ -399,17 +399,17 @@ COpenALPool* COpenALPool::Instance() { return g_Pool.load(); }
 COpenALPool::COpenALPool(StreamingMode mode) {
     for (COpenALVoice& voice : m_Voices) voice.CreateSource();
     g_StopStreaming.store(false);
-    if (mode == StreamingMode::Thread) {
-        m_Thread = std::thread([this] { StreamingThreadProc(); });
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            // The thread must end before the audio library goes away.
-            std::atexit([] {
-                g_StopStreaming.store(true);
-                if (COpenALPool* pool = g_Pool.load(); pool && pool->m_Thread.joinable()) pool->m_Thread.join();
-            });
-        }
+    if (mode == StreamingMode::Thread) m_Thread = std::thread([this] { StreamingThreadProc(); });
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        // At exit the streaming ends before the audio library goes away, and
+        // the device is given back.
+        std::atexit([] {
+            g_StopStreaming.store(true);
+            if (COpenALPool* pool = g_Pool.load(); pool && pool->m_Thread.joinable()) pool->m_Thread.join();
+            platform::CloseAudioDevice();
+        });
     }
 }
 

@@ -8,21 +8,22 @@
 namespace kw::sound {
 namespace {
 
-class CPackSoundFiles : public ISoundFileSource {
-public:
-    bool Exists(const char* path) override { return path && core::CGamePack::Instance().FileExists(path); }
-    const uint8_t* Load(const char* path, uint32_t& size) override {
-        size = 0;
-        return path ? core::CGamePack::Instance().LoadFile(path, &size) : nullptr;
-    }
-    void Free(const uint8_t* data) override {
-        if (data) core::CGamePack::Instance().FreeFile(data);
-    }
-};
-
 ISoundFileSource* g_Source = nullptr;
 
 }  // namespace
+
+core::CGamePack& CPackSoundFiles::Pack() { return m_Pack ? *m_Pack : core::CGamePack::Instance(); }
+
+bool CPackSoundFiles::Exists(const char* path) { return path && Pack().FileExists(path); }
+
+const uint8_t* CPackSoundFiles::Load(const char* path, uint32_t& size) {
+    size = 0;
+    return path ? Pack().LoadFile(path, &size) : nullptr;
+}
+
+void CPackSoundFiles::Free(const uint8_t* data) {
+    if (data) Pack().FreeFile(data);
+}
 
 ISoundFileSource& SoundFiles() {
     static CPackSoundFiles files;

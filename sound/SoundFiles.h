@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kw::core {
+class CGamePack;
+}
+
 namespace kw::sound {
 
 class ISoundFileSource {
@@ -25,6 +29,19 @@ ISoundFileSource& SoundFiles();
 // Replaces the source (null restores the file layer). The source must
 // outlive every file it handed out.
 void SetSoundFileSource(ISoundFileSource* source);
+
+// The files of a file layer (the default source uses the process-wide one).
+class CPackSoundFiles : public ISoundFileSource {
+public:
+    explicit CPackSoundFiles(core::CGamePack* pack = nullptr) : m_Pack(pack) {}
+    bool Exists(const char* path) override;
+    const uint8_t* Load(const char* path, uint32_t& size) override;
+    void Free(const uint8_t* data) override;
+
+private:
+    core::CGamePack& Pack();
+    core::CGamePack* m_Pack;
+};
 
 // Files by path in memory; loads hand out copies.
 class CMemorySoundFiles : public ISoundFileSource {

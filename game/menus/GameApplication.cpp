@@ -1,5 +1,6 @@
 #include "game/menus/GameApplication.h"
 
+#include "core/Log.h"
 #include "core/ThreadPool.h"
 
 namespace game {
@@ -17,6 +18,8 @@ bool CGameApplication::Init() {
     // the game starts in a 1024 x 768 window.
     ChangeScreenMode(false, true, 1024, 768);
     OnGameStarted();
+    // The start-up is on disk before the first frame.
+    kw::core::CLog::Instance().Flush();
     return true;
 }
 

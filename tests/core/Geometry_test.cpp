@@ -179,12 +179,32 @@ TEST(GeometryQuad, UnitMappingCornersCentreAndRoundTrip) {
         CQuad::FromRect(-2, -3, 10, 10),
         CQuad::FromRect(-5, -5, 10, 10).Transform(Matrix3::MakeRotation(0.7f)),
         CQuad({0, 0}, {10, 1}, {12, 9}, {-1, 8}),
+        CQuad({10, 0}, {0, 0}, {0, 10}, {10, 10}),  // mirrored: the other winding
+        CQuad({0, 0}, {10, 0}, {6, 4}, {4, 4}),     // trapezoid
     };
     const CVector2 units[] = {{0.25f, 0.3f}, {0.5f, 0.5f}, {0.9f, 0.1f}, {0, 0}, {1, 1}, {0.2f, 0.95f}};
     for (const CQuad& q : quads) {
         for (const CVector2& uv : units) {
             ExpectNear(QuadPointToUnit(q, QuadUnitToPoint(q, uv)), uv, 1e-4f);
         }
+    }
+}
+
+TEST(GeometryQuad, UnitMappingRoundTripsOverManyConvexQuads) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < 500; ++i) {
+        // A rectangle with each corner moved by up to a fifth of its size,
+        // turned and placed anywhere on the design space.
+        const float w = 20 + 300 * next(), h = 20 + 300 * next();
+        CQuad q = CQuad::FromRect(-w / 2, -h / 2, w, h);
+        for (CVector2& c : q.Corners) c += CVector2((next() - 0.5f) * w * 0.4f, (next() - 0.5f) * h * 0.4f);
+        q *= Matrix3::MakeRotation(6.28f * next()) * Matrix3::MakeTranslation(1024 * next(), 768 * next());
+        const CVector2 uv(next(), next());
+        ExpectNear(QuadPointToUnit(q, QuadUnitToPoint(q, uv)), uv, 1e-3f);
     }
 }
 

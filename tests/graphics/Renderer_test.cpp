@@ -177,6 +177,7 @@ protected:
         m_Device->ClearLog();
     }
     void TearDown() override {
+        m_Image = CDrawableImage();  // images hold a reference to their surface
         m_Surface.reset();
         RecordingRendererTest::TearDown();
     }
@@ -374,6 +375,14 @@ TEST_F(DrawTest, StateGuardRestoresTransformColourAndClip) {
     EXPECT_EQ(m_Renderer->GetStateStack().GetClipDepth(), 0);
     EXPECT_TRUE(m_Renderer->GetColor().IsWhite());
     EXPECT_EQ(m_Renderer->GetTransform(), kw::core::Matrix3());
+}
+
+TEST_F(DrawTest, TextWithoutFontOrWithEmptyTextDrawsNothing) {
+    m_Renderer->DrawTextAt(nullptr, u"text", 512, 384, 0, 0, 1.0f, nullptr, nullptr);
+    m_Renderer->DrawTextAtRaw(nullptr, u"text", 512, 384, 0, 0, 1.0f, nullptr, nullptr);
+    EXPECT_FALSE(m_Renderer->DrawText(nullptr, u"text", kw::core::CRect(0, 0, 100, 20), 0, 0, nullptr, nullptr,
+                                      nullptr, nullptr, -1, -1));
+    EXPECT_EQ(m_Renderer->GetRenderStateCache().GetBatchedCount(), 0u);
 }
 
 TEST_F(DrawTest, ReadBackBufferMapsDesignRectangleToWindowPixels) {

@@ -26,8 +26,8 @@ protected:
     static constexpr int kW = 64, kH = 48;
 
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
         m_Window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
@@ -133,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"A1R5G5B5", FmtA1R5G5B5, {0xE0, 0x83, 0x1F, 0x80}, 0xFF00FF00u, 0xFF0000FFu},
         FormatCase{"A4R4G4B4", FmtA4R4G4B4, {0x00, 0xFF, 0xF0, 0xF0}, 0xFFFF0000u, 0xFF00FF00u},
         // One DXT1 block: colour 0 pure red, colour 1 pure blue, every index 0.
-        FormatCase{"DXT1", FmtDxt1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFFFF0000u, 0xFFFF0000u}),
+        FormatCase{"DXT1", FmtDxt1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFFFF0000u, 0xFFFF0000u},
+        // Opaque explicit alpha, then the same colour block.
+        FormatCase{"DXT3", FmtDxt3, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0},
+                   0xFFFF0000u, 0xFFFF0000u},
+        // Alpha endpoints 255 and 0, every alpha index 0; colour 1 (blue) everywhere.
+        FormatCase{"DXT5", FmtDxt5, {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55},
+                   0xFF0000FFu, 0xFF0000FFu}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlDeviceTest, RenderTargetKeepsTopRowAtTopWhenDrawnBack) {
@@ -187,6 +193,44 @@ TEST_F(GlDeviceTest, EventQueryCompletesAfterFlush) {
 TEST_F(GlDeviceTest, ReadOutsideBackBufferIsRefused) {
     uint32_t px[4];
     EXPECT_EQ(m_Device->ReadBackBuffer(kW - 1, 0, 2, 2, px, 2), kDeviceInvalidCall);
+}
+
+}  // namespace
+
+namespace {
+
+// Edges through pixel centres: the left and top edges take the pixel, the
+// right and bottom ones do not, in the back buffer and in render targets.
+TEST_F(GlDeviceTest, EdgesThroughPixelCentresFollowTopLeftRule) {
+    auto target = m_Device->CreateTexture(8, 8, FmtA8R8G8B8, UsageRenderTarget, nullptr);
+    ASSERT_NE(target, nullptr);
+    for (bool intoTarget : {false, true}) {
+        m_Device->SetRenderTarget(intoTarget ? target.get() : nullptr);
+        m_Device->Clear(0xFF000000u);
+        DrawQuad(1.5f, 1.5f, 3, 3, 0xFFFFFFFFu);  // corners exactly on pixel centres 1 and 4
+        if (intoTarget) {
+            m_Device->SetRenderTarget(nullptr);
+            m_Device->Clear(0xFF000000u);
+            m_Device->SetTexture(0, target.get());
+            DrawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
+            m_Device->SetTexture(0, nullptr);
+        }
+        auto px = Read();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                bool inside = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+                EXPECT_EQ(px[size_t(y) * kW + x], inside ? 0xFFFFFFFFu : 0xFF000000u)
+                    << (intoTarget ? "target " : "back buffer ") << x << "," << y;
+            }
+    }
+}
+
+TEST_F(GlDeviceTest, PresentKeepsBackBufferContents) {
+    m_Device->Clear(0xFF112233u);
+    ASSERT_EQ(m_Device->EndScene(), kDeviceOk);
+    ASSERT_EQ(m_Device->Present(), kDeviceOk);
+    ASSERT_EQ(m_Device->BeginScene(), kDeviceOk);
+    EXPECT_EQ(Read()[0], 0xFF112233u);
 }
 
 }  // namespace

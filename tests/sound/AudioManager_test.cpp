@@ -37,6 +37,7 @@ const char* kDeclarations = R"(<?xml version="1.0"?>
     <sound id="single" file="sounds/blip.ogg" max_concurrent_sound_play="1"/>
     <sound id="spaced" file="sounds/blip.ogg" concurrent_sound_play_delay="300"/>
     <sound id="loop" file="sounds/second.ogg" repeat="-1" group_template="music"/>
+    <sound id="measured" file="sounds/second.ogg"/>
     <sound id="quiet" file="sounds/tone.ogg" volume="99" priority="7"/>
     <sound id="fragile" file="sounds/fragile.ogg" repeat="2"/>
     <sound id="fragile_loop" file="sounds/fragile.ogg" repeat="-1"/>
@@ -80,6 +81,7 @@ protected:
         Mix(1024);
         kw::core::SetMessageBoxesSuppressed(true);
         kw::core::SetMessageBoxPresenter(nullptr);
+        DeviceChangeNotifier::Instance().SetSources(nullptr, nullptr);
     }
     static CAudioManager& Audio() { return CAudioManager::Instance(); }
 
@@ -135,10 +137,12 @@ TEST_F(AudioTest, GainIsMasterTimesGroupTimesOwnTruncated) {
 }
 
 TEST_F(AudioTest, UnknownGroupIsCreatedBySettingItsVolume) {
-    EXPECT_FLOAT_EQ(Audio().GetGroupVolume("voices"), 100.0f);
-    Audio().SetGroupVolume("voices", -5);
-    EXPECT_FLOAT_EQ(Audio().GetGroupVolume("voices"), 0.0f);
-    int handle = Audio().PlayInGroup("tone", "voices");
+    static int run = 0;
+    const std::string group = "voices" + std::to_string(run++);
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume(group.c_str()), 100.0f);
+    Audio().SetGroupVolume(group.c_str(), -5);
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume(group.c_str()), 0.0f);
+    int handle = Audio().PlayInGroup("tone", group.c_str());
     ASSERT_GT(handle, 0);
     auto mix = Run(200);
     EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
@@ -185,10 +189,14 @@ TEST_F(AudioTest, UnknownNamesAndHandlesChangeNothing) {
 }
 
 TEST_F(AudioTest, LengthIsKnownOnceAVoiceOpenedTheFile) {
-    EXPECT_EQ(Audio().GetSoundLength("loop"), -1.0);
-    int handle = Audio().Play("loop");
+    static bool played = false;  // the length stays known for the whole run
+    if (!played) {
+        EXPECT_EQ(Audio().GetSoundLength("measured"), -1.0);
+    }
+    played = true;
+    int handle = Audio().Play("measured");
     ASSERT_GT(handle, 0);
-    EXPECT_NEAR(Audio().GetSoundLength("loop"), 1000.0, 1e-6);
+    EXPECT_NEAR(Audio().GetSoundLength("measured"), 1000.0, 1e-6);
     EXPECT_NEAR(Audio().GetLength(handle), 1000.0, 1e-6);
 }
 
@@ -407,15 +415,19 @@ TEST_F(AudioTest, DeviceChangeMovesPlayingSoundsAtTheirGain) {
     Audio().Pause(paused, false);
     mix = Run(200);
     EXPECT_NEAR(MixRms(mix, 0, 2048, mix.size() / 2), g_FullLevel, g_FullLevel * 0.05);
-    watch.SetSources(nullptr, nullptr);
 }
 
 TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
     namespace fs = std::filesystem;
     const char* tmp = std::getenv("KW_TEST_TMP");
-    fs::path dir = fs::path(tmp ? tmp : "/tmp") / "sound_stat";
+    fs::path dir = fs::absolute(fs::path(tmp ? tmp : "/tmp") / "sound_stat");
     fs::remove_all(dir);
     fs::create_directories(dir);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        return names;
+    };
     fs::path old = fs::current_path();
     fs::current_path(dir);
     static uint32_t ticks = 1000;
@@ -426,21 +438,29 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
     Audio().Update();
     ticks += 6000;
     Audio().Update();
-    EXPECT_FALSE(fs::exists(dir / "sound_stat_A"));
+    EXPECT_TRUE(files().empty());
 
     Audio().SetDebugLevel(3);
     Audio().Update();  // the first such update only notes the time
     ticks += 5000;
     Audio().Update();
-    EXPECT_FALSE(fs::exists(dir / "sound_stat_A"));
+    EXPECT_TRUE(files().empty());
     ticks += 1;
     Audio().Update();
-    ASSERT_TRUE(fs::exists(dir / "sound_stat_A"));
-    FILE* f = std::fopen("sound_stat_A", "r");
+    auto written = files();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("sound_stat_", 0), 0u);
+    EXPECT_EQ(written[0].size(), 12u);  // one letter, no extension
+    FILE* f = std::fopen(written[0].c_str(), "r");
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
     std::fclose(f);
     EXPECT_STREQ(line, "                loop 1\n");
+    ticks += 5001;
+    Audio().Update();
+    auto more = files();
+    ASSERT_EQ(more.size(), 2u);  // the next letter
+    EXPECT_NE(more[0], more[1]);
 
     Audio().SetDebugLevel(0);
     Audio().SetTickSource(nullptr);

@@ -1,4 +1,5 @@
-// The game's demo sounds: the declarations of data/pack and their files.
+// The game's demo sounds: the declarations of data/pack and their files,
+// and the music played from the built game.pack into the loopback mix.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,10 @@
 #include <set>
 #include <string>
 
+#include "LoopbackMix.h"
+#include "core/GamePack.h"
+#include "core/TimeManager.h"
+#include "sound/AudioManager.h"
 #include "sound/OggVorbisMemoryDecoder.h"
 #include "sound/SoundDeclarations.h"
 #include "sound/SoundFiles.h"
@@ -16,23 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DemoSoundsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const fs::path pack = fs::path(KW_SOURCE_DIR) / "data" / "pack";
-        for (const auto& entry : fs::recursive_directory_iterator(pack)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            m_Files.Add(fs::relative(entry.path(), pack).generic_string(), std::move(bytes));
-        }
-        SetSoundFileSource(&m_Files);
+TEST(DemoSounds, EveryDeclaredSoundDecodesAndBothGroupsAreUsed) {
+    const fs::path pack = fs::path(KW_SOURCE_DIR) / "data" / "pack";
+    CMemorySoundFiles files;
+    for (const auto& entry : fs::recursive_directory_iterator(pack)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        files.Add(fs::relative(entry.path(), pack).generic_string(), std::move(bytes));
     }
-    void TearDown() override { SetSoundFileSource(nullptr); }
-    CMemorySoundFiles m_Files;
-};
-
-TEST_F(DemoSoundsTest, EveryDeclaredSoundDecodesAndBothGroupsAreUsed) {
+    SetSoundFileSource(&files);
     CSoundDeclarations declarations;
     ASSERT_TRUE(declarations.Load());
     ASSERT_GE(declarations.GetCount(), 3u);
@@ -51,6 +49,39 @@ TEST_F(DemoSoundsTest, EveryDeclaredSoundDecodesAndBothGroupsAreUsed) {
     }
     for (const char* id : {"click", "button_press", "ambience_wind", "music_menu"}) EXPECT_TRUE(ids.count(id)) << id;
     EXPECT_EQ(groups, (std::set<std::string>{"sound", "music"}));
+    declarations.Release();
+    SetSoundFileSource(nullptr);
+}
+
+TEST(DemoSounds, MusicFromTheGamePackReachesTheMix) {
+    const std::string packPath = std::string(KW_BIN_DIR) + "/game.pack";
+    if (!fs::exists(packPath)) GTEST_SKIP() << "game.pack is not built";
+    kw::core::CGamePack pack("");
+    ASSERT_TRUE(pack.OpenPack(packPath.c_str()));
+    CPackSoundFiles files(&pack);
+    SetSoundFileSource(&files);
+    ASSERT_TRUE(test::StartLoopbackAudio());
+    CAudioManager& audio = CAudioManager::Instance();
+    {
+        CSoundDeclarations declarations;
+        ASSERT_TRUE(declarations.Load());
+        audio.RegisterDeclarations(declarations);
+    }
+    int handle = audio.PlayInGroup("music_menu", "music");
+    ASSERT_GT(handle, 0);
+    EXPECT_NEAR(audio.GetLength(handle), 25000.0, 1.0);
+    std::vector<float> mix;
+    for (int frame = 0; frame < 100; ++frame) {
+        audio.GetTimeGroup()->Update(20);
+        auto part = test::Mix(882);
+        mix.insert(mix.end(), part.begin(), part.end());
+        audio.Update();
+    }
+    EXPECT_GT(test::MixRms(mix, 0, 0, mix.size() / 2), 0.01);
+    EXPECT_GT(test::MixRms(mix, 1, 0, mix.size() / 2), 0.01);
+    audio.StopAll(0);
+    audio.Update();
+    SetSoundFileSource(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,465 @@
+#include "anim/video/TheoraVideo.h"
+
+#include "core/GamePack.h"
+#include "core/TimeManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace kw::graphics {
+
+namespace {
+
+constexpr int kBadPacket = -24;  // the decoder's OC_BADPACKET
+
+uint32_t GranuleMs(theora_state* decoder, ogg_int64_t granule) {
+    if (granule < 0) return 0;
+    const double seconds = theora_granule_time(decoder, granule);
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0)) return 0;
+    return ms >= 4294967295.0 ? 4294967295u : uint32_t(ms);
+}
+
+int64_t FrameDelta() {
+    const int32_t delta = kw::core::CTimeManager::Instance().GetFrameDelta();
+    return delta > 0 ? delta : 0;
+}
+
+bool PictureFits(const yuv_buffer& p) {
+    return p.y && p.u && p.v && p.y_width > 0 && p.y_height > 0 && p.y_width <= TheoraStream::kMaxSide &&
+           p.y_height <= TheoraStream::kMaxSide && p.uv_width * 2 >= p.y_width && p.uv_height * 2 >= p.y_height;
+}
+
+}  // namespace
+
+// --- TheoraStream ---
+
+void TheoraStream::Zero() {
+    stream = {};
+    sync = {};
+    page = {};
+    packet = {};
+    comment = {};
+    info = {};
+    decoder = {};
+    picture = {};
+    decodedTime = 0;
+    data = readPointer = nullptr;
+    size = chunkSize = 0;
+    endOfData = false;
+    syncReady = infoReady = streamReady = decoderReady = false;
+}
+
+uint32_t TheoraStream::ChunkSizeFor(uint32_t size) {
+    if (size >= 65536) return 32768;
+    uint32_t p = 1;
+    while (p < size) p <<= 1;
+    return p / 8;
+}
+
+bool TheoraStream::Open(const char* path) {
+    Release();
+    if (!path) return false;
+    uint32_t bytes = 0;
+    const uint8_t* file = core::CGamePack::Instance().LoadFile(path, &bytes);
+    if (!file) return false;
+    data = readPointer = file;
+    size = bytes;
+    chunkSize = ChunkSizeFor(bytes);
+    if (bytes == 0 || chunkSize == 0) {
+        Release();
+        return false;
+    }
+    ogg_sync_init(&sync);
+    syncReady = true;
+    theora_comment_init(&comment);
+    theora_info_init(&info);
+    infoReady = true;
+    if (!ReadHeaders()) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool TheoraStream::ReadHeaders() {
+    int headers = 0;
+    bool dataPage = false;
+    while (!dataPage) {
+        if (ReadChunk() == 0) return false;
+        while (ogg_sync_pageout(&sync, &page) > 0) {
+            if (!ogg_page_bos(&page)) {
+                // The first page that starts no stream ends the search.
+                if (!streamReady) return false;
+                ogg_stream_pagein(&stream, &page);
+                dataPage = true;
+                break;
+            }
+            if (streamReady) continue;
+            ogg_stream_state trial;
+            if (ogg_stream_init(&trial, ogg_page_serialno(&page)) != 0) return false;
+            if (ogg_stream_pagein(&trial, &page) != 0 || ogg_stream_packetout(&trial, &packet) != 1) {
+                ogg_stream_clear(&trial);
+                return false;
+            }
+            if (theora_decode_header(&info, &comment, &packet) >= 0) {
+                std::memcpy(&stream, &trial, sizeof(stream));
+                streamReady = true;
+                headers = 1;
+            } else {
+                ogg_stream_clear(&trial);
+            }
+        }
+    }
+    while (headers < 3) {
+        const int r = ogg_stream_packetout(&stream, &packet);
+        if (r < 0) return false;
+        if (r > 0) {
+            if (theora_decode_header(&info, &comment, &packet) < 0) return false;
+            ++headers;
+            continue;
+        }
+        if (ogg_sync_pageout(&sync, &page) > 0)
+            ogg_stream_pagein(&stream, &page);
+        else if (ReadChunk() == 0)
+            return false;
+    }
+    return true;
+}
+
+bool TheoraStream::InitDecoder() {
+    if (!streamReady) return false;
+    if (info.width == 0 || info.height == 0 || info.width > uint32_t(kMaxSide) || info.height > uint32_t(kMaxSide))
+        return false;
+    if (theora_decode_init(&decoder, &info) != 0) return false;
+    decoderReady = true;
+    return true;
+}
+
+void TheoraStream::Release() {
+    if (streamReady) ogg_stream_clear(&stream);
+    if (decoderReady) theora_clear(&decoder);
+    if (infoReady) {
+        theora_comment_clear(&comment);
+        theora_info_clear(&info);
+    }
+    if (syncReady) ogg_sync_clear(&sync);
+    if (data) core::CGamePack::Instance().FreeFile(data);
+    Zero();
+}
+
+uint32_t TheoraStream::ReadChunk() {
+    if (!data || !syncReady) return 0;
+    const uint32_t left = uint32_t(size - uint32_t(readPointer - data));
+    const uint32_t n = std::min(chunkSize, left);
+    if (n == 0) return 0;
+    char* buffer = ogg_sync_buffer(&sync, long(n));
+    if (!buffer) return 0;
+    std::memcpy(buffer, readPointer, n);
+    ogg_sync_wrote(&sync, long(n));
+    readPointer += n;
+    return n;
+}
+
+bool TheoraStream::DecodeNextPacket() {
+    if (!decoderReady) return false;
+    for (;;) {
+        const int r = ogg_stream_packetout(&stream, &packet);
+        if (r > 0) break;
+        if (r < 0) continue;  // a gap; the next packet follows
+        if (ReadChunk() == 0) {
+            endOfData = true;
+            return false;
+        }
+        // Pages of other streams are refused by the stream state.
+        while (ogg_sync_pageout(&sync, &page) > 0) ogg_stream_pagein(&stream, &page);
+    }
+    if (theora_decode_packetin(&decoder, &packet) == kBadPacket) return false;
+    decodedTime = GranuleMs(&decoder, decoder.granulepos);
+    return true;
+}
+
+uint32_t TheoraStream::ComputeDuration() {
+    uint32_t duration = 0;
+    if (!decoderReady) return 0;
+    for (uint32_t i = 1; i <= 16 && duration == 0; ++i) {
+        ogg_sync_reset(&sync);
+        const uint32_t n = std::min(i * 4096u, size);
+        char* buffer = ogg_sync_buffer(&sync, long(n));
+        if (!buffer) break;
+        std::memcpy(buffer, data + (size - n), n);
+        ogg_sync_wrote(&sync, long(n));
+        ogg_sync_pageseek(&sync, &page);
+        // The latest time of the stream's pages in the tail.
+        for (;;) {
+            const int r = ogg_sync_pageout(&sync, &page);
+            if (r == 0) break;
+            if (r < 0) continue;
+            if (ogg_page_serialno(&page) == stream.serialno)
+                duration = std::max(duration, GranuleMs(&decoder, ogg_page_granulepos(&page)));
+        }
+        if (n == size) break;
+    }
+    ogg_sync_reset(&sync);
+    ogg_stream_reset(&stream);
+    readPointer = data;
+    endOfData = false;
+    return duration;
+}
+
+void TheoraStream::Rewind() {
+    if (!decoderReady) return;
+    ogg_stream_reset(&stream);
+    theora_clear(&decoder);
+    decoder = {};
+    decoderReady = theora_decode_init(&decoder, &info) == 0;
+    ogg_sync_reset(&sync);
+    readPointer = data;
+    endOfData = false;
+    decodedTime = 0;
+    for (int i = 0; i < 4; ++i) DecodeNextPacket();
+}
+
+bool TheoraStream::TakePicture() {
+    if (!decoderReady) return false;
+    yuv_buffer out = {};
+    if (theora_decode_YUVout(&decoder, &out) != 0 || !PictureFits(out)) return false;
+    picture = out;
+    return true;
+}
+
+bool TheoraStream::DecodeUntil(uint32_t t) {
+    bool any = false;
+    while (decoderReady && !endOfData && decodedTime < t) {
+        DecodeNextPacket();
+        any = true;
+    }
+    return any;
+}
+
+// --- CTheoraOpaqueVideo ---
+
+CTheoraOpaqueVideo::~CTheoraOpaqueVideo() { Close(); }
+
+bool CTheoraOpaqueVideo::Load(const char* path) {
+    if (m_Opened) Close();
+    if (!m_Stream.Open(path)) return false;
+    if (!m_Stream.InitDecoder()) {
+        m_Stream.Release();
+        return false;
+    }
+    m_Opened = true;
+    m_Duration = m_Stream.ComputeDuration();
+    m_Position = 0;
+    m_Stream.decodedTime = 0;
+    for (int i = 0; i < 4; ++i) m_Stream.DecodeNextPacket();
+    ConvertFrame();
+    if (CreateTexture()) UploadFrame(m_Buffer.get());
+    return true;
+}
+
+bool CTheoraOpaqueVideo::CreateTexture() {
+    int w = m_Stream.picture.y_width, h = m_Stream.picture.y_height;
+    if (w <= 0 || h <= 0) {
+        w = int(m_Stream.info.width);
+        h = int(m_Stream.info.height);
+    }
+    return CVideo::CreateTexture(w, h);
+}
+
+void CTheoraOpaqueVideo::ConvertFrame() {
+    if (!m_Stream.TakePicture()) return;
+    const yuv_buffer& p = m_Stream.picture;
+    if (!m_Buffer) {
+        m_Buffer.reset(new (std::nothrow) uint8_t[size_t(p.y_width) * size_t(p.y_height) * 4]);
+        if (!m_Buffer) {
+            std::printf("can't allocate buffer\n");
+            return;
+        }
+        m_BufferWidth = p.y_width;
+        m_BufferHeight = p.y_height;
+        // The opaque converter never writes A.
+        std::memset(m_Buffer.get(), 0xFF, size_t(p.y_width) * size_t(p.y_height) * 4);
+    }
+    if (p.y_width != m_BufferWidth || p.y_height != m_BufferHeight) return;
+    ConvertTheoraBuffer(m_Buffer.get(), &p);
+}
+
+void CTheoraOpaqueVideo::Close() {
+    if (m_Opened) {
+        m_Stream.Release();
+        m_Buffer.reset();
+        m_BufferWidth = m_BufferHeight = 0;
+        m_Position = m_Duration = 0;
+        m_PauseCount = 0;
+        m_Opened = m_Loop = false;
+    }
+    DropTexture();
+}
+
+void CTheoraOpaqueVideo::Seek(uint32_t t) {
+    if (!m_Opened || t > m_Duration || t == m_Position) return;
+    if (t < m_Position) m_Stream.Rewind();
+    m_Position = t;
+    m_Stream.DecodeUntil(t);
+    ConvertFrame();
+    m_Stream.endOfData = false;
+    if (!m_Surface) CreateTexture();
+    UploadFrame(m_Buffer.get());
+}
+
+void CTheoraOpaqueVideo::CatchUp() {
+    if (!m_Opened) return;
+    if (m_Loop && m_Duration != 0 && m_Position > m_Duration) Seek(m_Position % m_Duration);
+    if (!m_Stream.endOfData && m_Stream.decodedTime < m_Position) {
+        m_Stream.DecodeUntil(m_Position);
+        ConvertFrame();
+        UploadFrame(m_Buffer.get());
+    }
+}
+
+void CTheoraOpaqueVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
+                              const CColor& color) {
+    if (!m_Surface && !CreateTexture()) return;
+    CatchUp();
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+void CTheoraOpaqueVideo::Update() {
+    if (m_PauseCount == 0 && m_Opened) m_Position = uint32_t(m_Position + FrameDelta());
+}
+
+int CTheoraOpaqueVideo::GetWidth() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetWidth() : m_Stream.picture.y_width;
+}
+
+int CTheoraOpaqueVideo::GetHeight() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetHeight() : m_Stream.picture.y_height;
+}
+
+// --- CTheoraTranslucentVideo ---
+
+CTheoraTranslucentVideo::~CTheoraTranslucentVideo() { Close(); }
+
+bool CTheoraTranslucentVideo::Load(const char* colourPath, const char* alphaPath) {
+    if (m_Opened) Close();
+    if (!m_Colour.Open(colourPath)) return false;
+    if (!m_Alpha.Open(alphaPath) || !m_Colour.InitDecoder() || !m_Alpha.InitDecoder()) {
+        m_Colour.Release();
+        m_Alpha.Release();
+        return false;
+    }
+    m_Opened = true;
+    m_Duration = m_Colour.ComputeDuration();
+    m_Position = 0;
+    m_Colour.decodedTime = 0;
+    for (int i = 0; i < 3; ++i) m_Colour.DecodeNextPacket();
+    m_Colour.DecodeNextPacket();
+    m_Alpha.DecodeNextPacket();
+    ConvertFrame();
+    if (CreateTexture()) UploadFrame(m_Buffer.get());
+    return true;
+}
+
+bool CTheoraTranslucentVideo::CreateTexture() {
+    int w = m_Colour.picture.y_width, h = m_Colour.picture.y_height;
+    if (w <= 0 || h <= 0) {
+        w = int(m_Colour.info.width);
+        h = int(m_Colour.info.height);
+    }
+    return CVideo::CreateTexture(w, h);
+}
+
+void CTheoraTranslucentVideo::ConvertFrame() {
+    if (!m_Colour.TakePicture() || !m_Alpha.TakePicture()) return;
+    const yuv_buffer& c = m_Colour.picture;
+    const yuv_buffer& a = m_Alpha.picture;
+    // Pictures of different sizes are not shown.
+    if (c.y_width != a.y_width || c.y_height != a.y_height) return;
+    if (!m_Buffer) {
+        m_Buffer.reset(new (std::nothrow) uint8_t[size_t(c.y_width) * size_t(c.y_height) * 4]);
+        if (!m_Buffer) {
+            std::printf("can't allocate buffer\n");
+            return;
+        }
+        m_BufferWidth = c.y_width;
+        m_BufferHeight = c.y_height;
+        std::memset(m_Buffer.get(), 0, size_t(c.y_width) * size_t(c.y_height) * 4);
+    }
+    if (c.y_width != m_BufferWidth || c.y_height != m_BufferHeight) return;
+    ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
+}
+
+void CTheoraTranslucentVideo::Close() {
+    if (m_Opened) {
+        m_Colour.Release();
+        m_Alpha.Release();
+        m_Buffer.reset();
+        m_BufferWidth = m_BufferHeight = 0;
+        m_Position = m_Duration = 0;
+        m_PauseCount = 0;
+        m_Opened = m_Loop = false;
+    }
+    DropTexture();
+}
+
+void CTheoraTranslucentVideo::SeekStreams(uint32_t t) {
+    if (t >= m_Duration || t == m_Position) return;
+    if (t < m_Position) {
+        m_Colour.Rewind();
+        m_Alpha.Rewind();
+    }
+    m_Position = t;
+    for (TheoraStream* s : {&m_Colour, &m_Alpha}) {
+        s->endOfData = false;
+        s->DecodeUntil(t);
+    }
+}
+
+void CTheoraTranslucentVideo::Seek(uint32_t t) {
+    if (!m_Opened) return;
+    SeekStreams(t);
+    ConvertFrame();
+    if (!m_Surface) CreateTexture();
+    UploadFrame(m_Buffer.get());
+}
+
+void CTheoraTranslucentVideo::CatchUp() {
+    if (!m_Opened) return;
+    if (m_Loop && m_Duration != 0 && m_Position > m_Duration) Seek(m_Position % m_Duration);
+    if (m_Colour.endOfData && m_Alpha.endOfData) return;
+    bool any = false;
+    for (TheoraStream* s : {&m_Colour, &m_Alpha})
+        if (s->decodedTime < m_Position) any = s->DecodeUntil(m_Position) || any;
+    if (any) {
+        ConvertFrame();
+        UploadFrame(m_Buffer.get());
+    }
+}
+
+void CTheoraTranslucentVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
+                                   const CColor& color) {
+    if (!m_Surface && !CreateTexture()) return;
+    CatchUp();
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+void CTheoraTranslucentVideo::Update() {
+    if (m_PauseCount == 0 && m_Opened) m_Position = uint32_t(m_Position + FrameDelta());
+}
+
+int CTheoraTranslucentVideo::GetWidth() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetWidth() : m_Colour.picture.y_width;
+}
+
+int CTheoraTranslucentVideo::GetHeight() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetHeight() : m_Colour.picture.y_height;
+}
+
+}  // namespace kw::graphics

@@ -1,0 +1,422 @@
+#include "anim/video/WebmVideo.h"
+
+#include "core/TimeManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace kw::graphics {
+
+using kw::mt::CThreadPool;
+
+namespace {
+
+CThreadPool* StartedPool() {
+    CThreadPool* pool = CThreadPool::Instance();
+    return pool && pool->IsStarted() ? pool : nullptr;
+}
+
+bool Contains(int64_t time, int64_t duration, uint32_t position) {
+    const int64_t p = int64_t(position);
+    return time <= p && p < time + duration;
+}
+
+uint8_t* AllocateBuffer(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    return new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4];
+}
+
+// Wait (after a cancel, unless finish) for the task; false without a pool.
+bool WaitTask(int id, bool finish) {
+    CThreadPool* pool = CThreadPool::Instance();
+    if (!pool) return false;
+    if (!finish) pool->Cancel(id);
+    pool->Wait(id);
+    return true;
+}
+
+int64_t FrameDelta() {
+    const int32_t delta = kw::core::CTimeManager::Instance().GetFrameDelta();
+    return delta > 0 ? delta : 0;
+}
+
+}  // namespace
+
+// --- Decode tasks ---
+
+bool CDecodeTask::Run(CThreadPool::WorkerState& worker) {
+    count = m_State.track.DecodeAhead();
+    if (!CThreadPool::ShouldStop(worker)) ConvertVpxImage(m_State.buffer.get(), m_State.track.GetFrame());
+    return false;
+}
+
+bool CDecodeTaskTranslucent::Run(CThreadPool::WorkerState& worker) {
+    colourCount = alphaCount = 0;
+    if (mode == kBoth || mode == kColourOnly) {
+        colourCount = m_State.colour.DecodeAhead();
+        if (CThreadPool::ShouldStop(worker)) return false;
+    }
+    if (mode == kBoth || mode == kAlphaOnly) {
+        alphaCount = m_State.alpha.DecodeAhead();
+        if (CThreadPool::ShouldStop(worker)) return false;
+    }
+    ConvertVpxImageWithAlpha(m_State.buffer.get(), m_State.colour.GetFrame(), m_State.alpha.GetFrame());
+    return false;
+}
+
+// --- CWebMOpaqueVideo ---
+
+CWebMOpaqueVideo::CWebMOpaqueVideo() : m_State(std::make_unique<WebMOpaqueState>()) {
+    if (StartedPool()) {
+        m_State->task.reset(new (std::nothrow) CDecodeTask(*m_State));
+        m_State->async = m_State->task != nullptr;
+    }
+}
+
+CWebMOpaqueVideo::~CWebMOpaqueVideo() { Close(); }
+
+bool CWebMOpaqueVideo::Load(const char* path) {
+    WebMOpaqueState& s = *m_State;
+    if (s.opened) Close();
+    if (!s.track.Open(path)) return false;
+    s.buffer.reset(AllocateBuffer(s.track.GetWidth(), s.track.GetHeight()));
+    if (!s.buffer) {
+        std::printf("can't allocate buffer\n");
+        s.track.Close();
+        return false;
+    }
+    // The opaque converter never writes A.
+    std::memset(s.buffer.get(), 0xFF, size_t(s.track.GetWidth()) * size_t(s.track.GetHeight()) * 4);
+    s.opened = s.track.IsOpened();
+    s.position = 0;
+    s.ended = false;
+    s.currentTime = s.nextTime = -1;
+    s.currentDuration = s.nextDuration = 0;
+    if (!m_Surface || m_Surface->GetWidth() != s.track.GetWidth() || m_Surface->GetHeight() != s.track.GetHeight())
+        CreateTexture(int(s.track.GetWidth()), int(s.track.GetHeight()));
+    if (s.opened) {
+        s.track.DecodeNext();
+        ConvertVpxImage(s.buffer.get(), s.track.GetFrame());
+        UploadFrame(s.buffer.get());
+        s.track.GetCurrentTimes(s.currentTime, s.currentDuration);
+    }
+    return true;
+}
+
+bool CWebMOpaqueVideo::EndTask(bool finish) {
+    WebMOpaqueState& s = *m_State;
+    if (s.pendingTask < 0) return false;
+    const bool waited = WaitTask(s.pendingTask, finish);
+    s.pendingTask = -1;
+    if (waited && s.task) s.track.SkipBlocks(s.task->count);
+    return waited && finish;
+}
+
+void CWebMOpaqueVideo::QueueTask() {
+    WebMOpaqueState& s = *m_State;
+    CThreadPool* pool = CThreadPool::Instance();
+    if (!s.async || !s.task || !pool) return;
+    EndTask(false);
+    s.task->count = 0;
+    // A refused task leaves none pending: the next frame change decodes on
+    // this thread.
+    s.pendingTask = pool->Enqueue(s.task.get());
+}
+
+void CWebMOpaqueVideo::Close() {
+    WebMOpaqueState& s = *m_State;
+    if (!s.opened) return;
+    EndTask(false);
+    s.track.Close();
+    s.buffer.reset();
+    DropTexture();
+    s.opened = false;
+}
+
+void CWebMOpaqueVideo::Pause() { ++m_State->pauseCount; }
+
+void CWebMOpaqueVideo::Resume() {
+    if (m_State->pauseCount > 0) --m_State->pauseCount;
+}
+
+void CWebMOpaqueVideo::Seek(uint32_t ms) {
+    WebMOpaqueState& s = *m_State;
+    if (!s.opened || int64_t(ms) >= s.track.GetDuration()) return;
+    s.position = ms;
+    s.currentTime = s.nextTime = -1;
+    s.currentDuration = s.nextDuration = 0;
+    s.ended = false;
+    UpdateFrame();
+}
+
+void CWebMOpaqueVideo::Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) {
+    if (!m_State->opened) return;
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+void CWebMOpaqueVideo::Update() {
+    WebMOpaqueState& s = *m_State;
+    if (s.pauseCount != 0 || !s.opened) return;
+    s.position = uint32_t(s.position + FrameDelta());
+    UpdateFrame();
+}
+
+void CWebMOpaqueVideo::UpdateFrame() {
+    WebMOpaqueState& s = *m_State;
+    if (!s.opened || s.ended || Contains(s.currentTime, s.currentDuration, s.position)) return;
+    const int64_t duration = s.track.GetDuration();
+    if (int64_t(s.position) >= duration) {
+        if (!s.loop || duration <= 0) {
+            s.ended = true;
+            return;
+        }
+        s.position = uint32_t(int64_t(s.position) % duration);
+        EndTask(false);
+        s.nextTime = -1;
+        s.nextDuration = 0;
+        if (Contains(s.currentTime, s.currentDuration, s.position)) {
+            QueueTask();
+            return;
+        }
+    }
+    const bool nextHit = Contains(s.nextTime, s.nextDuration, s.position);
+    bool converted = false;
+    if (s.pendingTask >= 0) converted = EndTask(nextHit);
+    if (!converted) {
+        if (nextHit)
+            s.track.DecodeNext();
+        else
+            s.track.SeekTo(s.position);
+        ConvertVpxImage(s.buffer.get(), s.track.GetFrame());
+    }
+    UploadFrame(s.buffer.get());
+    s.track.GetCurrentTimes(s.currentTime, s.currentDuration);
+    if (s.async) {
+        s.track.PeekNextNonZero(s.nextTime, s.nextDuration);
+        QueueTask();
+    } else {
+        s.track.PeekNext(s.nextTime, s.nextDuration);
+    }
+}
+
+uint32_t CWebMOpaqueVideo::GetDuration() { return uint32_t(m_State->track.GetDuration()); }
+
+int CWebMOpaqueVideo::GetWidth() { return m_Surface ? m_Surface->GetWidth() : int(m_State->track.GetWidth()); }
+
+int CWebMOpaqueVideo::GetHeight() { return m_Surface ? m_Surface->GetHeight() : int(m_State->track.GetHeight()); }
+
+const uint8_t* CWebMOpaqueVideo::GetFrameBuffer() {
+    if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
+    return m_State->buffer.get();
+}
+
+// --- CWebMTranslucentVideo ---
+
+CWebMTranslucentVideo::CWebMTranslucentVideo() : m_State(std::make_unique<WebMTranslucentState>()) {
+    if (StartedPool()) {
+        m_State->task.reset(new (std::nothrow) CDecodeTaskTranslucent(*m_State));
+        // Without its task the video decodes on this thread.
+        if (!m_State->task) std::printf("Can't create decode task\n");
+        m_State->async = m_State->task != nullptr;
+    }
+}
+
+CWebMTranslucentVideo::~CWebMTranslucentVideo() { Close(); }
+
+int CWebMTranslucentVideo::ChooseTracks(int64_t colourNext, int64_t alphaNext) {
+    if (colourNext == alphaNext) return CDecodeTaskTranslucent::kBoth;
+    return colourNext < alphaNext ? CDecodeTaskTranslucent::kColourOnly : CDecodeTaskTranslucent::kAlphaOnly;
+}
+
+bool CWebMTranslucentVideo::Load(const char* colourPath, const char* alphaPath) {
+    WebMTranslucentState& s = *m_State;
+    if (s.opened) Close();
+    if (!s.colour.Open(colourPath) || !s.alpha.Open(alphaPath)) {
+        s.colour.Close();
+        s.alpha.Close();
+        return false;
+    }
+    if (s.colour.GetWidth() != s.alpha.GetWidth() || s.colour.GetHeight() != s.alpha.GetHeight()) {
+        std::printf("Video \"%s\" and alpha video \"%s\" has diffrent width or height\n", colourPath, alphaPath);
+        s.colour.Close();
+        s.alpha.Close();
+        return false;
+    }
+    s.buffer.reset(AllocateBuffer(s.colour.GetWidth(), s.colour.GetHeight()));
+    if (!s.buffer) {
+        std::printf("can't allocate buffer\n");
+        s.colour.Close();
+        s.alpha.Close();
+        return false;
+    }
+    s.opened = s.colour.IsOpened() && s.alpha.IsOpened();
+    s.position = 0;
+    s.ended = false;
+    s.currentTimeColour = s.currentTimeAlpha = s.nextTimeColour = s.nextTimeAlpha = -1;
+    s.currentDurationColour = s.currentDurationAlpha = s.nextDurationColour = s.nextDurationAlpha = 0;
+    if (!m_Surface || m_Surface->GetWidth() != s.colour.GetWidth() || m_Surface->GetHeight() != s.colour.GetHeight())
+        CreateTexture(int(s.colour.GetWidth()), int(s.colour.GetHeight()));
+    if (!s.opened) return true;
+    s.colour.DecodeNext();
+    s.alpha.DecodeNext();
+    // The converter writes every byte; a missing first picture leaves the
+    // buffer transparent.
+    std::memset(s.buffer.get(), 0, size_t(s.colour.GetWidth()) * size_t(s.colour.GetHeight()) * 4);
+    ConvertVpxImageWithAlpha(s.buffer.get(), s.colour.GetFrame(), s.alpha.GetFrame());
+    UploadFrame(s.buffer.get());
+    s.colour.GetCurrentTimes(s.currentTimeColour, s.currentDurationColour);
+    s.alpha.GetCurrentTimes(s.currentTimeAlpha, s.currentDurationAlpha);
+    if (s.async) {
+        s.colour.PeekNextNonZero(s.nextTimeColour, s.nextDurationColour);
+        s.alpha.PeekNextNonZero(s.nextTimeAlpha, s.nextDurationAlpha);
+        QueueTask();
+    } else {
+        s.colour.PeekNext(s.nextTimeColour, s.nextDurationColour);
+        s.alpha.PeekNext(s.nextTimeAlpha, s.nextDurationAlpha);
+    }
+    return true;
+}
+
+bool CWebMTranslucentVideo::EndTask(bool finish) {
+    WebMTranslucentState& s = *m_State;
+    if (s.pendingTask < 0) return false;
+    const bool waited = WaitTask(s.pendingTask, finish);
+    s.pendingTask = -1;
+    if (waited && s.task) {
+        s.colour.SkipBlocks(s.task->colourCount);
+        s.alpha.SkipBlocks(s.task->alphaCount);
+    }
+    return waited && finish;
+}
+
+void CWebMTranslucentVideo::QueueTask() {
+    WebMTranslucentState& s = *m_State;
+    CThreadPool* pool = CThreadPool::Instance();
+    if (!s.async || !s.task || !pool) return;
+    EndTask(false);
+    s.task->colourCount = s.task->alphaCount = 0;
+    s.task->mode = ChooseTracks(s.nextTimeColour, s.nextTimeAlpha);
+    s.pendingTask = pool->Enqueue(s.task.get());
+}
+
+void CWebMTranslucentVideo::Close() {
+    WebMTranslucentState& s = *m_State;
+    if (!s.opened) return;
+    EndTask(false);
+    s.colour.Close();
+    s.alpha.Close();
+    s.buffer.reset();
+    DropTexture();
+    s.opened = false;
+}
+
+void CWebMTranslucentVideo::Pause() { ++m_State->pauseCount; }
+
+void CWebMTranslucentVideo::Resume() {
+    if (m_State->pauseCount > 0) --m_State->pauseCount;
+}
+
+void CWebMTranslucentVideo::Seek(uint32_t ms) {
+    WebMTranslucentState& s = *m_State;
+    if (!s.opened || int64_t(ms) >= s.colour.GetDuration()) return;
+    s.position = ms;
+    s.currentTimeColour = s.currentTimeAlpha = s.nextTimeColour = s.nextTimeAlpha = -1;
+    s.currentDurationColour = s.currentDurationAlpha = s.nextDurationColour = s.nextDurationAlpha = 0;
+    s.ended = false;
+    UpdateFrame();
+}
+
+void CWebMTranslucentVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
+                                 const CColor& color) {
+    if (!m_State->opened) return;
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+void CWebMTranslucentVideo::Update() {
+    WebMTranslucentState& s = *m_State;
+    if (s.pauseCount != 0 || !s.opened) return;
+    s.position = uint32_t(s.position + FrameDelta());
+    UpdateFrame();
+}
+
+void CWebMTranslucentVideo::UpdateFrame() {
+    WebMTranslucentState& s = *m_State;
+    if (!s.opened || s.ended) return;
+    bool colourOut = !Contains(s.currentTimeColour, s.currentDurationColour, s.position);
+    bool alphaOut = !Contains(s.currentTimeAlpha, s.currentDurationAlpha, s.position);
+    if (!colourOut && !alphaOut) return;
+    const int64_t duration = s.colour.GetDuration();
+    if (int64_t(s.position) >= duration) {
+        if (!s.loop || duration <= 0) {
+            s.ended = true;
+            return;
+        }
+        s.position = uint32_t(int64_t(s.position) % duration);
+        EndTask(false);
+        s.nextTimeColour = s.nextTimeAlpha = -1;
+        s.nextDurationColour = s.nextDurationAlpha = 0;
+        colourOut = !Contains(s.currentTimeColour, s.currentDurationColour, s.position);
+        alphaOut = !Contains(s.currentTimeAlpha, s.currentDurationAlpha, s.position);
+        if (!colourOut && !alphaOut) {
+            QueueTask();
+            return;
+        }
+    }
+    const bool colourNext = Contains(s.nextTimeColour, s.nextDurationColour, s.position);
+    const bool alphaNext = Contains(s.nextTimeAlpha, s.nextDurationAlpha, s.position);
+    // The task decoded the tracks with the earliest next frame; it is
+    // finished when every track that changes only steps to its next frame.
+    bool colourDone = false, alphaDone = false, converted = false;
+    if (s.pendingTask >= 0) {
+        const int mode = s.task ? s.task->mode : CDecodeTaskTranslucent::kBoth;
+        const bool finish = (!colourOut || colourNext) && (!alphaOut || alphaNext);
+        converted = EndTask(finish);
+        colourDone = converted && mode != CDecodeTaskTranslucent::kAlphaOnly;
+        alphaDone = converted && mode != CDecodeTaskTranslucent::kColourOnly;
+    }
+    bool decoded = false;
+    if (colourOut && !colourDone) {
+        if (colourNext)
+            s.colour.DecodeNext();
+        else
+            s.colour.SeekTo(s.position);
+        decoded = true;
+    }
+    if (alphaOut && !alphaDone) {
+        if (alphaNext)
+            s.alpha.DecodeNext();
+        else
+            s.alpha.SeekTo(s.position);
+        decoded = true;
+    }
+    if (!converted || decoded) ConvertVpxImageWithAlpha(s.buffer.get(), s.colour.GetFrame(), s.alpha.GetFrame());
+    UploadFrame(s.buffer.get());
+    s.colour.GetCurrentTimes(s.currentTimeColour, s.currentDurationColour);
+    s.alpha.GetCurrentTimes(s.currentTimeAlpha, s.currentDurationAlpha);
+    if (s.async) {
+        s.colour.PeekNextNonZero(s.nextTimeColour, s.nextDurationColour);
+        s.alpha.PeekNextNonZero(s.nextTimeAlpha, s.nextDurationAlpha);
+        QueueTask();
+    } else {
+        s.colour.PeekNext(s.nextTimeColour, s.nextDurationColour);
+        s.alpha.PeekNext(s.nextTimeAlpha, s.nextDurationAlpha);
+    }
+}
+
+uint32_t CWebMTranslucentVideo::GetDuration() { return uint32_t(m_State->colour.GetDuration()); }
+
+int CWebMTranslucentVideo::GetWidth() {
+    return m_Surface ? m_Surface->GetWidth() : int(m_State->colour.GetWidth());
+}
+
+int CWebMTranslucentVideo::GetHeight() {
+    return m_Surface ? m_Surface->GetHeight() : int(m_State->colour.GetHeight());
+}
+
+const uint8_t* CWebMTranslucentVideo::GetFrameBuffer() {
+    if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
+    return m_State->buffer.get();
+}
+
+}  // namespace kw::graphics

@@ -1,0 +1,14 @@
+// JPEG decoder on arbitrary bytes: size query and full decode.
+#include "graphics/ImageDecoders.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    int32_t w = 0, h = 0;
+    kw::misc::imagelib::CJPEGDecoder().ReadInfoFromMemory(data, size, &w, &h);
+    kw::misc::imagelib::DecodedImage image;
+    if (kw::misc::imagelib::CJPEGDecoder().DecodeFromMemory(data, size, &image) && image.width > 0)
+        (void)image.pixels[size_t(image.width) * size_t(image.height) - 1];
+    return 0;
+}

@@ -1,0 +1,470 @@
+#include "anim/video/Video.h"
+#include "anim/video/WebmTrackReader.h"
+#include "anim/video/WebmVideo.h"
+#include "core/Log.h"
+#include "core/ThreadPool.h"
+#include "tests/anim/VideoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kw::graphics;
+using namespace kw::graphics::test;
+using kw::mt::CThreadPool;
+
+namespace {
+
+constexpr const char* kOpaque = "videos/opaque.webm";
+constexpr const char* kColour = "videos/colour.webm";
+constexpr const char* kAlpha = "videos/alpha.webm";
+constexpr int64_t kFrameMs = 40;  // 25 frames a second
+constexpr int64_t kDuration = 3000;
+
+// Blocks the reader handed to the decoder during f.
+template <class F>
+int DecodedDuring(WebMTrackReader& reader, F f) {
+    const int before = reader.GetDecodeCount();
+    f();
+    return reader.GetDecodeCount() - before;
+}
+
+// Message boxes are caught here instead of shown.
+struct Boxes {
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static int Present(const char* caption, const char* text) {
+        Texts().push_back(std::string(caption) + "|" + text);
+        return 0;
+    }
+    Boxes() {
+        Texts().clear();
+        kw::core::SetMessageBoxesSuppressed(false);
+        kw::core::SetMessageBoxPresenter(&Present);
+    }
+    ~Boxes() { kw::core::SetMessageBoxPresenter(nullptr); }
+};
+
+}  // namespace
+
+// --- The track reader ---
+
+class WebmTrackReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnterBinFolder(); }
+};
+
+TEST_F(WebmTrackReaderTest, DemoVideoOpensWithItsSizeDurationAndBlocks) {
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.Open(kOpaque));
+    EXPECT_TRUE(reader.IsOpened());
+    EXPECT_EQ(reader.GetWidth(), 320);
+    EXPECT_EQ(reader.GetHeight(), 240);
+    EXPECT_EQ(reader.GetDuration(), kDuration);
+    WebMBlockCursor& cursor = *reader.GetCursor();
+    std::vector<int64_t> keys;
+    int blocks = 0;
+    while (const WebMBlock* b = cursor.Next()) {
+        EXPECT_EQ(b->time, blocks * kFrameMs);
+        if (b->key) keys.push_back(b->time);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 75);
+    EXPECT_EQ(keys, (std::vector<int64_t>{0, 1000, 2000}));
+    EXPECT_EQ(cursor.Next(), nullptr) << "the end stays the end";
+    EXPECT_EQ(cursor.Current(), nullptr);
+}
+
+TEST_F(WebmTrackReaderTest, AudioTrackBeforeTheVideoTrackIsPassedOver) {
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.Open("videos/audiofirst.webm"));
+    EXPECT_EQ(reader.GetWidth(), 320);
+    reader.DecodeNext();
+    ASSERT_NE(reader.GetFrame(), nullptr);
+    EXPECT_EQ(reader.GetFrame()->d_w, 320u);
+    int blocks = 1;
+    while (reader.GetCursor()->Next()) ++blocks;
+    EXPECT_EQ(blocks, 75) << "audio blocks must not count as video";
+}
+
+TEST_F(WebmTrackReaderTest, MalformedAndTruncatedFilesAreRefusedCleanly) {
+    const std::vector<uint8_t> good = ReadBytes(kOpaque);
+    ASSERT_GT(good.size(), 10000u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"not ebml", std::vector<uint8_t>(4096, 0x41)});
+    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)});
+    cases.push_back({"half", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))});
+    cases.push_back({"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    std::vector<uint8_t> hugeSize = good;
+    // The segment's size field claims far more than the file holds.
+    for (size_t i = 0; i + 4 < hugeSize.size(); ++i)
+        if (hugeSize[i] == 0x18 && hugeSize[i + 1] == 0x53 && hugeSize[i + 2] == 0x80 && hugeSize[i + 3] == 0x67) {
+            hugeSize[i + 4] = 0x01;
+            for (int k = 5; k < 12; ++k) hugeSize[i + size_t(k)] = 0xFE;
+            break;
+        }
+    cases.push_back({"segment larger than file", hugeSize});
+    for (const Case& c : cases) {
+        const std::string path = TmpPath(std::string("bad_") + std::to_string(&c - cases.data()) + ".webm");
+        WriteBytes(path, c.bytes);
+        WebMTrackReader fromFile, fromMemory;
+        EXPECT_FALSE(fromFile.Open(path.c_str())) << c.name;
+        EXPECT_FALSE(fromFile.IsOpened()) << c.name;
+        EXPECT_FALSE(fromMemory.OpenMemory(c.bytes.empty() ? nullptr : c.bytes.data(), int64_t(c.bytes.size())))
+            << c.name;
+        fromFile.DecodeNext();  // harmless on a closed reader
+        EXPECT_EQ(fromFile.GetFrame(), nullptr);
+    }
+    WebMTrackReader missing;
+    EXPECT_FALSE(missing.Open("videos/no such file.webm"));
+    EXPECT_FALSE(missing.Open(nullptr));
+    missing.Close();
+    missing.Close();
+}
+
+TEST_F(WebmTrackReaderTest, FromMemoryReadsTheSameBlocksAsFromTheFile) {
+    const std::vector<uint8_t> bytes = ReadBytes(kOpaque);
+    WebMTrackReader file, memory;
+    ASSERT_TRUE(file.Open(kOpaque));
+    ASSERT_TRUE(memory.OpenMemory(bytes.data(), int64_t(bytes.size())));
+    for (int i = 0; i < 30; ++i) {
+        file.DecodeNext();
+        memory.DecodeNext();
+    }
+    std::vector<uint8_t> a(320 * 240 * 4), b(320 * 240 * 4);
+    ConvertVpxImage(a.data(), file.GetFrame());
+    ConvertVpxImage(b.data(), memory.GetFrame());
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(WebmTrackReaderTest, SeeksDecodeFromTheRightKeyFrameAndOnlyWhatIsNeeded) {
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.Open(kOpaque));
+    reader.DecodeNext();
+    struct Step {
+        int64_t target;
+        int decoded;      // blocks handed to the decoder
+        int64_t current;  // the block then current
+        const char* why;
+    };
+    const Step steps[] = {
+        {kDuration, 0, 0, "seeking to exactly the duration does nothing"},
+        {20, 0, 0, "a time inside the current block needs nothing"},
+        {1500, 13, 1480, "forward past a key frame decodes from that key frame"},
+        {1700, 5, 1680, "forward without a key frame in between decodes only the blocks after the current one"},
+        {1200, 6, 1200, "backwards in the same group decodes from its key frame"},
+        {2999, 25, 2960, "the last millisecond decodes from the last key frame"},
+        {0, 1, 0, "back to the start decodes the first key frame"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(DecodedDuring(reader, [&] { reader.SeekTo(s.target); }), s.decoded) << s.why;
+        EXPECT_EQ(reader.GetCursor()->CurrentTime(), s.current) << s.why;
+    }
+}
+
+TEST_F(WebmTrackReaderTest, SeekShowsTheSamePictureAsPlayingThrough) {
+    WebMTrackReader sequential, seeking;
+    ASSERT_TRUE(sequential.Open(kOpaque));
+    ASSERT_TRUE(seeking.Open(kOpaque));
+    seeking.DecodeNext();
+    std::vector<uint8_t> a(320 * 240 * 4), b(320 * 240 * 4);
+    for (int frame = 0; frame < 75; ++frame) {
+        sequential.DecodeNext();
+        if (frame % 11 != 7) continue;
+        seeking.SeekTo(frame * kFrameMs + 5);
+        ConvertVpxImage(a.data(), sequential.GetFrame());
+        ConvertVpxImage(b.data(), seeking.GetFrame());
+        ASSERT_EQ(a, b) << "frame " << frame;
+    }
+}
+
+TEST_F(WebmTrackReaderTest, LookAheadLeavesTheCursorAndTheSkipCatchesUp) {
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.Open(kOpaque));
+    reader.DecodeNext();
+    int64_t t = -1, d = -1;
+    reader.PeekNext(t, d);
+    EXPECT_EQ(t, 40);
+    EXPECT_EQ(d, 40);
+    reader.PeekNextNonZero(t, d);
+    EXPECT_EQ(t, 40);
+    const int count = reader.DecodeAhead();
+    EXPECT_EQ(count, 1);
+    reader.GetCurrentTimes(t, d);
+    EXPECT_EQ(t, 0) << "decode-ahead must not move the cursor";
+    EXPECT_EQ(d, 40);
+    reader.SkipBlocks(count);
+    reader.GetCurrentTimes(t, d);
+    EXPECT_EQ(t, 40);
+    // The last block lasts until the duration.
+    reader.SeekTo(2970);
+    reader.GetCurrentTimes(t, d);
+    EXPECT_EQ(t, 2960);
+    EXPECT_EQ(d, 40);
+    reader.PeekNext(t, d);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(d, 0);
+}
+
+// --- The videos, synchronous and with decode-ahead on the pool ---
+
+class WebmVideoTest : public VideoTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        if (GetParam()) {
+            CThreadPool::Create();
+            ASSERT_TRUE(CThreadPool::Instance()->Start());
+        }
+    }
+    void TearDown() override {
+        if (GetParam()) CThreadPool::Destroy();
+        VideoTest::TearDown();
+    }
+    static void Step(CVideo& video, int ms) {
+        Frame(ms);
+        video.Update();
+    }
+    // The picture shown at t, decoded by a track reader of its own.
+    static std::vector<uint32_t> Reference(int64_t t) {
+        WebMTrackReader reader;
+        EXPECT_TRUE(reader.Open(kOpaque));
+        reader.DecodeNext();
+        reader.SeekTo(t);
+        std::vector<uint32_t> pixels(320 * 240, 0xFFFFFFFFu);
+        ConvertVpxImage(reinterpret_cast<uint8_t*>(pixels.data()), reader.GetFrame());
+        return pixels;
+    }
+};
+
+TEST_P(WebmVideoTest, PlaysFrameByFrameWithTheStepTimesOfTheClock) {
+    CWebMOpaqueVideo video;
+    EXPECT_EQ(video.IsAsynchronous(), GetParam());
+    ASSERT_TRUE(video.Load(kOpaque));
+    EXPECT_EQ(video.GetDuration(), kDuration);
+    EXPECT_EQ(video.GetWidth(), 320);
+    EXPECT_EQ(video.GetHeight(), 240);
+    ASSERT_NE(video.GetSurface(), nullptr);
+    const std::vector<uint32_t> first = Texels(video.GetSurface());
+    EXPECT_EQ(first, Reference(0));
+    uint32_t position = 0;
+    const int steps[] = {16, 17, 16, 17, 16, 40, 55, 100, 16, 250};
+    for (int ms : steps) {
+        Step(video, ms);
+        position += uint32_t(ms);
+        EXPECT_EQ(video.GetPosition(), position);
+        EXPECT_EQ(video.GetCurrentFrameTime(), int64_t(position) / kFrameMs * kFrameMs) << "at " << position;
+        EXPECT_EQ(Texels(video.GetSurface()), Reference(position)) << "at " << position;
+    }
+    for (size_t i = 0; i < first.size(); i += 97) ASSERT_EQ(first[i] >> 24, 0xFFu) << "opaque video not opaque";
+}
+
+TEST_P(WebmVideoTest, NonLoopingVideoStopsOnItsLastFrameUntilASeekBack) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    video.Seek(2900);
+    Step(video, 60);
+    EXPECT_FALSE(video.IsEnded());
+    Step(video, 40);
+    EXPECT_TRUE(video.IsEnded());
+    const std::vector<uint32_t> last = Texels(video.GetSurface());
+    EXPECT_EQ(last, Reference(2999));
+    Step(video, 500);
+    EXPECT_EQ(video.GetPosition(), 3500u) << "the position goes on after the end";
+    EXPECT_EQ(Texels(video.GetSurface()), last);
+    video.Seek(kDuration);  // out of range: ignored
+    EXPECT_TRUE(video.IsEnded());
+    video.Seek(500);
+    EXPECT_FALSE(video.IsEnded());
+    EXPECT_EQ(video.GetPosition(), 500u);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(500));
+    Step(video, 40);
+    EXPECT_EQ(video.GetCurrentFrameTime(), 520);
+}
+
+TEST_P(WebmVideoTest, LoopingVideoWrapsToThePositionModuloTheDuration) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    video.SetLooping(true);
+    video.Seek(2950);
+    Step(video, 130);  // 3080 -> 80
+    EXPECT_FALSE(video.IsEnded());
+    EXPECT_EQ(video.GetPosition(), 80u);
+    EXPECT_EQ(video.GetCurrentFrameTime(), 80);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(80));
+    Step(video, 40);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(120)) << "playback goes on after the wrap";
+    // Two whole lengths in one step.
+    Step(video, 2 * int(kDuration) + 1000);
+    EXPECT_EQ(video.GetPosition(), 1120u);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(1120));
+}
+
+TEST_P(WebmVideoTest, PausesNestAndResumeNeverGoesBelowZero) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    video.Resume();
+    EXPECT_EQ(video.GetPauseCount(), 0);
+    video.Pause();
+    video.Pause();
+    video.Resume();
+    Step(video, 100);
+    EXPECT_EQ(video.GetPosition(), 0u) << "pause twice, resume once: still paused";
+    video.Resume();
+    Step(video, 100);
+    EXPECT_EQ(video.GetPosition(), 100u);
+    video.Resume();
+    video.Pause();
+    Step(video, 100);
+    EXPECT_EQ(video.GetPosition(), 100u) << "an extra resume must not cancel the next pause";
+}
+
+TEST_P(WebmVideoTest, SeekToTheCurrentPositionShowsItsFrameAgain) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    Step(video, 1210);
+    const std::vector<uint32_t> before = Texels(video.GetSurface());
+    video.Seek(video.GetPosition());
+    EXPECT_EQ(video.GetCurrentFrameTime(), 1200);
+    EXPECT_EQ(Texels(video.GetSurface()), before);
+}
+
+TEST_P(WebmVideoTest, ReloadStartsAgainFromTheFirstFrame) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    const std::vector<uint32_t> first = Texels(video.GetSurface());
+    Step(video, 2000);
+    ASSERT_TRUE(video.Load(kOpaque));
+    EXPECT_EQ(video.GetPosition(), 0u);
+    EXPECT_EQ(video.GetCurrentFrameTime(), 0);
+    EXPECT_EQ(Texels(video.GetSurface()), first);
+    Step(video, 40);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(40));
+}
+
+TEST_P(WebmVideoTest, TranslucentVideoTakesItsAlphaFromTheAlphaFile) {
+    CWebMTranslucentVideo video;
+    EXPECT_EQ(video.IsAsynchronous(), GetParam());
+    ASSERT_TRUE(video.Load(kColour, kAlpha));
+    EXPECT_EQ(video.GetDuration(), kDuration);
+    video.SetLooping(true);
+    for (int step = 0; step < 6; ++step) {
+        const std::vector<uint32_t> texels = Texels(video.GetSurface());
+        ASSERT_EQ(texels.size(), 320u * 240u);
+        for (int y = 20; y < 240; y += 50) {
+            const uint32_t left = texels[size_t(y) * 320 + 40] >> 24, right = texels[size_t(y) * 320 + 280] >> 24;
+            EXPECT_LE(left, 6u) << "left half of the alpha file is black, step " << step;
+            EXPECT_GE(right, 249u) << "right half of the alpha file is white, step " << step;
+            const uint32_t middle = texels[size_t(y) * 320 + 160] >> 24;
+            EXPECT_GT(middle, 60u);
+            EXPECT_LT(middle, 200u);
+        }
+        Step(video, 700);
+    }
+    EXPECT_FALSE(video.IsEnded());
+    EXPECT_EQ(video.GetPosition(), 6u * 700u - kDuration);
+}
+
+TEST_P(WebmVideoTest, TranslucentPlaybackMatchesBetweenSynchronousAndAheadDecoding) {
+    // The same steps with and without the pool give the same pictures.
+    std::vector<uint64_t> hashes[2];
+    const int steps[] = {16, 40, 33, 300, 17, 1000, 40, 40, 1600, 40};
+    for (int run = 0; run < 2; ++run) {
+        CThreadPool* pool = CThreadPool::Instance();
+        const bool stop = run == 0 && pool && pool->IsStarted();
+        if (stop) pool->StopAll();
+        CWebMTranslucentVideo video;
+        if (stop) pool->Start();
+        ASSERT_TRUE(video.Load(kColour, kAlpha));
+        video.SetLooping(true);
+        for (int ms : steps) {
+            Step(video, ms);
+            const std::vector<uint32_t> t = Texels(video.GetSurface());
+            hashes[run].push_back(Hash(reinterpret_cast<const uint8_t*>(t.data()), t.size() * 4));
+        }
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_P(WebmVideoTest, DrawUsesTheTextureSizeForANegativeWidthOrHeight) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    ASSERT_TRUE(m_Renderer->BeginFrame());
+    m_Device->ClearLog();
+    video.Draw(*m_Renderer, 10, 20, -1, 200);
+    const std::vector<ScreenVertex> v = DrawnVertices();
+    ASSERT_FALSE(v.empty());
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& p : v) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_FLOAT_EQ(maxX - minX, 320.0f);
+    EXPECT_FLOAT_EQ(maxY - minY, 200.0f);
+    m_Renderer->EndFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoding, WebmVideoTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AheadOnPool" : "MainThread"; });
+
+// --- Factories and failures ---
+
+class VideoFactoryTest : public VideoTest {};
+
+TEST_F(VideoFactoryTest, FailedOpenShowsTheErrorBoxAndLeavesAClosedVideo) {
+    Boxes boxes;
+    bool ok = true;
+    std::unique_ptr<CVideo> video(CreateOpaqueVideo("videos/missing.webm", &ok));
+    ASSERT_NE(video, nullptr);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Boxes::Texts().size(), 1u);
+    EXPECT_EQ(Boxes::Texts()[0], "Error|Can't load opaque WebM video: videos/missing.webm");
+    Frame(100);
+    video->Update();
+    video->Seek(10);
+    EXPECT_EQ(video->GetPosition(), 0u);
+    EXPECT_EQ(video->GetFrameBuffer(), nullptr);
+
+    // ".ogv" anywhere in the path picks Theora, even in a folder name.
+    std::unique_ptr<CVideo> theora(CreateOpaqueVideo("videos.ogv/opaque.webm", &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Boxes::Texts().back(), "Error|Can't load opaque Theora video: videos.ogv/opaque.webm");
+
+    std::unique_ptr<CVideo> good(CreateOpaqueVideo(kOpaque, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_NE(dynamic_cast<CWebMOpaqueVideo*>(good.get()), nullptr);
+    std::unique_ptr<CVideo> translucent(CreateTranslucentVideo(kColour, kAlpha));
+    EXPECT_NE(dynamic_cast<CWebMTranslucentVideo*>(translucent.get()), nullptr);
+    EXPECT_EQ(Boxes::Texts().size(), 2u);
+}
+
+TEST_F(VideoFactoryTest, TranslucentFilesOfDifferentSizesFailWithTheSizeMessage) {
+    Boxes boxes;
+    testing::internal::CaptureStdout();
+    bool ok = true;
+    std::unique_ptr<CVideo> video(CreateTranslucentVideo(kColour, "videos/bench1024.webm", &ok));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("Video \"videos/colour.webm\" and alpha video \"videos/bench1024.webm\" has diffrent width or "
+                       "height\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Boxes::Texts().size(), 1u);
+    EXPECT_EQ(Boxes::Texts()[0],
+              "Error|Can't load translucent WebM video: 'videos/colour.webm' and 'videos/bench1024.webm'");
+    ASSERT_TRUE(m_Renderer->BeginFrame());
+    m_Device->ClearLog();
+    video->Draw(*m_Renderer, 0, 0);
+    EXPECT_EQ(FlushedVertices(), 0u) << "a failed video draws nothing";
+    m_Renderer->EndFrame();
+}

@@ -1,0 +1,375 @@
+// The application object with its system integration on SDL's offscreen
+// driver: start-up and shutdown order, activation, replay toggle, message
+// records and close requests, driven through the window layer's messages.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "core/Application.h"
+#include "core/InputReplay.h"
+#include "core/Log.h"
+#include "core/TextConvert.h"
+#include "core/TimeManager.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+using namespace kw::core;
+using namespace kw::platform;
+
+namespace {
+
+CSteppedClock g_Clock(10000.0);
+kwtest::RecordingGuiLayer g_Layer;
+
+std::string g_Root;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class CountingService : public IFrameService {
+public:
+    int updates = 0, pauses = 0, resumes = 0;
+    bool onDemand = false;
+    void SetAllOnDemand(bool value) override { onDemand = value; }
+    void Update() override { ++updates; }
+    void PauseAll(bool pause) override { pause ? ++pauses : ++resumes; }
+};
+
+class TestApplication : public CApplication {
+public:
+    int quits = 0;
+    std::vector<uint32_t> seen;
+    kw::platform::LRESULT innerResult = 0;
+    void OnQuit() override { ++quits; }
+    void OnMessage() override {
+        SMessageRecord& r = GetSystemIntegration()->CurrentMessage();
+        seen.push_back(r.message);
+        if (r.message == 0x8001) {
+            r.result = 42;
+            innerResult = GetStandaloneWindows()->SendMessage(0x8002, 0, 0);
+            // The nested message must not have replaced the outer record.
+            EXPECT_EQ(GetSystemIntegration()->CurrentMessage().message, 0x8001u);
+            return;
+        }
+        if (r.message == 0x8002) {
+            r.result = 7;
+            return;
+        }
+        CApplication::OnMessage();
+    }
+};
+
+class Application : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        const char* base = std::getenv("KW_TEST_TMP");
+        // One folder per process: ctest runs the cases side by side.
+        g_Root = std::string(base ? base : "/tmp") + "/application_test_" + std::to_string(getpid());
+        std::string cmd = "rm -rf '" + g_Root + "' && mkdir -p '" + g_Root + "/cwd' '" + g_Root + "/data' '" + g_Root + "/run'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        chmod((g_Root + "/run").c_str(), 0700);
+        setenv("XDG_DATA_HOME", (g_Root + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (g_Root + "/run").c_str(), 1);
+        WriteFile(g_Root + "/cwd/game.xml",
+                  "<?xml version=\"1.0\"?>\n<settings debug=\"3\" company=\"TestCo\" product=\"TavoAppTest\" "
+                  "version=\"105\" full_version=\"1.0.3\" all_on_demand=\"false\"/>\n");
+        ASSERT_EQ(chdir((g_Root + "/cwd").c_str()), 0);
+        SetMessageBoxesSuppressed(true);
+        SetApplicationLayers(&g_Layer, nullptr);
+    }
+
+    static void TearDownTestSuite() {
+        if (chdir("/") == 0) {
+            std::string cmd = "rm -rf '" + g_Root + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+    }
+
+    void SetUp() override {
+        ClearWindowMessages();
+        app = std::make_unique<TestApplication>();
+        gui = g_Layer.manager;
+        app->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
+        app->GetRenderer()->SetKeepAspect(true);
+        app->GetRenderer()->SetSourceSize(1024, 768);
+        app->AddFrameService(&service);
+    }
+    void TearDown() override {
+        app.reset();
+        CInputPlayer::Instance().Stop();
+        CInputPlayer::Instance().Clear();
+    }
+
+    CStandaloneApplicationWindows& windows() { return *app->GetStandaloneWindows(); }
+    std::string LogText() { return ReadFile(g_Root + "/data/TestCo/TavoAppTest/log.kwlog"); }
+
+    void PushWindowEvent(SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        e.window.windowID = windows().GetPlatformWindow().GetId();
+        TranslateEvent(e);
+    }
+    void PushKey(bool down, SDL_Keycode key, SDL_Scancode scan) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = scan;
+        TranslateEvent(e);
+    }
+    void PumpAll() {
+        while (windows().PumpOneMessage()) {
+        }
+    }
+    void StartWithWindow() {
+        ASSERT_TRUE(app->Init());
+        app->ChangeScreenMode(false, true, 1024, 768);
+        ASSERT_NE(windows().GetWindowHandle(), nullptr);
+        PumpAll();  // the new window's own events
+        gui->calls.clear();
+    }
+
+    std::unique_ptr<TestApplication> app;
+    kwtest::RecordingGuiManager* gui = nullptr;
+    CountingService service;
+};
+
+TEST_F(Application, ReadsGameXmlAndLogsStartAndShutdownInOrderOnce) {
+    EXPECT_EQ(TheApplication, app.get());
+    EXPECT_EQ(app->GetDebugLevel(), 3u);
+    EXPECT_EQ(WideToUtf8(app->GetProduct()), "TavoAppTest");
+    EXPECT_EQ(WideToUtf8(app->GetWindowTitle()), "TavoAppTest 1.0.3");
+    EXPECT_EQ(WideToUtf8(app->GetUserFolder()), g_Root + "/data/TestCo/TavoAppTest");
+    ASSERT_TRUE(app->Init());
+    EXPECT_EQ(g_Layer.registrations, 1);
+    EXPECT_FALSE(service.onDemand) << "all_on_demand=\"false\" reaches the services";
+    app->ChangeScreenMode(false, true, 1024, 768);
+    int w = 0, h = 0;
+    windows().GetPlatformWindow().GetClientSize(w, h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_STREQ(SDL_GetWindowTitle(windows().GetPlatformWindow().GetSdlWindow()), "TavoAppTest 1.0.3");
+    app->Shutdown();
+    app->Shutdown();
+    EXPECT_EQ(gui->shutdowns, 1);
+    EXPECT_EQ(windows().GetWindowHandle(), nullptr) << "the shutdown destroys the window";
+    app.reset();
+    EXPECT_EQ(TheApplication, nullptr) << "the pointer must not outlive the application";
+    std::string log = LogText();
+    const char* order[] = {"app created", "app init...", "app init complete...", "shutdown...",
+                           "shutdown complete...", "app destroyed"};
+    size_t at = 0;
+    for (const char* line : order) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("shutdown...", log.find("shutdown...") + 1), std::string::npos) << "second shutdown ran";
+}
+
+TEST_F(Application, DefaultWindowTitleFromProductAndVersion) {
+    struct Case {
+        const char16_t* fullVersion;
+        unsigned version;
+        const char* title;
+    } cases[] = {{u"1.0.3", 105, "P 1.0.3"}, {u"", 105, "P 1.5"}, {u"", 110, "P 1.10"}, {u"", 0, "P 0.0"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WideToUtf8(CApplication::MakeDefaultWindowTitle(u"P", c.fullVersion, c.version)), c.title);
+}
+
+TEST_F(Application, LosingActivityPausesGameTimeAndTheSpanIsNotCounted) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    CTimeManager& time = CTimeManager::Instance();
+    time.Update();
+    g_Clock.Advance(100);
+    time.Update();
+    int32_t before = time.GetTime();
+    int32_t rootBefore = time.GetRootTime();
+
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PumpAll();
+    EXPECT_FALSE(app->IsActive());
+    EXPECT_TRUE(time.IsPaused());
+    EXPECT_EQ(service.pauses, 1);
+    EXPECT_GE(gui->captureReleases, 1);
+    g_Clock.Advance(5000);
+    app->Update();  // in the background: no frame, no time update
+    EXPECT_EQ(service.updates, 0);
+    EXPECT_EQ(time.GetTime(), before);
+
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PumpAll();
+    EXPECT_TRUE(app->IsActive());
+    EXPECT_FALSE(time.IsPaused());
+    EXPECT_EQ(service.resumes, 1);
+    g_Clock.Advance(40);
+    time.Update();
+    EXPECT_EQ(time.GetTime(), before + 40) << "the paused span was counted";
+    EXPECT_EQ(time.GetRootTime(), rootBefore + 40);
+
+    // Minimising pauses too; restoring resumes.
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PumpAll();
+    EXPECT_TRUE(app->IsMinimised());
+    EXPECT_TRUE(time.IsPaused());
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PumpAll();
+    EXPECT_FALSE(time.IsPaused());
+    EXPECT_EQ(service.pauses, 2);
+    EXPECT_EQ(service.resumes, 2);
+}
+
+TEST_F(Application, SessionLockPausesAndUnlockResumes) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    windows().SendMessage(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+    EXPECT_TRUE(CTimeManager::Instance().IsPaused());
+    EXPECT_TRUE(app->IsActive()) << "the lock is not part of IsActive";
+    windows().SendMessage(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    EXPECT_FALSE(CTimeManager::Instance().IsPaused());
+}
+
+TEST_F(Application, CtrlAltPTogglesTheReplayAndIsNotPassedToTheGui) {
+    std::vector<InputEventRecord> events(2);
+    events[0].kindAndModifiers = static_cast<uint8_t>(InputEventKind::MouseDown);
+    events[0].x = 10;
+    events[0].y = 20;
+    events[1].time = 30;
+    events[1].kindAndModifiers = static_cast<uint8_t>(InputEventKind::KeyDown);
+    events[1].value = 81;
+    WriteFile(g_Root + "/cwd/replay", BuildReplayFile(events));
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    CTimeManager::Instance().Update();
+
+    PushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    PushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
+    PushKey(true, SDLK_p, SDL_SCANCODE_P);
+    PumpAll();
+    EXPECT_TRUE(CInputPlayer::Instance().IsPlaying());
+    for (const kwtest::GuiCall& c : gui->calls)
+        EXPECT_FALSE(c.what == "message" && c.a == static_cast<int>(WM_KEYDOWN) && c.extra == 'P')
+            << "the toggle key reached the GUI";
+    gui->calls.clear();
+
+    g_Clock.Advance(20);
+    app->Update();  // replay steps before the time manager: elapsed 0
+    g_Clock.Advance(20);
+    app->Update();  // elapsed 20: the press at 0
+    ASSERT_EQ(gui->calls.size(), 1u);
+    EXPECT_EQ(gui->calls[0].what, "down");
+    EXPECT_EQ(gui->calls[0].x, 10);
+    g_Clock.Advance(20);
+    app->Update();  // elapsed 40: the key at 30, then the replay ends
+    ASSERT_EQ(gui->calls.size(), 2u);
+    EXPECT_EQ(gui->calls[1].what, "keydown");
+    EXPECT_EQ(gui->calls[1].a, 81);
+    EXPECT_FALSE(CInputPlayer::Instance().IsPlaying());
+    unlink((g_Root + "/cwd/replay").c_str());
+}
+
+TEST_F(Application, MaximiseIsUndoneAndAltAloneOpensNoMenu) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    windows().SendMessage(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(1100, 800));
+    SMessage next;
+    ASSERT_TRUE(PeekWindowMessage(next));
+    EXPECT_EQ(next.message, WM_SYSCOMMAND);
+    EXPECT_EQ(next.wParam, SC_RESTORE);
+    EXPECT_TRUE(gui->calls.empty()) << "the maximise reached the GUI";
+    windows().SendMessage(WM_SYSCOMMAND, SC_KEYMENU, 0);
+    EXPECT_TRUE(gui->calls.empty());
+    windows().SendMessage(WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    ASSERT_EQ(gui->calls.size(), 1u) << "input of an active application goes to the GUI";
+}
+
+TEST_F(Application, NestedMessageGetsItsOwnRecordAndKeepsTheOuterResult) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    EXPECT_EQ(windows().SendMessage(0x8001, 0, 0), 42);
+    EXPECT_EQ(app->innerResult, 7);
+    EXPECT_EQ(windows().GetMessageDepth(), 0);
+}
+
+TEST_F(Application, CloseButtonOnlyAsksToQuitAndTheShutdownDestroysTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    PumpAll();
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(windows().IsClosing());
+    EXPECT_NE(windows().GetWindowHandle(), nullptr);
+    app->Run();  // the loop ends at once
+    app->Shutdown();
+    EXPECT_EQ(windows().GetWindowHandle(), nullptr);
+}
+
+TEST_F(Application, TerminateSignalIsACloseRequest) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    ASSERT_EQ(raise(SIGTERM), 0);
+    PumpAll();
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(windows().IsClosing());
+}
+
+TEST_F(Application, SecondInstanceOfTheProductIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    // Another holder of the same product's lock in this process.
+    CSingleInstance other;
+    EXPECT_FALSE(other.Acquire("TavoAppTest"));
+    EXPECT_TRUE(other.NotifyFirstInstance());
+    app->seen.clear();
+    PumpAll();
+    ASSERT_FALSE(app->seen.empty());
+    EXPECT_EQ(app->seen.back(), windows().GetNotifyMessage()) << "the first instance was not told";
+}
+
+TEST_F(Application, FrameRunsTheServicesAndRendersOnlyWhenActive) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    app->Update();
+    app->Render();
+    EXPECT_EQ(service.updates, 1);
+    EXPECT_EQ(gui->updates, 1);
+    EXPECT_EQ(gui->renders, 1);
+    windows().SendMessage(WM_ACTIVATEAPP, 0, 0);
+    app->Render();
+    EXPECT_EQ(gui->renders, 1) << "rendered in the background";
+    app->RequestQuit();
+    windows().SendMessage(WM_ACTIVATEAPP, 1, 0);
+    app->Update();
+    EXPECT_TRUE(app->IsShutDown()) << "a requested quit ends the next update with a shutdown";
+}
+
+TEST_F(Application, WindowThatDoesNotFitTheWorkAreaShrinksToTheDesignAspect) {
+    ASSERT_TRUE(app->Init());
+    CRect area;
+    windows().GetWorkArea(area);
+    ASSERT_GT(area.Width, 0);
+    CPoint fits = app->ComputeWindowSize(area.Width / 2, area.Height / 2);
+    EXPECT_EQ(fits.X, area.Width / 2);
+    EXPECT_EQ(fits.Y, area.Height / 2);
+    CPoint big = app->ComputeWindowSize(area.Width * 2, area.Height * 2);
+    EXPECT_LE(big.X, area.Width - 15);
+    EXPECT_LE(big.Y, area.Height - 15);
+    EXPECT_NEAR(static_cast<double>(big.X) / big.Y, 1024.0 / 768.0, 0.01);
+    CPoint scaled = app->ComputeWindowSize(100, 75, 1.25f, 1.25f);
+    EXPECT_EQ(scaled.X, 125);
+    EXPECT_EQ(scaled.Y, 93);
+}
+
+}  // namespace

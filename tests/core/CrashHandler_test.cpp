@@ -1,0 +1,120 @@
+// Crash reports: a program that faults on purpose leaves a readable report
+// in the per-user folder and still dies of its signal.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/CrashHandler.h"
+
+namespace {
+
+std::string Folder(const std::string& name) {
+    const char* base = std::getenv("KW_TEST_TMP");
+    std::string folder = std::string(base ? base : "/tmp") + "/crash_" + name;
+    std::string cmd = "rm -rf '" + folder + "' && mkdir -p '" + folder + "/data' '" + folder + "/cwd'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return folder;
+}
+
+std::vector<std::string> Dumps(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.rfind("crashdump-", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".dmp") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Runs the crash program with its own per-user folder; returns the wait status.
+int RunCrashProgram(const std::string& folder, const char* mode) {
+    std::string program = std::string(KW_BIN_DIR) + "/../tests/crash_program";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0:handle_abort=0:handle_segv=0:handle_sigfpe=0:handle_sigbus=0:handle_sigill=0", 1);
+        if (chdir((folder + "/cwd").c_str()) != 0) _exit(90);
+        execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(CrashReport, FaultsLeaveAReadableReportAndStillEndTheProcess) {
+    if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "crash_program not built";
+    struct Case {
+        const char* mode;
+        int signal;
+        const char* name;
+    } cases[] = {{"segv", SIGSEGV, "SIGSEGV"}, {"abort", SIGABRT, "SIGABRT"}, {"fpe", SIGFPE, "SIGFPE"},
+                 {"thread", SIGSEGV, "SIGSEGV"}};
+    for (const Case& c : cases) {
+        std::string folder = Folder(c.mode);
+        int status = RunCrashProgram(folder, c.mode);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.mode << ": status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.mode;
+        std::vector<std::string> dumps = Dumps(folder + "/data");
+        ASSERT_EQ(dumps.size(), 1u) << c.mode;
+        std::string report = Read(folder + "/data/" + dumps[0]);
+        EXPECT_NE(report.find(std::string("Exception '") + c.name + "'"), std::string::npos) << report;
+        size_t stack = report.find("Call stack:\n");
+        ASSERT_NE(stack, std::string::npos) << report;
+        EXPECT_GT(report.size(), stack + 20) << "no back-trace lines:\n" << report;
+    }
+}
+
+TEST(CrashReport, NoApplicationNoReport) {
+    if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "crash_program not built";
+    std::string folder = Folder("before");
+    int status = RunCrashProgram(folder, "before");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(Dumps(folder + "/data").empty());
+    status = RunCrashProgram(folder, "none");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Dumps(folder + "/data").empty()) << "a clean run writes no report";
+}
+
+TEST(CrashReport, FileNameFromLocalTime) {
+    struct Case {
+        time_t now;
+        long offset;
+        const char* name;
+    } cases[] = {
+        {0, 0, "crashdump-1970-01-01-00-00.dmp"},
+        {1615309500, 0, "crashdump-2021-03-09-17-05.dmp"},
+        {1615309500, 3600, "crashdump-2021-03-09-18-05.dmp"},
+        {1615309500, -18 * 3600, "crashdump-2021-03-08-23-05.dmp"},
+        {951782400, 0, "crashdump-2000-02-29-00-00.dmp"},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        ASSERT_GT(kw::platform::FormatCrashDumpName(buffer, sizeof(buffer), c.now, c.offset), 0u);
+        EXPECT_STREQ(buffer, c.name);
+    }
+    char tiny[8];
+    EXPECT_EQ(kw::platform::FormatCrashDumpName(tiny, sizeof(tiny), 0, 0), 0u) << "must not overflow its buffer";
+}
+
+}  // namespace
