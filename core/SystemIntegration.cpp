@@ -104,7 +104,7 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
     } else {
         std::string title = TheApplication ? WideToUtf8(TheApplication->GetWindowTitle()) : std::string();
         IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
-        m_Window.SetOpenGL(renderer && renderer->NeedsOpenGLWindow());
+        if (renderer && renderer->NeedsOpenGLWindow()) m_Window.SetOpenGL(true);
         ok = m_Window.Create(title.c_str(), x, y, width, height, fullscreen, m_Resizable);
         if (ok) m_Thumbnail.Attach(nullptr, &m_Window, u"IDI_MAIN_ICON");
     }

@@ -95,8 +95,9 @@ const uint32_t* CDrawableImage::GetPixelPtrConst(int x, int y, int frame) const 
     if (x < 0 || y < 0 || x >= int(m_Decl->width) || y >= int(m_Decl->height)) return nullptr;
     UVRect part = frame < 0 ? GetUV() : GetFrameUV(unsigned(frame));
     int W = m_Surface->GetWidth(), H = m_Surface->GetHeight();
-    // Half-size images are declared at half their texels.
-    if (m_Surface->GetPath().Find("_2!") >= 0) {
+    // Half-size images (the whole-texture declaration of a "_2!" file) are
+    // declared at half their texels.
+    if (!m_Decl->IsShared() && m_Surface->GetPath().Find("_2!") >= 0) {
         x *= 2;
         y *= 2;
     }

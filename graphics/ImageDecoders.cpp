@@ -376,6 +376,40 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 void PngFlush(png_structp) {}
+
+struct PngRows {
+    png_bytep* rows;
+    uint32_t width, height;
+    int bitDepth, colorType;
+    bool interlaced;
+    png_color* colors;
+    png_byte* alpha;
+    int paletteSize;
+    bool anyAlpha;
+};
+
+// Only plain data lives in this frame, so the library's jump back is safe.
+bool WritePngRows(const PngRows& r, std::string* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, r.width, r.height, r.bitDepth, r.colorType,
+                 r.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (r.colorType == 3) {
+        png_set_PLTE(png, info, r.colors, r.paletteSize);
+        if (r.anyAlpha) png_set_tRNS(png, info, r.alpha, r.paletteSize, nullptr);
+    }
+    png_set_rows(png, info, r.rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 }  // namespace
 
 bool EncodePng(const uint32_t* argb, int width, int height, const PngEncodeOptions& o, std::string& out) {
@@ -412,11 +446,8 @@ bool EncodePng(const uint32_t* argb, int width, int height, const PngEncodeOptio
             }
         }
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows(static_cast<size_t>(height));
-    std::string result;
+    for (int y = 0; y < height; ++y) rows[size_t(y)] = &image[size_t(y) * size_t(width) * channels * bytes];
     std::vector<png_color> colors(o.palette.size());
     std::vector<png_byte> alpha(o.palette.size());
     bool anyAlpha = false;
@@ -425,22 +456,10 @@ bool EncodePng(const uint32_t* argb, int width, int height, const PngEncodeOptio
         alpha[k] = png_byte(o.palette[k] >> 24);
         anyAlpha |= alpha[k] != 255;
     }
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = &image[size_t(y) * size_t(width) * channels * bytes];
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &result, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), o.bitDepth, o.colorType,
-                 o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (o.colorType == 3) {
-        png_set_PLTE(png, info, colors.data(), int(colors.size()));
-        if (anyAlpha) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
-    }
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
+    PngRows r{rows.data(), uint32_t(width), uint32_t(height), o.bitDepth, o.colorType, o.interlaced,
+              colors.data(), alpha.data(), int(colors.size()), anyAlpha};
+    std::string result;
+    if (!WritePngRows(r, &result)) return false;
     out = std::move(result);
     return true;
 }

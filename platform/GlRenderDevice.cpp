@@ -269,7 +269,11 @@ DeviceResult CGlRenderDevice::CreateOrReset(void* window, int width, int height,
         return kDeviceInvalidCall;
     }
     auto* sdlWindow = static_cast<SDL_Window*>(window);
-    if (m_Context && window != m_Window) ReleaseDevice();
+    if (m_Context && window != m_Window) {
+        // A new window of the same kind takes the context over, textures and all.
+        if (SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(m_Context)) == 0) m_Window = window;
+        else ReleaseDevice();
+    }
     if (!m_Context) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

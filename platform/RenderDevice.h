@@ -6,7 +6,8 @@
 // core device of the program and the recording device of the tests.
 //
 // Main thread only. Objects a device creates (textures, shaders, queries) are
-// owned by the caller and must not outlive the device object.
+// owned by the caller and may outlive the device (the GL ones then touch no
+// GL state).
 
 #include <cstdint>
 #include <memory>

@@ -50,6 +50,7 @@ void TheoraStream::Zero() {
     size = chunkSize = 0;
     endOfData = false;
     syncReady = infoReady = streamReady = decoderReady = false;
+    fromFileLayer = false;
 }
 
 uint32_t TheoraStream::ChunkSizeFor(uint32_t size) {
@@ -67,8 +68,21 @@ bool TheoraStream::Open(const char* path) {
     if (!file) return false;
     data = readPointer = file;
     size = bytes;
-    chunkSize = ChunkSizeFor(bytes);
-    if (bytes == 0 || chunkSize == 0) {
+    fromFileLayer = true;
+    return Setup();
+}
+
+bool TheoraStream::OpenMemory(const uint8_t* bytes, uint32_t byteCount) {
+    Release();
+    if (!bytes) return false;
+    data = readPointer = bytes;
+    size = byteCount;
+    return Setup();
+}
+
+bool TheoraStream::Setup() {
+    chunkSize = ChunkSizeFor(size);
+    if (size == 0 || chunkSize == 0) {
         Release();
         return false;
     }
@@ -146,7 +160,7 @@ void TheoraStream::Release() {
         theora_info_clear(&info);
     }
     if (syncReady) ogg_sync_clear(&sync);
-    if (data) core::CGamePack::Instance().FreeFile(data);
+    if (data && fromFileLayer) core::CGamePack::Instance().FreeFile(data);
     Zero();
 }
 

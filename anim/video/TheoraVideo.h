@@ -34,12 +34,15 @@ struct TheoraStream {
     bool endOfData;
     // What is set up and has to be released.
     bool syncReady, infoReady, streamReady, decoderReady;
+    bool fromFileLayer;  // data is handed back to the file layer
 
     TheoraStream() { Zero(); }
     void Zero();
     // Reads the file and its three headers; on failure everything set up
     // is released again.
     bool Open(const char* path);
+    // The same on a block that stays the caller's.
+    bool OpenMemory(const uint8_t* bytes, uint32_t byteCount);
     bool InitDecoder();
     // Releases every state and hands the file back to the file layer.
     void Release();
@@ -57,6 +60,7 @@ struct TheoraStream {
     static uint32_t ChunkSizeFor(uint32_t size);
 
 private:
+    bool Setup();
     bool ReadHeaders();
 };
 

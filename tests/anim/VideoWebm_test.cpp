@@ -1,6 +1,9 @@
 #include "anim/video/Video.h"
 #include "anim/video/WebmTrackReader.h"
+#include "anim/video/TheoraVideo.h"
 #include "anim/video/WebmVideo.h"
+#include "core/GamePack.h"
+#include "core/PackWriter.h"
 #include "core/Log.h"
 #include "core/ThreadPool.h"
 #include "tests/anim/VideoTestSupport.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,7 +119,7 @@ TEST_F(WebmTrackReaderTest, MalformedAndTruncatedFilesAreRefusedCleanly) {
         }
     cases.push_back({"segment larger than file", hugeSize});
     for (const Case& c : cases) {
-        const std::string path = TmpPath(std::string("bad_") + std::to_string(&c - cases.data()) + ".webm");
+        const std::string path = TmpPath(std::string("webm_bad_") + std::to_string(&c - cases.data()) + ".webm");
         WriteBytes(path, c.bytes);
         WebMTrackReader fromFile, fromMemory;
         EXPECT_FALSE(fromFile.Open(path.c_str())) << c.name;
@@ -214,6 +218,56 @@ TEST_F(WebmTrackReaderTest, LookAheadLeavesTheCursorAndTheSkipCatchesUp) {
     reader.PeekNext(t, d);
     EXPECT_EQ(t, 0);
     EXPECT_EQ(d, 0);
+}
+
+// The demo file with two blocks sharing one time: block k takes the time
+// code of block k - 1 (both in the same cluster, unlaced).
+std::vector<uint8_t> WithSharedTime(int k) {
+    std::vector<uint8_t> bytes = ReadBytes(kOpaque);
+    WebMTrackReader reader;
+    EXPECT_TRUE(reader.OpenMemory(bytes.data(), int64_t(bytes.size())));
+    std::vector<uint64_t> positions;
+    while (const WebMBlock* b = reader.GetCursor()->Next()) positions.push_back(b->framePosition);
+    // Header before the frame: track number, 16-bit relative time, flags.
+    bytes[positions[size_t(k)] - 3] = bytes[positions[size_t(k - 1)] - 3];
+    bytes[positions[size_t(k)] - 2] = bytes[positions[size_t(k - 1)] - 2];
+    return bytes;
+}
+
+// The demo file without its duration: the Duration element becomes a date.
+std::vector<uint8_t> WithoutDuration() {
+    std::vector<uint8_t> bytes = ReadBytes(kOpaque);
+    for (size_t i = 0; i + 2 < bytes.size(); ++i)
+        if (bytes[i] == 0x44 && bytes[i + 1] == 0x89 && bytes[i + 2] == 0x88) {
+            bytes[i + 1] = 0x61;
+            break;
+        }
+    return bytes;
+}
+
+TEST_F(WebmTrackReaderTest, BlockSharingItsTimeHasNoDurationAndIsLookedPast) {
+    const std::vector<uint8_t> bytes = WithSharedTime(6);
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.OpenMemory(bytes.data(), int64_t(bytes.size())));
+    for (int i = 0; i < 5; ++i) reader.DecodeNext();  // block 4 (160 ms) shown
+    int64_t t = -1, d = -1;
+    reader.PeekNext(t, d);
+    EXPECT_EQ(t, 200);
+    EXPECT_EQ(d, 0) << "block 5 shares its time with block 6, so it lasts 0";
+    reader.PeekNextNonZero(t, d);
+    EXPECT_EQ(t, 200);
+    EXPECT_EQ(d, 80) << "block 6 is reported, lasting until block 7";
+    EXPECT_EQ(reader.DecodeAhead(), 2) << "decode-ahead goes on past a block without duration";
+    reader.GetCurrentTimes(t, d);
+    EXPECT_EQ(t, 160);
+    EXPECT_EQ(d, 40);
+}
+
+TEST_F(WebmTrackReaderTest, FileWithoutDurationEndsAtItsLastBlock) {
+    const std::vector<uint8_t> bytes = WithoutDuration();
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.OpenMemory(bytes.data(), int64_t(bytes.size())));
+    EXPECT_EQ(reader.GetDuration(), 2960);
 }
 
 // --- The videos, synchronous and with decode-ahead on the pool ---
@@ -414,12 +468,73 @@ TEST_P(WebmVideoTest, DrawUsesTheTextureSizeForANegativeWidthOrHeight) {
     m_Renderer->EndFrame();
 }
 
+TEST_P(WebmVideoTest, LoopingVideoWithoutDurationWrapsAtItsLastBlock) {
+    const std::vector<uint8_t> bytes = WithoutDuration();
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    // One file per variant: the variants may run at the same time.
+    const std::string path = std::string("tmp_videos/noduration_") + (GetParam() ? "pool" : "main") + ".webm";
+    WriteBytes(path, bytes);
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(path.c_str()));
+    EXPECT_EQ(video.GetDuration(), 2960u);
+    video.SetLooping(true);
+    Step(video, 3000);
+    EXPECT_EQ(video.GetPosition(), 40u);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(40));
+}
+
+TEST_P(WebmVideoTest, PlaysThroughBlocksSharingTheirTime) {
+    const std::vector<uint8_t> bytes = WithSharedTime(6);
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    const std::string path = std::string("tmp_videos/shared_") + (GetParam() ? "pool" : "main") + ".webm";
+    WriteBytes(path, bytes);
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(path.c_str()));
+    for (int i = 0; i < 12; ++i) {
+        Step(video, 20);
+        const int64_t p = 20 * (i + 1);
+        EXPECT_EQ(video.GetCurrentFrameTime(), p >= 200 && p < 280 ? 200 : p / 40 * 40) << "at " << p;
+    }
+    Step(video, 1000);
+    EXPECT_EQ(video.GetCurrentFrameTime(), 1240);
+}
+
 INSTANTIATE_TEST_SUITE_P(Decoding, WebmVideoTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AheadOnPool" : "MainThread"; });
 
-// --- Factories and failures ---
+// --- Factories, failures and the packed data file ---
 
 class VideoFactoryTest : public VideoTest {};
+
+TEST_F(VideoFactoryTest, VideosPlayFromThePackedDataFile) {
+    kw::core::CPackWriter writer;
+    for (const char* name : {"opaque.webm", "colour.webm", "alpha.webm", "opaque.ogv"}) {
+        const std::vector<uint8_t> bytes = ReadBytes(std::string("videos/") + name);
+        ASSERT_TRUE(writer.Add(std::string("packed/") + name, std::string(bytes.begin(), bytes.end())));
+    }
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    ASSERT_TRUE(writer.Write("tmp_videos/videos.pack"));
+    kw::core::CGamePack& layer = kw::core::CGamePack::Instance();
+    ASSERT_TRUE(layer.OpenPack("tmp_videos/videos.pack"));
+    {
+        bool ok = false;
+        std::unique_ptr<CVideo> webm(CreateOpaqueVideo("packed/opaque.webm", &ok));
+        EXPECT_TRUE(ok) << "a WebM is read through a window of the pack";
+        std::unique_ptr<CVideo> translucent(CreateTranslucentVideo("packed/colour.webm", "packed/alpha.webm", &ok));
+        EXPECT_TRUE(ok);
+        std::unique_ptr<CVideo> theora(CreateOpaqueVideo("packed/opaque.ogv", &ok));
+        EXPECT_TRUE(ok) << "a Theora file is read whole from the pack";
+        webm->Seek(1000);
+        static_cast<CTheoraOpaqueVideo*>(theora.get())->Seek(1000);
+        EXPECT_EQ(webm->GetPosition(), 1000u);
+        EXPECT_EQ(theora->GetPosition(), 1000u);
+        CWebMOpaqueVideo loose;
+        ASSERT_TRUE(loose.Load(kOpaque));
+        loose.Seek(1000);
+        EXPECT_EQ(Texels(webm->GetSurface()), Texels(loose.GetSurface()));
+    }
+    layer.ClosePack("tmp_videos/videos.pack");
+}
 
 TEST_F(VideoFactoryTest, FailedOpenShowsTheErrorBoxAndLeavesAClosedVideo) {
     Boxes boxes;

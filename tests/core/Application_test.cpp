@@ -77,6 +77,52 @@ public:
     }
 };
 
+// A renderer with a scripted display-mode list that records the modes it is given.
+struct ModeCall {
+    bool fullscreen, is32;
+    int width, height;
+};
+std::vector<SRendererDisplayMode> g_Modes;
+std::vector<ModeCall> g_ModeCalls;
+bool g_FailScreenMode = false;
+
+class FakeRenderer : public IRenderer {
+public:
+    void EnumDisplayModes() override { m_Modes = g_Modes; }
+    const std::vector<SRendererDisplayMode>& GetDisplayModes() const override { return m_Modes; }
+    void SetKeepAspect(bool) override {}
+    void SetSourceSize(int w, int h) override { m_Source = CPoint(w, h); }
+    CPoint GetSourceSize() const override { return m_Source; }
+    int GetWidth() const override { return m_Mode.width; }
+    int GetHeight() const override { return m_Mode.height; }
+    bool Is32Bit() const override { return m_Mode.is32; }
+    bool IsFullscreen() const override { return m_Mode.fullscreen; }
+    bool SetScreenMode(bool fullscreen, bool is32, int w, int h) override {
+        g_ModeCalls.push_back({fullscreen, is32, w, h});
+        if (g_FailScreenMode) return false;
+        m_Mode = {fullscreen, is32, w, h};
+        return true;
+    }
+    void PrepareWindowedSwitch(int, int) override { ++windowedSwitches; }
+    void RequestModeReapply(bool) override {}
+    void ProcessPendingModeSwitch() override {}
+    void ReleaseDeviceResources(bool) override {}
+    bool BeginFrame() override { return true; }
+    void EndFrame() override {}
+    CRectF GetViewportRect() const override { return CRectF(0.0f, 0.0f, 1024.0f, 768.0f); }
+    CVector2 GetAspectK() const override { return CVector2(1, 1); }
+    CVector2 GetAspectOffset() const override { return CVector2(0, 0); }
+    void FillQuad(const CVector2*, uint32_t) override {}
+    static int windowedSwitches;
+
+private:
+    std::vector<SRendererDisplayMode> m_Modes;
+    CPoint m_Source{1024, 768};
+    ModeCall m_Mode{false, true, 0, 0};
+};
+int FakeRenderer::windowedSwitches = 0;
+std::unique_ptr<IRenderer> MakeFakeRenderer() { return std::make_unique<FakeRenderer>(); }
+
 class Application : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -107,6 +153,8 @@ protected:
 
     void SetUp() override {
         ClearWindowMessages();
+        g_ModeCalls.clear();
+        g_FailScreenMode = false;
         app = std::make_unique<TestApplication>();
         gui = g_Layer.manager;
         app->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
@@ -121,7 +169,10 @@ protected:
     }
 
     CStandaloneApplicationWindows& windows() { return *app->GetStandaloneWindows(); }
-    std::string LogText() { return ReadFile(g_Root + "/data/TestCo/TavoAppTest/log.kwlog"); }
+    std::string LogText() {
+        CLog::Instance().Flush();
+        return ReadFile(g_Root + "/data/TestCo/TavoAppTest/log.kwlog");
+    }
 
     void PushWindowEvent(SDL_WindowEventID id) {
         SDL_Event e{};
@@ -370,6 +421,83 @@ TEST_F(Application, WindowThatDoesNotFitTheWorkAreaShrinksToTheDesignAspect) {
     CPoint scaled = app->ComputeWindowSize(100, 75, 1.25f, 1.25f);
     EXPECT_EQ(scaled.X, 125);
     EXPECT_EQ(scaled.Y, 93);
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenModes : public Application {
+protected:
+    void SetUp() override {
+        SetApplicationLayers(&g_Layer, &MakeFakeRenderer);
+        Application::SetUp();
+        ASSERT_TRUE(app->Init());
+        windows().GetDesktopSize(desktopW, desktopH);
+        ASSERT_GT(desktopW, 0);
+    }
+    void TearDown() override {
+        Application::TearDown();
+        SetApplicationLayers(&g_Layer, nullptr);
+    }
+    void Modes(std::vector<SRendererDisplayMode> modes) {
+        g_Modes = std::move(modes);
+        app->GetRenderer()->EnumDisplayModes();
+        g_ModeCalls.clear();
+    }
+    int desktopW = 0, desktopH = 0;
+};
+
+TEST_F(ScreenModes, FullScreenRequestsFindTheirDisplayMode) {
+    struct Case {
+        const char* name;
+        std::vector<SRendererDisplayMode> modes;
+        bool is32;
+        int width, height;  // 0 x 0: the desktop size
+        ModeCall want;      // 0 in want.width: the desktop size
+    } cases[] = {
+        {"desktop size listed", {{0, 0, true}}, true, 0, 0, {true, true, 0, 0}},
+        {"only the swapped size listed", {{-1, -1, true}}, true, 0, 0, {true, true, 0, 0}},
+        {"no mode of that size: the first mode", {{800, 600, true}, {640, 480, false}}, true, 1111, 999, {true, true, 800, 600}},
+        {"first mode taken whole, its depth too", {{640, 480, false}}, true, 1111, 999, {true, false, 640, 480}},
+        {"size only with the other depth", {{1280, 1024, false}}, true, 1280, 1024, {true, false, 1280, 1024}},
+        {"exact depth wins over an earlier other depth", {{1280, 1024, false}, {1280, 1024, true}}, true, 1280, 1024, {true, true, 1280, 1024}},
+        {"no mode list: the size asked for", {}, true, 1280, 1024, {true, true, 1280, 1024}},
+    };
+    for (Case c : cases) {
+        for (SRendererDisplayMode& m : c.modes) {
+            if (m.width == 0) { m.width = desktopW; m.height = desktopH; }
+            if (m.width == -1) { m.width = desktopH; m.height = desktopW; }
+        }
+        if (c.want.width == 0) { c.want.width = desktopW; c.want.height = desktopH; }
+        Modes(c.modes);
+        app->ChangeScreenMode(true, c.is32, c.width, c.height);
+        ASSERT_EQ(g_ModeCalls.size(), 1u) << c.name;
+        EXPECT_TRUE(g_ModeCalls[0].fullscreen) << c.name;
+        EXPECT_EQ(g_ModeCalls[0].is32, c.want.is32) << c.name;
+        EXPECT_EQ(g_ModeCalls[0].width, c.want.width) << c.name;
+        EXPECT_EQ(g_ModeCalls[0].height, c.want.height) << c.name;
+        EXPECT_FALSE(CTimeManager::Instance().IsPaused()) << c.name << ": the change must resume game time";
+    }
+}
+
+TEST_F(ScreenModes, BackToAWindowResetsTheDeviceFirstAndAFailedModeReportsNoChange) {
+    Modes({{desktopW, desktopH, true}});
+    EXPECT_TRUE(app->ChangeScreenMode(true, true, 0, 0));
+    int before = FakeRenderer::windowedSwitches;
+    EXPECT_TRUE(app->ChangeScreenMode(false, true, 640, 480));
+    EXPECT_EQ(FakeRenderer::windowedSwitches, before + 1);
+    ASSERT_EQ(g_ModeCalls.size(), 2u);
+    EXPECT_FALSE(g_ModeCalls[1].fullscreen);
+    int w = 0, h = 0;
+    app->GetRequestedWindowSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_FALSE(app->ChangeScreenMode(false, true, 640, 480)) << "the same mode again is no change";
+    g_FailScreenMode = true;
+    EXPECT_FALSE(app->ChangeScreenMode(false, true, 800, 600));
+    EXPECT_FALSE(CTimeManager::Instance().IsPaused());
+    EXPECT_NE(LogText().find("change screen mode complete"), std::string::npos);
 }
 
 }  // namespace

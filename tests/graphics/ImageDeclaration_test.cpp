@@ -199,6 +199,32 @@ TEST_F(DeclTest, UnreadableSurfaceFileIsLoggedAndGivesSizeZero) {
     EXPECT_EQ(log.Count("Cannot load surface dimensions: \"gone.png\""), 1);
 }
 
+TEST_F(DeclTest, MissingBindumpBuildsFromXmlAndABadOneDoesNotFallBack) {
+    ASSERT_TRUE(Build("<image id=\"a\" path=\"grid.png\"/>"));
+    std::filesystem::create_directories("properties");
+    kw::test::WriteFileText("properties/resources.xml", m_Xml);
+    CTextureDeclarations fromXml;
+    ASSERT_TRUE(fromXml.LoadFile("properties/resources.bindump"));
+    EXPECT_TRUE(fromXml.IsBuiltFromXml());
+    ASSERT_NE(fromXml.FindImage("a"), nullptr);
+    ASSERT_TRUE(fromXml.SaveBindump("properties/resources.bindump"));
+    CTextureDeclarations compiled;
+    ASSERT_TRUE(compiled.Load());
+    EXPECT_FALSE(compiled.IsBuiltFromXml());
+    EXPECT_FALSE(compiled.SaveBindump("properties/other.bindump"));  // only a block built from XML is saved
+    ASSERT_EQ(compiled.GetSize(), fromXml.GetSize());
+    EXPECT_EQ(std::memcmp(compiled.GetData(), fromXml.GetData(), compiled.GetSize()), 0);
+
+    std::string bad = kw::test::ReadFileText("properties/resources.bindump");
+    bad[0] = 'X';
+    kw::test::WriteFileText("properties/resources.bindump", bad);
+    LogCapture log("DeclNoFallback");
+    CTextureDeclarations refused;
+    EXPECT_FALSE(refused.Load());
+    EXPECT_EQ(refused.GetData(), nullptr);
+    EXPECT_EQ(log.Count("Textures bindump is corrupted or has another version"), 1);
+}
+
 // ---- compiled form ----
 
 class DemoDecls : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "graphics/RenderStats.h"
 #include "graphics/RenderStateCache.h"
+#include "graphics/TextureSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,30 @@ TEST(RenderLogTest, DegenerateTrianglesAndNoTextureGiveNoNaN) {
     EXPECT_FLOAT_EQ(log.TexelsFetched(), 0.0f);
     const char* dir = std::getenv("KW_TEST_TMP");
     EXPECT_TRUE(log.Write(dir ? dir : "/tmp"));
+}
+
+TEST(RenderLogTest, EmptySurfaceRowHasNoDivisionByZero) {
+    CTextureSurface empty(0, 0, 0, "empty.png");
+    RenderLog log;
+    log.OnTextureChange(&empty);
+    ScreenVertex v[3] = {V(0, 0), V(10, 0), V(0, 10)};
+    log.OnPushVertices(4, v, 3);
+    EXPECT_FLOAT_EQ(log.TexelsFetched(), 0.0f);
+    const char* dir = std::getenv("KW_TEST_TMP");
+    std::string folder = dir ? dir : "/tmp";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/snapshot_empty' && rm -f '" + folder + "/snapshot_empty/'*").c_str()), 0);
+    ASSERT_TRUE(log.Write(folder + "/snapshot_empty"));
+    std::string cmd = "cat '" + folder + "/snapshot_empty/'render_snapshot_at_* > '" + folder + "/snapshot_empty.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(folder + "/snapshot_empty.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    EXPECT_NE(text.find("  1,    0,    0,       0,  1,      3,     50,      0,       0,    0.00, empty.png\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_NE(text.find("End of render log.\n"), std::string::npos);
 }
 
 TEST(RenderLogTest, PushLinesMarkFirstVertexOfEachPrimitive) {

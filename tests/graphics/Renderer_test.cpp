@@ -377,6 +377,32 @@ TEST_F(DrawTest, StateGuardRestoresTransformColourAndClip) {
     EXPECT_EQ(m_Renderer->GetTransform(), kw::core::Matrix3());
 }
 
+TEST_F(DrawTest, FreeQuadClippedByTwelveSidedRegionCoversExactlyTheRegion) {
+    LogCapture log("renderer_chunks");
+    // Squares turned by 0, 30 and 60 degrees about (300, 300) leave a 12-sided region.
+    for (int r = 0; r < 3; ++r) {
+        m_Renderer->PushTransform();
+        m_Renderer->MultiplyTransform(kw::core::Matrix3::MakeRotationAbout(float(r) * float(M_PI) / 6, 300, 300));
+        m_Renderer->IntersectClip(CQuad::FromRect(200, 200, 200, 200));
+        m_Renderer->PopTransform();
+    }
+    ASSERT_EQ(m_Renderer->GetStateStack().GetClip()->GetCount(), 12);
+    CQuad q;
+    q[0] = {190, 190};
+    q[1] = {410, 195};
+    q[2] = {405, 410};
+    q[3] = {195, 405};
+    m_Renderer->DrawImageQuad(&m_Image, q, 0, CColor());
+    auto v = DrawnVertices();
+    ASSERT_EQ(v.size() % 3, 0u);
+    double area = 0;
+    for (size_t t = 0; t < v.size(); t += 3)
+        area += std::fabs((v[t + 1].x - v[t].x) * (v[t + 2].y - v[t].y) - (v[t + 2].x - v[t].x) * (v[t + 1].y - v[t].y)) / 2;
+    // The regular 12-gon with inradius 100: 12 · 100² · tan(15°).
+    EXPECT_NEAR(area, 12 * 100.0 * 100.0 * std::tan(M_PI / 12), 1.0);
+    EXPECT_EQ(log.Count("triangles dropped"), 0);
+}
+
 TEST_F(DrawTest, TextWithoutFontOrWithEmptyTextDrawsNothing) {
     m_Renderer->DrawTextAt(nullptr, u"text", 512, 384, 0, 0, 1.0f, nullptr, nullptr);
     m_Renderer->DrawTextAtRaw(nullptr, u"text", 512, 384, 0, 0, 1.0f, nullptr, nullptr);

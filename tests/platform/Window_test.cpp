@@ -235,6 +235,13 @@ TEST_F(WindowLayer, PostedMessagesComeBackInOrder) {
     EXPECT_EQ(m[1].message, 0xC000u);
 }
 
+TEST_F(WindowLayer, ClipboardTextRoundTrips) {
+    ASSERT_TRUE(SetClipboardText("Tavo \xD0\x96"));
+    std::string text;
+    ASSERT_TRUE(GetClipboardText(text));
+    EXPECT_EQ(text, "Tavo \xD0\x96");
+}
+
 TEST(WindowMessages, PackingKeepsSignedHalves) {
     LPARAM l = MakeLParam(-1, -32768);
     EXPECT_EQ(GetXParam(l), -1);
