@@ -32,7 +32,7 @@ protected:
     ~Declaration() = default;
 };
 
-class FontDeclaration : public Declaration {
+class FontDeclaration final : public Declaration {
 public:
     InternedName m_Image;
     std::string m_File;  // "/" separators

@@ -258,9 +258,17 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
 
     jpeg_read_header(&cinfo, TRUE);
     if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+#ifdef JCS_EXTENSIONS
+    // libjpeg-turbo writes RGB straight in the B, G, R, 0xFF memory order of
+    // our pixels.
+    constexpr int kComponents = 4;
+    cinfo.out_color_space = JCS_EXT_BGRX;
+#else
+    constexpr int kComponents = 3;
     cinfo.out_color_space = JCS_RGB;
+#endif
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3 || !SizeAccepted(cinfo.output_width, cinfo.output_height)) {
+    if (cinfo.output_components != kComponents || !SizeAccepted(cinfo.output_width, cinfo.output_height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -271,16 +279,17 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
-    row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));
     pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
-    if (!row || !pixels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    if (kComponents == 3) row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));
+    if (!pixels || (kComponents == 3 && !row)) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     while (cinfo.output_scanline < h) {
-        JSAMPROW rows[1] = {row};
         uint32_t y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
         uint32_t* dst = pixels + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x)
-            dst[x] = 0xFF000000u | uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+        JSAMPROW rows[1] = {kComponents == 4 ? reinterpret_cast<JSAMPLE*>(dst) : row};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+        if (kComponents == 3)
+            for (uint32_t x = 0; x < w; ++x)
+                dst[x] = 0xFF000000u | uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -70,9 +70,10 @@ private:
     char m_Error[256] = {};
 };
 
-// Baseline and progressive JPEGs with output forced to RGB; anything that
-// does not decode to three components is refused. A truncated file decodes
-// to its full size (the source supplies an end marker).
+// Baseline and progressive JPEGs with output forced to RGB (three colour
+// components; libjpeg-turbo adds the filler byte itself); anything that does
+// not convert to RGB (CMYK) is refused. A truncated file decodes to its full
+// size (the source supplies an end marker).
 class CJPEGDecoder : public CImageDecoder {
 public:
     bool ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) override;

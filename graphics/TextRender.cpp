@@ -26,7 +26,7 @@ const CColor kNoColor = CColor::FromArgb(0);
 
 // --- modules ------------------------------------------------------------------
 
-class CTextRender::WalkModuleNormalRender : public WalkModule {
+class CTextRender::WalkModuleNormalRender final : public WalkModule {
 public:
     CRenderStateCache* m_Cache = nullptr;
     CRenderStateStack* m_Stack = nullptr;
@@ -98,7 +98,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleSelectionRender : public WalkModule {
+class CTextRender::WalkModuleSelectionRender final : public WalkModule {
 public:
     CRenderer* m_Renderer = nullptr;
     bool m_Open = false;
@@ -139,7 +139,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleCharPosCalculator : public WalkModule {
+class CTextRender::WalkModuleCharPosCalculator final : public WalkModule {
 public:
     CRect* m_Result = nullptr;
     unsigned m_Target = 0;
@@ -150,7 +150,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleHitTester : public WalkModule {
+class CTextRender::WalkModuleHitTester final : public WalkModule {
 public:
     unsigned m_BestDistance = 1000000;
     bool m_Exact = false;
@@ -192,7 +192,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleTextSizeCalculator : public WalkModule {
+class CTextRender::WalkModuleTextSizeCalculator final : public WalkModule {
 public:
     CPoint* m_Size = nullptr;
 
@@ -203,7 +203,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleUnderlineRender : public WalkModule {
+class CTextRender::WalkModuleUnderlineRender final : public WalkModule {
 public:
     CRenderer* m_Renderer = nullptr;
 
@@ -215,7 +215,7 @@ public:
     }
 };
 
-class CTextRender::WalkModuleStrikethroughRender : public WalkModule {
+class CTextRender::WalkModuleStrikethroughRender final : public WalkModule {
 public:
     CRenderer* m_Renderer = nullptr;
 

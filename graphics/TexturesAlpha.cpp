@@ -4,6 +4,10 @@
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "graphics/DrawableImage.h"
+#include "graphics/ImageDecoders.h"
+#include "graphics/ResourceDeclarations.h"
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -182,6 +186,39 @@ bool CTexturesAlpha::Write(std::vector<MaskSource> masks, std::string& out) {
         for (uint16_t v : r) w.WriteU16(v);
     out = std::move(w.Buffer());
     return true;
+}
+
+bool CTexturesAlpha::BuildFromDeclarations(const CTextureDeclarations& decls, std::string& out) {
+    std::vector<MaskSource> masks;
+    for (uint32_t i = 0; i < decls.GetImageCount(); ++i) {
+        const ImageIndexEntry& e = decls.GetImageIndex()[i];
+        const ImageDeclaration* d = decls.GetDeclaration(&e);
+        const SurfaceRecord* s = d ? decls.GetSurfaceAt(d->surfaceOffset) : nullptr;
+        if (!d || !s) continue;
+        MaskSource m;
+        m.name = d->name.str();
+        m.width = d->width;
+        m.height = d->height;
+        m.order = m.name.rfind("obj_", 0) == 0 ? 0 : kOrderRows;
+        m.opaque.assign(size_t(m.width) * m.height, 1);
+        kw::misc::imagelib::DecodedImage picture;
+        if (std::strstr(s->path.c_str(), ".png") && d->partCount > 0 &&
+            kw::misc::imagelib::DecodeImageFile(s->path.c_str(), &picture)) {
+            const UVRect& uv = d->GetParts()[0];
+            int x0 = int(float(picture.width) * uv.U0), y0 = int(float(picture.height) * uv.V0);
+            for (int y = 0; y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) {
+                    int px = x0 + x, py = y0 + y;
+                    bool opaque = px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+                                  (picture.pixels[size_t(py) * size_t(picture.width) + size_t(px)] >> 24) != 0;
+                    size_t index = m.order == kOrderRows ? size_t(x) + size_t(y) * m.width
+                                                         : size_t(y) + size_t(x) * m.height;
+                    m.opaque[index] = opaque;
+                }
+        }
+        masks.push_back(std::move(m));
+    }
+    return Write(std::move(masks), out);
 }
 
 }  // namespace kw::graphics

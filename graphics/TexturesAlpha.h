@@ -14,6 +14,7 @@
 namespace kw::graphics {
 
 class CDrawableImage;
+class CTextureDeclarations;
 
 class CTexturesAlpha {
 public:
@@ -60,6 +61,10 @@ public:
         std::vector<uint8_t> opaque;
     };
     static bool Write(std::vector<MaskSource> masks, std::string& out);
+    // The masks of every declared image: the alpha of its first part in a
+    // PNG surface, uniformly opaque for other files; column order for names
+    // starting "obj_", row order for the rest (the demo data's file).
+    static bool BuildFromDeclarations(const CTextureDeclarations& decls, std::string& out);
 
 private:
     const Entry* Find(const kw::core::CFixedString& name) const;

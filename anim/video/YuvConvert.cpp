@@ -1,6 +1,7 @@
 #include "anim/video/YuvConvert.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace kw::graphics {
 
@@ -44,36 +45,63 @@ const Tables& T() {
     return tables;
 }
 
-// The sums stay inside the clamp table: |Y| + |BU| < 2^13 * 704 for all bytes.
-inline void Pixel(const Tables& t, uint8_t* out, int32_t luma, int32_t b, int32_t g, int32_t r) {
-    out[0] = t.clamp[(luma + b) >> kShift];
-    out[1] = t.clamp[(luma - g) >> kShift];
-    out[2] = t.clamp[(luma + r) >> kShift];
+// The tables as locals, so that stores through the byte output cannot make
+// the compiler reload them. The sums stay inside the clamp table:
+// |Y| + |BU| < 2^13 * 704 for all bytes.
+struct Lookup {
+    const int32_t* __restrict y;
+    const int32_t* __restrict rv;
+    const int32_t* __restrict gu;
+    const int32_t* __restrict gv;
+    const int32_t* __restrict bu;
+    const uint8_t* __restrict alpha;
+    const uint8_t* __restrict clamp;
+};
+
+// B, G, R and A as one little-endian word.
+inline uint32_t Pixel(const Lookup& t, int32_t luma, int32_t b, int32_t g, int32_t r, uint32_t a) {
+    return uint32_t(t.clamp[(luma + b) >> kShift]) | uint32_t(t.clamp[(luma - g) >> kShift]) << 8 |
+           uint32_t(t.clamp[(luma + r) >> kShift]) << 16 | a << 24;
 }
+
+inline void Store(uint8_t* out, uint32_t bgra) { std::memcpy(out, &bgra, 4); }
 
 template <bool kAlpha>
 void Convert(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
              const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow, int alphaStride, const uint8_t* aRow) {
     if (!destination || !yRow || !uRow || !vRow || width <= 0 || height <= 0) return;
     if (kAlpha && !aRow) return;
-    const Tables& t = T();
+    const Tables& tables = T();
+    const Lookup t{tables.y, tables.rv, tables.gu, tables.gv, tables.bu, tables.alpha, tables.clamp};
     uint8_t* out = destination;
     for (int r = 0; r < height; ++r) {
         int x = 0;
         for (; x + 1 < width; x += 2) {
-            const int32_t b = t.bu[uRow[x / 2]], g = t.gu[uRow[x / 2]] + t.gv[vRow[x / 2]], rr = t.rv[vRow[x / 2]];
-            Pixel(t, out, t.y[yRow[x]], b, g, rr);
-            Pixel(t, out + 4, t.y[yRow[x + 1]], b, g, rr);
+            const uint8_t u = uRow[x / 2], v = vRow[x / 2];
+            const int32_t b = t.bu[u], g = t.gu[u] + t.gv[v], rr = t.rv[v];
             if constexpr (kAlpha) {
-                out[3] = t.alpha[aRow[x]];
-                out[7] = t.alpha[aRow[x + 1]];
+                Store(out, Pixel(t, t.y[yRow[x]], b, g, rr, t.alpha[aRow[x]]));
+                Store(out + 4, Pixel(t, t.y[yRow[x + 1]], b, g, rr, t.alpha[aRow[x + 1]]));
+            } else {
+                // The A bytes stay as they are.
+                const uint32_t p0 = Pixel(t, t.y[yRow[x]], b, g, rr, 0), p1 = Pixel(t, t.y[yRow[x + 1]], b, g, rr, 0);
+                uint32_t o0, o1;
+                std::memcpy(&o0, out, 4);
+                std::memcpy(&o1, out + 4, 4);
+                Store(out, p0 | (o0 & 0xFF000000u));
+                Store(out + 4, p1 | (o1 & 0xFF000000u));
             }
             out += 8;
         }
         if (x < width) {
-            Pixel(t, out, t.y[yRow[x]], t.bu[uRow[x / 2]], t.gu[uRow[x / 2]] + t.gv[vRow[x / 2]],
-                  t.rv[vRow[x / 2]]);
-            if constexpr (kAlpha) out[3] = t.alpha[aRow[x]];
+            const uint8_t u = uRow[x / 2], v = vRow[x / 2];
+            if constexpr (kAlpha) {
+                Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], t.alpha[aRow[x]]));
+            } else {
+                uint32_t o;
+                std::memcpy(&o, out, 4);
+                Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], 0) | (o & 0xFF000000u));
+            }
             out += 4;
         }
         yRow += ptrdiff_t(yStride);

@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "core/ThreadPool.h"
+#include "sound/AudioManager.h"
+#include "sound/SoundDeclarations.h"
 
 namespace game {
 
@@ -17,10 +19,23 @@ bool CGameApplication::Init() {
     // The profiles apply the stored screen mode once they exist; until then
     // the game starts in a 1024 x 768 window.
     ChangeScreenMode(false, true, 1024, 768);
+    LoadDeclarations();
     OnGameStarted();
+    // The main menu starts its music once it exists; until then the start
+    // of the game does.
+    kw::sound::CAudioManager::Instance().PlayInGroup("music_menu", "music");
     // The start-up is on disk before the first frame.
     kw::core::CLog::Instance().Flush();
     return true;
+}
+
+// Declarations in their fixed order; each image lives for the whole run.
+void CGameApplication::LoadDeclarations() {
+    static kw::sound::CSoundDeclarations sounds;
+    sounds.Load();
+    kw::sound::CAudioManager& audio = kw::sound::CAudioManager::Instance();
+    audio.SetDebugLevel(GetDebugLevel());
+    audio.RegisterDeclarations(sounds);
 }
 
 void CGameApplication::Shutdown() {

@@ -4,12 +4,13 @@
 // are built.
 
 #include "core/Application.h"
+#include "sound/AudioFrameService.h"
 
 namespace game {
 
 class CGameApplication : public kw::core::CApplication {
 public:
-    CGameApplication() = default;
+    CGameApplication() { AddFrameService(&m_Audio); }
     ~CGameApplication() override = default;
 
     bool Init() override;
@@ -22,9 +23,12 @@ public:
     void OnUpdate() override;
 
 private:
+    void LoadDeclarations();
     void OnGameShutdown() {}
     void OnGameUpdate() {}
     void OnGameStarted() {}
+
+    kw::sound::CAudioFrameService m_Audio;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include "core/CrashHandler.h"
 #include "game/menus/GameApplication.h"
+#include "graphics/ApplicationRenderer.h"
 #include "gui/GuiManager.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     kw::core::InstallCrashHandler();
     std::string folder = kw::platform::GetExecutableFolder();
     if (!folder.empty()) kw::platform::SetCurrentFolder(folder);
-    kw::core::SetApplicationLayers(&kw::gui::GetGuiLayer(), nullptr);
+    kw::core::SetApplicationLayers(&kw::gui::GetGuiLayer(), &kw::graphics::CreateApplicationRenderer);
     {
         game::CGameApplication application;
         if (application.Init()) application.Run();

@@ -4,6 +4,7 @@
 
 #include "core/ByteReader.h"
 #include "graphics/ImageDecoders.h"
+#include "graphics/ResourceDeclarations.h"
 #include "graphics/TexturesAlpha.h"
 #include "RendererTestSupport.h"
 
@@ -155,6 +156,13 @@ TEST(TexturesAlpha, DemoMasksMatchTheAlphaOfTheirPictures) {
     ASSERT_EQ(getcwd(old, sizeof old), old);
     ASSERT_EQ(chdir(KW_SOURCE_DIR "/data/pack"), 0);
     CTexturesAlpha alpha;
+    // The committed file is what the mask tool makes of the demo pictures.
+    kw::graphics::CTextureDeclarations decls;
+    std::string rebuilt;
+    bool built = decls.BuildFromXml() && CTexturesAlpha::BuildFromDeclarations(decls, rebuilt);
+    std::ifstream committed("properties/texturesalpha.bindump", std::ios::binary);
+    std::stringstream committedBytes;
+    committedBytes << committed.rdbuf();
     bool loaded = alpha.Load();
     bool missing = alpha.Load("properties/none.bindump");
     loaded = alpha.Load() && loaded;
@@ -164,6 +172,8 @@ TEST(TexturesAlpha, DemoMasksMatchTheAlphaOfTheirPictures) {
     ASSERT_EQ(chdir(old), 0);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(missing);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(rebuilt, committedBytes.str());
     ASSERT_TRUE(decoded);
     // obj_frame is the second object of the strip (column order in the file);
     // anim_loop's mask is its first frame (row order).

@@ -59,6 +59,17 @@ TEST_F(SingleInstance, ReleasedLockCanBeTakenAgainAndStaleSocketIsReplaced) {
     EXPECT_TRUE(again.PollNotification());
 }
 
+TEST_F(SingleInstance, HeldElsewhereIsAskedWithoutTakingTheLock) {
+    EXPECT_FALSE(CSingleInstance::IsHeldElsewhere("TavoPeek"));
+    CSingleInstance first;
+    ASSERT_TRUE(first.Acquire("TavoPeek"));
+    EXPECT_TRUE(CSingleInstance::IsHeldElsewhere("TavoPeek"));
+    first.Release();
+    EXPECT_FALSE(CSingleInstance::IsHeldElsewhere("TavoPeek"));
+    CSingleInstance second;
+    EXPECT_TRUE(second.Acquire("TavoPeek")) << "asking must not have kept the lock";
+}
+
 TEST_F(SingleInstance, OtherProductsDoNotConflict) {
     CSingleInstance a, b;
     EXPECT_TRUE(a.Acquire("TavoA"));

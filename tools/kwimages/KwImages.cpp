@@ -140,37 +140,8 @@ bool LoadDeclarations(const std::string& pack, CTextureDeclarations& decls) {
 }
 
 bool Masks(CTextureDeclarations& decls, const std::string& out) {
-    std::vector<CTexturesAlpha::MaskSource> masks;
-    for (uint32_t i = 0; i < decls.GetImageCount(); ++i) {
-        const ImageIndexEntry& e = decls.GetImageIndex()[i];
-        const ImageDeclaration* d = decls.GetDeclaration(&e);
-        const SurfaceRecord* s = d ? decls.GetSurfaceAt(d->surfaceOffset) : nullptr;
-        if (!d || !s) continue;
-        CTexturesAlpha::MaskSource m;
-        m.name = d->name.str();
-        m.width = d->width;
-        m.height = d->height;
-        // Column order for the object strip, row order elsewhere.
-        m.order = m.name.rfind("obj_", 0) == 0 ? 0 : CTexturesAlpha::kOrderRows;
-        m.opaque.assign(size_t(m.width) * m.height, 1);
-        img::DecodedImage picture;
-        if (std::strstr(s->path.c_str(), ".png") && img::DecodeImageFile(s->path.c_str(), &picture)) {
-            const UVRect& uv = d->GetParts()[0];
-            int x0 = int(float(picture.width) * uv.U0), y0 = int(float(picture.height) * uv.V0);
-            for (int y = 0; y < m.height; ++y)
-                for (int x = 0; x < m.width; ++x) {
-                    int px = x0 + x, py = y0 + y;
-                    bool opaque = px < picture.width && py < picture.height &&
-                                  (picture.pixels[size_t(py) * picture.width + px] >> 24) != 0;
-                    size_t index = m.order == CTexturesAlpha::kOrderRows ? size_t(x) + size_t(y) * m.width
-                                                                          : size_t(y) + size_t(x) * m.height;
-                    m.opaque[index] = opaque;
-                }
-        }
-        masks.push_back(std::move(m));
-    }
     std::string bytes;
-    if (!CTexturesAlpha::Write(std::move(masks), bytes)) {
+    if (!CTexturesAlpha::BuildFromDeclarations(decls, bytes)) {
         std::fprintf(stderr, "kwimages: cannot make the masks\n");
         return false;
     }
