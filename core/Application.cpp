@@ -110,9 +110,11 @@ private:
 // Until a GUI is handed over: nothing to route to.
 class CNullGuiManager final : public IGuiManager {
 public:
-    void Update() override {}
+    void Update() override { m_Root.Switch(); }
     void Render(IRenderer&) override {}
-    void Shutdown() override {}
+    void SetActiveWindow(const GuiWindowHandle& window) override { m_Root.SetPending(window); }
+    GuiWindowHandle GetActiveWindow() const override { return m_Root.GetCurrent(); }
+    void Shutdown() override { m_Root.Clear(); }
     void HandleMessage(void*, uint32_t, WPARAM, LPARAM) override {}
     void SetViewport(const CRectF&, const CVector2&) override {}
     void ReleaseMouseCapture() override {}
@@ -124,6 +126,9 @@ public:
     void OnKeyDown(int, int, uint32_t) override {}
     void OnKeyUp(int, int, uint32_t) override {}
     void OnChar(char16_t, int, uint32_t) override {}
+
+private:
+    CRootWindowSlot m_Root;
 };
 
 // Company and product become folder names: no separators, no "." or "..".

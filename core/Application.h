@@ -93,6 +93,16 @@ public:
     void AddFrameService(IFrameService* service);
     void RemoveFrameService(IFrameService* service);
 
+    // The GUI manager's root window: pending until its next update.
+    void SetActiveWindow(const GuiWindowHandle& window) { m_GuiManager->SetActiveWindow(window); }
+    GuiWindowHandle GetActiveWindow() const { return m_GuiManager->GetActiveWindow(); }
+    // The root window followed down its modal child windows; empty when
+    // there is no root window.
+    void GetTopWindow(GuiWindowHandle& out) const {
+        out = GetActiveWindow();
+        while (out && out->GetChildWindow()) out = out->GetChildWindow();
+    }
+
     IRenderer* GetRenderer() const { return m_Renderer.get(); }
     IGuiManager* GetGuiManager() const { return m_GuiManager.get(); }
     CSettings& GetSettings() { return m_Settings; }

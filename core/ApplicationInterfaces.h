@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "core/Geometry.h"
 #include "platform/WindowMessages.h"
 
@@ -72,6 +74,53 @@ public:
     virtual void FillQuad(const CVector2 corners[4], uint32_t argb) = 0;
 };
 
+// A GUI window as the application sees it: reference counted, with the
+// chain of modal child windows that GetTopWindow follows. The GUI's window
+// base implements it.
+class IGuiWindow {
+public:
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    // The modal child window, or null.
+    virtual IGuiWindow* GetChildWindow() const = 0;
+
+protected:
+    virtual ~IGuiWindow() = default;
+};
+inline void intrusive_ptr_add_ref(IGuiWindow* window) { window->AddRef(); }
+inline void intrusive_ptr_release(IGuiWindow* window) { window->Release(); }
+using GuiWindowHandle = boost::intrusive_ptr<IGuiWindow>;
+
+// The pending and current root window: a window handed over becomes
+// current at the next Switch; a later hand-over before that replaces (and
+// releases) the pending one.
+class CRootWindowSlot {
+public:
+    void SetPending(const GuiWindowHandle& window) {
+        m_Pending = window;
+        m_HasPending = true;
+    }
+    // True when the root changed.
+    bool Switch() {
+        if (!m_HasPending) return false;
+        m_Current = std::move(m_Pending);
+        m_Pending.reset();
+        m_HasPending = false;
+        return true;
+    }
+    const GuiWindowHandle& GetCurrent() const { return m_Current; }
+    void Clear() {
+        m_Pending.reset();
+        m_Current.reset();
+        m_HasPending = false;
+    }
+
+private:
+    GuiWindowHandle m_Pending;
+    GuiWindowHandle m_Current;
+    bool m_HasPending = false;
+};
+
 // The GUI manager: the current root window and the input routing.
 class IGuiManager {
 public:
@@ -79,6 +128,9 @@ public:
 
     virtual void Update() = 0;
     virtual void Render(IRenderer& renderer) = 0;
+    // The root window: pending until the next Update; empty when none.
+    virtual void SetActiveWindow(const GuiWindowHandle& window) = 0;
+    virtual GuiWindowHandle GetActiveWindow() const = 0;
     virtual void Shutdown() = 0;
     // Mouse, key and character messages of an active application; window
     // pixels in, design space out.

@@ -5,6 +5,7 @@
 // recently drawn evictable textures go until the low mark). Log category
 // "texman". Main thread only, no locks.
 
+#include "core/ApplicationInterfaces.h"
 #include "core/FixedString.h"
 #include "graphics/DrawableImage.h"
 #include "graphics/TextureSurface.h"
@@ -111,6 +112,15 @@ private:
     uint32_t m_VideoBytes = 0;
     uint32_t m_HighMark = kDefaultHighMark;
     uint32_t m_LowMark = kDefaultLowMark;
+};
+
+// The texture manager in the application's frame loop ("all_on_demand" at
+// start-up, the queued loading once per frame); register it with
+// CApplication::AddFrameService.
+class CTextureFrameService : public kw::core::IFrameService {
+public:
+    void SetAllOnDemand(bool onDemand) override { CTextureManager::Instance().SetAllOnDemand(onDemand); }
+    void Update() override { CTextureManager::Instance().Update(); }
 };
 
 }  // namespace kw::graphics

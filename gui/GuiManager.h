@@ -11,9 +11,11 @@ class CGuiManager : public kw::core::IGuiManager {
 public:
     CGuiManager() = default;
 
-    void Update() override {}
+    void Update() override { m_Root.Switch(); }
     void Render(kw::core::IRenderer& renderer) override {}
-    void Shutdown() override {}
+    void SetActiveWindow(const kw::core::GuiWindowHandle& window) override { m_Root.SetPending(window); }
+    kw::core::GuiWindowHandle GetActiveWindow() const override { return m_Root.GetCurrent(); }
+    void Shutdown() override { m_Root.Clear(); }
     void HandleMessage(void* window, uint32_t message, kw::platform::WPARAM wParam,
                        kw::platform::LPARAM lParam) override;
     void SetViewport(const kw::core::CRectF& viewport, const kw::core::CVector2& scale) override;
@@ -35,6 +37,7 @@ public:
     int GetCaptureCount() const { return m_CaptureCount; }
 
 private:
+    kw::core::CRootWindowSlot m_Root;
     kw::core::CRectF m_Viewport;
     kw::core::CVector2 m_Scale{1.0f, 1.0f};
     int m_CaptureCount = 0;

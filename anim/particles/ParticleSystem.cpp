@@ -1,6 +1,8 @@
 #include "anim/particles/ParticleSystem.h"
 
+#include "core/Application.h"
 #include "core/Log.h"
+#include "graphics/RenderStats.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 
@@ -343,12 +345,19 @@ void CParticleSystem::Draw(kw::graphics::CRenderer& renderer) const {
     const float hh = static_cast<float>(m_Texture->GetHeight()) * m_Scale.Y / 2;
     const bool animated = m_Texture->IsAnimated();
     const kw::graphics::UVRect still = m_Texture->GetUV();
+    const bool stats = kw::core::TheApplication && kw::core::TheApplication->GetDebugLevel() >= 2;
+    const float texW = static_cast<float>(m_Texture->GetWidth()), texH = static_cast<float>(m_Texture->GetHeight());
     renderer.PushBlendMode();
     renderer.SetBlendMode((m_Decl.flags & kParticleAdditive) ? kw::graphics::BlendAdditive
                                                               : kw::graphics::BlendNormal);
     for (int i = 0; i < m_Live; ++i) {
         const Particle& p = m_Pool[size_t(i)];
         if (p.size < 0.1f) continue;
+        if (stats) {
+            auto& fill = kw::graphics::CParticleFillrateStats::Instance();
+            fill.AddFillPixels(m_Decl.id, texW * m_Scale.X * p.size * texH * m_Scale.Y * p.size, 1);
+            fill.AddSourcePixels(m_Decl.id, texW * texH, 1);
+        }
         const float x = p.position.X, y = p.position.Y;
         CQuad quad = CQuad::FromRect(x - hw * p.size, y - hh * p.size, 2 * hw * p.size, 2 * hh * p.size);
         if (std::fabs(p.rotation) > 0.01f) quad *= Matrix3::MakeRotationAbout(p.rotation, x, y);

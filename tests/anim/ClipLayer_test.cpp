@@ -68,6 +68,11 @@ protected:
                Layer("clip", "view", "clip_id=\"inner\"",
                      R"(<kp t="0" p="10 20" py="-100 -50 100 -50 100 50 -100 50" c="-1" fl="1"/>)") +
                "</Clip>";
+        xml += "<Clip id=\"abs\" x=\"-50\" y=\"30\" w=\"200\" h=\"100\" absolute_transform=\"true\">" +
+               Layer("image", "l", "at=\"1\"",
+                     R"(<kp t="0" p="50 80" py="-10 -5 10 -5 10 5 -10 5" itpl="true"/>)"
+                     R"(<kp t="1000" p="150 80" py="-10 -5 10 -5 10 5 -10 5"/>)") +
+               "</Clip>";
         xml += "</clips>";
         ClipsLoader::Instance().BuildFromXmlText(xml.data(), xml.size());
         // Path clips are files of their own (a path counts only under the root).
@@ -415,6 +420,27 @@ TEST_F(ClipLayerTest, TransformPlacesAbsoluteClipsLikeTheirDrawing) {
         EXPECT_NEAR(mirrored.MapPoint(centre + CVector2(10, 0)).X, 502, 1e-3) << "mirrored about the position";
         clip.RemoveFlags(1);
     }
+}
+
+TEST_F(ClipLayerTest, AbsoluteTransformClipPlacesItsLayersOnScreen) {
+    CClip clip;
+    LoadAt(clip, "abs", 60000000);
+    ASSERT_TRUE(clip.IsAbsoluteTransform());
+    CClipObject* layer = clip.GetLayer(0);
+    // The bounds' centre (50, 80) maps to the clip position.
+    EXPECT_NEAR(layer->GetPosition().X, 0, 0.11);
+    EXPECT_NEAR(layer->GetPosition().Y, 0, 0.11);
+    clip.SetPosition({512, 384});
+    EXPECT_NEAR(layer->GetPosition().X, 512, 0.11) << "moved with the clip at once";
+    clip.SetSize({400, 200});
+    clip.AddFlags(1);
+    SetGameTime(60000000 + 250);
+    clip.Update();
+    // Declared x 75 is 25 right of the centre: doubled and mirrored, 50 left.
+    EXPECT_NEAR(layer->GetPosition().X, 462, 0.11);
+    EXPECT_NEAR(layer->GetPosition().Y, 384, 0.11);
+    CQuad q = layer->GetQuad();
+    EXPECT_NEAR(std::fabs(q.Corners[2].X - q.Corners[0].X), 40, 1e-3) << "the layer's quad is scaled too";
 }
 
 }  // namespace

@@ -217,3 +217,16 @@ TEST_F(FlashTest, TheModuleStaysLoadedWhileAPlayerLives) {
     CFlash again(u"a.swf", 8, 8, kNoSound);
     EXPECT_TRUE(kw::platform::IsFlashModuleLoaded());
 }
+
+TEST_F(FlashTest, UnknownSoundLeavesTheMovieSilent) {
+    CFlash silent(u"b.swf", 8, 8, CFixedString("no such sound"));
+    EXPECT_EQ(silent.GetSoundHandle(), 0);
+    EXPECT_EQ(silent.GetState(), CFlash::kPlaying);
+    silent.Pause();
+    silent.SetMuted(true);
+    silent.Resume();
+    silent.Stop();
+    EXPECT_EQ(silent.GetState(), CFlash::kStopped);
+    CFlash none(u"c.swf", 8, 8, kNoSound);
+    EXPECT_EQ(none.GetSoundHandle(), 0);
+}

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kw::graphics;
@@ -497,6 +499,24 @@ TEST_P(WebmVideoTest, PlaysThroughBlocksSharingTheirTime) {
     }
     Step(video, 1000);
     EXPECT_EQ(video.GetCurrentFrameTime(), 1240);
+}
+
+TEST_P(WebmVideoTest, EveryFrameChangeWaitsForATaskThatAWorkerHasTakenButNotRun) {
+    // Workers pause between taking a task and running it: the wait must
+    // still hold the main thread until the run has returned.
+    if (CThreadPool* pool = CThreadPool::Instance())
+        pool->SetTaskTakenHook([](int, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }, nullptr);
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    video.SetLooping(true);
+    uint32_t position = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int ms = i % 3 == 2 ? 80 : 40;
+        Step(video, ms);
+        position = (position + uint32_t(ms)) % uint32_t(kDuration);
+        ASSERT_EQ(Texels(video.GetSurface()), Reference(position)) << "at " << position;
+    }
+    if (CThreadPool* pool = CThreadPool::Instance()) pool->SetTaskTakenHook(nullptr, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoding, WebmVideoTest, ::testing::Values(false, true),

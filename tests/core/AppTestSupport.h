@@ -27,8 +27,14 @@ public:
         c.time = clock ? clock() : 0;
         calls.push_back(c);
     }
-    void Update() override { ++updates; }
+    kw::core::CRootWindowSlot root;
+    void Update() override {
+        ++updates;
+        root.Switch();
+    }
     void Render(kw::core::IRenderer&) override { ++renders; }
+    void SetActiveWindow(const kw::core::GuiWindowHandle& w) override { root.SetPending(w); }
+    kw::core::GuiWindowHandle GetActiveWindow() const override { return root.GetCurrent(); }
     void Shutdown() override { ++shutdowns; }
     void HandleMessage(void*, uint32_t message, kw::platform::WPARAM wParam, kw::platform::LPARAM) override {
         Add(GuiCall{"message", static_cast<int>(message), 0, 0, 0, static_cast<uint32_t>(wParam)});

@@ -501,3 +501,50 @@ TEST_F(ScreenModes, BackToAWindowResetsTheDeviceFirstAndAFailedModeReportsNoChan
 }
 
 }  // namespace
+
+namespace {
+// A window that counts its references; a modal child is held by its parent.
+struct CountedWindow : kw::core::IGuiWindow {
+    int refs = 0;
+    int* destroyed = nullptr;
+    kw::core::GuiWindowHandle child;
+    void AddRef() override { ++refs; }
+    void Release() override {
+        if (--refs == 0) {
+            if (destroyed) ++*destroyed;
+            delete this;
+        }
+    }
+    kw::core::IGuiWindow* GetChildWindow() const override { return child.get(); }
+};
+}  // namespace
+
+TEST_F(Application, ActiveWindowSwitchesAtTheGuiUpdateAndAReplacedPendingWindowIsReleased) {
+    int destroyed = 0;
+    auto* first = new CountedWindow;
+    first->destroyed = &destroyed;
+    app->SetActiveWindow(first);
+    EXPECT_FALSE(app->GetActiveWindow()) << "the switch waits for the GUI manager's update";
+    auto* second = new CountedWindow;
+    second->destroyed = &destroyed;
+    app->SetActiveWindow(second);
+    EXPECT_EQ(destroyed, 1) << "the replaced pending window nobody else holds is released";
+    gui->Update();
+    EXPECT_EQ(app->GetActiveWindow().get(), second);
+
+    kw::core::GuiWindowHandle top;
+    app->GetTopWindow(top);
+    EXPECT_EQ(top.get(), second);
+    auto* modal = new CountedWindow;
+    auto* inner = new CountedWindow;
+    second->child = modal;
+    modal->child = inner;
+    app->GetTopWindow(top);
+    EXPECT_EQ(top.get(), inner) << "the top window is the innermost modal child";
+    top.reset();
+    app->SetActiveWindow(nullptr);
+    gui->Update();
+    app->GetTopWindow(top);
+    EXPECT_FALSE(top) << "no root window, no top window";
+    EXPECT_EQ(destroyed, 2);
+}

@@ -225,6 +225,19 @@ TEST_F(TexManTest, AfterReleaseAllDeclaredReloadsAndCreatedComesBackEmpty) {
     EXPECT_EQ(holder.GetSurface(), created);  // still referenced, still there
 }
 
+TEST_F(TexManTest, PreloadQueueLoadsItsSurfacesOverTheFollowingUpdates) {
+    UseDemoData();
+    Manager().BuildPreloadQueue("textures");
+    size_t queued = Manager().GetPreloadRemaining();
+    ASSERT_EQ(queued, 6u);  // the six demo textures
+    Manager().Update();
+    EXPECT_LT(Manager().GetPreloadRemaining(), queued);  // at least one per update
+    for (int i = 0; i < 10 && Manager().GetPreloadRemaining(); ++i) Manager().Update();
+    EXPECT_EQ(Manager().GetPreloadRemaining(), 0u);
+    EXPECT_EQ(m_Device->LiveTextures(), 6);
+    EXPECT_NE(Manager().GetImage("stone")->GetSurface()->PeekTexture(), nullptr);
+}
+
 class TexManFolderTest : public TexManTest {
 protected:
     void SetUp() override {
