@@ -366,30 +366,25 @@ void CWebMTranslucentVideo::UpdateFrame() {
     const bool colourNext = Contains(s.nextTimeColour, s.nextDurationColour, s.position);
     const bool alphaNext = Contains(s.nextTimeAlpha, s.nextDurationAlpha, s.position);
     // The task decoded the tracks with the earliest next frame; it is
-    // finished when every track that changes only steps to its next frame.
-    bool colourDone = false, alphaDone = false, converted = false;
-    if (s.pendingTask >= 0) {
-        const int mode = s.task ? s.task->mode : CDecodeTaskTranslucent::kBoth;
-        const bool finish = (!colourOut || colourNext) && (!alphaOut || alphaNext);
-        converted = EndTask(finish);
-        colourDone = converted && mode != CDecodeTaskTranslucent::kAlphaOnly;
-        alphaDone = converted && mode != CDecodeTaskTranslucent::kColourOnly;
-    }
-    bool decoded = false;
-    if (colourOut && !colourDone) {
-        if (colourNext)
-            s.colour.DecodeNext();
+    // finished when every track that changes only steps to its next frame,
+    // else cancelled. Either way the cursors then stand where the decoders
+    // are, and a track whose cursor holds the position needs nothing more.
+    bool converted = false;
+    if (s.pendingTask >= 0) converted = EndTask((!colourOut || colourNext) && (!alphaOut || alphaNext));
+    const uint32_t position = s.position;
+    auto catchUp = [position](WebMTrackReader& track, bool out, bool nextHit) {
+        if (!out) return false;
+        WebMBlockCursor* cursor = track.GetCursor();
+        if (cursor && cursor->IsTimeInCurrent(int64_t(position))) return false;
+        if (nextHit)
+            track.DecodeNext();
         else
-            s.colour.SeekTo(s.position);
-        decoded = true;
-    }
-    if (alphaOut && !alphaDone) {
-        if (alphaNext)
-            s.alpha.DecodeNext();
-        else
-            s.alpha.SeekTo(s.position);
-        decoded = true;
-    }
+            track.SeekTo(int64_t(position));
+        return true;
+    };
+    const bool colourDecoded = catchUp(s.colour, colourOut, colourNext);
+    const bool alphaDecoded = catchUp(s.alpha, alphaOut, alphaNext);
+    const bool decoded = colourDecoded || alphaDecoded;
     if (!converted || decoded) ConvertVpxImageWithAlpha(s.buffer.get(), s.colour.GetFrame(), s.alpha.GetFrame());
     UploadFrame(s.buffer.get());
     s.colour.GetCurrentTimes(s.currentTimeColour, s.currentDurationColour);

@@ -2,6 +2,10 @@
 
 #include "core/Log.h"
 #include "core/ThreadPool.h"
+#include "anim/clips/ClipsLoader.h"
+#include "anim/particles/ParticleDeclarations.h"
+#include "graphics/ResourceDeclarations.h"
+#include "graphics/TextureManager.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
 
@@ -31,11 +35,16 @@ bool CGameApplication::Init() {
 
 // Declarations in their fixed order; each image lives for the whole run.
 void CGameApplication::LoadDeclarations() {
+    kw::graphics::CTextureDeclarations& textures = kw::graphics::CTextureDeclarations::Instance();
+    textures.Load();
     static kw::sound::CSoundDeclarations sounds;
     sounds.Load();
+    kw::graphics::CTextureManager::Instance().CreateTextureInfo(textures);
     kw::sound::CAudioManager& audio = kw::sound::CAudioManager::Instance();
     audio.SetDebugLevel(GetDebugLevel());
     audio.RegisterDeclarations(sounds);
+    kw::misc::anim::CParticleDeclarations::Instance().Load();
+    kw::misc::anim::ClipsLoader::Instance().Load();
 }
 
 void CGameApplication::Shutdown() {

@@ -4,13 +4,17 @@
 // are built.
 
 #include "core/Application.h"
+#include "graphics/TextureManager.h"
 #include "sound/AudioFrameService.h"
 
 namespace game {
 
 class CGameApplication : public kw::core::CApplication {
 public:
-    CGameApplication() { AddFrameService(&m_Audio); }
+    CGameApplication() {
+        AddFrameService(&m_Audio);
+        AddFrameService(&m_Textures);
+    }
     ~CGameApplication() override = default;
 
     bool Init() override;
@@ -29,6 +33,7 @@ private:
     void OnGameStarted() {}
 
     kw::sound::CAudioFrameService m_Audio;
+    kw::graphics::CTextureFrameService m_Textures;
 };
 
 }  // namespace game

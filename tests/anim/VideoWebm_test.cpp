@@ -432,16 +432,18 @@ TEST_P(WebmVideoTest, TranslucentVideoTakesItsAlphaFromTheAlphaFile) {
 }
 
 TEST_P(WebmVideoTest, TranslucentPlaybackMatchesBetweenSynchronousAndAheadDecoding) {
-    // The same steps with and without the pool give the same pictures.
+    // The same steps with and without the pool give the same pictures, also
+    // when the alpha file has fewer frames than the colour file.
+    for (const char* alphaPath : {kAlpha, "videos/alpha10.webm"}) {
     std::vector<uint64_t> hashes[2];
-    const int steps[] = {16, 40, 33, 300, 17, 1000, 40, 40, 1600, 40};
+    const int steps[] = {16, 40, 33, 300, 17, 1000, 40, 40, 60, 20, 100, 140, 1600, 40, 20, 20, 20, 20, 20};
     for (int run = 0; run < 2; ++run) {
         CThreadPool* pool = CThreadPool::Instance();
         const bool stop = run == 0 && pool && pool->IsStarted();
         if (stop) pool->StopAll();
         CWebMTranslucentVideo video;
         if (stop) pool->Start();
-        ASSERT_TRUE(video.Load(kColour, kAlpha));
+        ASSERT_TRUE(video.Load(kColour, alphaPath));
         video.SetLooping(true);
         for (int ms : steps) {
             Step(video, ms);
@@ -449,7 +451,8 @@ TEST_P(WebmVideoTest, TranslucentPlaybackMatchesBetweenSynchronousAndAheadDecodi
             hashes[run].push_back(Hash(reinterpret_cast<const uint8_t*>(t.data()), t.size() * 4));
         }
     }
-    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[1]) << alphaPath;
+    }
 }
 
 TEST_P(WebmVideoTest, DrawUsesTheTextureSizeForANegativeWidthOrHeight) {
