@@ -29,6 +29,7 @@ kw_video(colour.webm -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 ${KW_V
 kw_video(alpha.webm ${KW_ALPHA_SRC} ${KW_VP8} -f webm)
 # The same alpha at 10 frames a second: the tracks of a pair change apart.
 kw_video(alpha10.webm -f lavfi -i "color=c=black:size=320x240:rate=10:duration=3,format=gray,geq=lum='if(lt(Y,8)*lt(X,8),mod(N*16,256),if(lt(X,144),0,if(gt(X,176),255,(X-144)*8)))'" ${KW_VP8} -f webm)
+kw_video(oneframe.webm -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -frames:v 1 ${KW_VP8} -f webm)
 kw_video(audiofirst.webm ${KW_TONE_SRC} ${KW_COLOUR_SRC} -map 0:a -map 1:v -c:a libvorbis ${KW_VP8} -f webm)
 kw_video(opaque.ogv ${KW_COLOUR_SRC} ${KW_THEORA} -f ogg)
 kw_video(colour.ogv -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 ${KW_THEORA} -f ogg)

@@ -202,8 +202,12 @@ bool CTexturesAlpha::BuildFromDeclarations(const CTextureDeclarations& decls, st
         m.order = m.name.rfind("obj_", 0) == 0 ? 0 : kOrderRows;
         m.opaque.assign(size_t(m.width) * m.height, 1);
         kw::misc::imagelib::DecodedImage picture;
-        if (std::strstr(s->path.c_str(), ".png") && d->partCount > 0 &&
-            kw::misc::imagelib::DecodeImageFile(s->path.c_str(), &picture)) {
+        const bool png = std::strstr(s->path.c_str(), ".png") != nullptr;
+        const bool decoded = png && d->partCount > 0 && kw::misc::imagelib::DecodeImageFile(s->path.c_str(), &picture);
+        // A picture made elsewhere in the pipeline (the baked font textures)
+        // is not here to read: it gets no mask rather than a wrong one.
+        if (png && !decoded) continue;
+        if (decoded) {
             const UVRect& uv = d->GetParts()[0];
             int x0 = int(float(picture.width) * uv.U0), y0 = int(float(picture.height) * uv.V0);
             for (int y = 0; y < m.height; ++y)

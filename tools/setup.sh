@@ -7,7 +7,7 @@ KW_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libgl1-mesa-dri
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev clang
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev clang libclang-rt-14-dev
   libopenal-dev libogg-dev libvorbis-dev
   libboost-dev libloki-dev
   libexpat1-dev libpugixml-dev

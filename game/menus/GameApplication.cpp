@@ -4,6 +4,8 @@
 #include "core/ThreadPool.h"
 #include "anim/clips/ClipsLoader.h"
 #include "anim/particles/ParticleDeclarations.h"
+#include "graphics/FontDeclarations.h"
+#include "graphics/FontManager.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
 #include "sound/AudioManager.h"
@@ -37,12 +39,14 @@ bool CGameApplication::Init() {
 void CGameApplication::LoadDeclarations() {
     kw::graphics::CTextureDeclarations& textures = kw::graphics::CTextureDeclarations::Instance();
     textures.Load();
+    m_Fonts.Load("properties/fonts.xml", nullptr);
     static kw::sound::CSoundDeclarations sounds;
     sounds.Load();
     kw::graphics::CTextureManager::Instance().CreateTextureInfo(textures);
     kw::sound::CAudioManager& audio = kw::sound::CAudioManager::Instance();
     audio.SetDebugLevel(GetDebugLevel());
     audio.RegisterDeclarations(sounds);
+    kw::core::CFontManager::Instance().LoadAll(m_Fonts.GetRoot(), nullptr);
     kw::misc::anim::CParticleDeclarations::Instance().Load();
     kw::misc::anim::ClipsLoader::Instance().Load();
 }

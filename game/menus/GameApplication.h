@@ -4,6 +4,7 @@
 // are built.
 
 #include "core/Application.h"
+#include "graphics/FontDeclarations.h"
 #include "graphics/TextureManager.h"
 #include "sound/AudioFrameService.h"
 
@@ -26,6 +27,9 @@ public:
     void OnRender(kw::core::IRenderer& renderer) override { kw::core::CApplication::OnRender(renderer); }
     void OnUpdate() override;
 
+    // The font declarations tree, loaded at start-up.
+    kw::core::FontDeclarations& GetFontDeclarations() { return m_Fonts; }
+
 private:
     void LoadDeclarations();
     void OnGameShutdown() {}
@@ -33,6 +37,7 @@ private:
     void OnGameStarted() {}
 
     kw::sound::CAudioFrameService m_Audio;
+    kw::core::FontDeclarations m_Fonts;
     kw::graphics::CTextureFrameService m_Textures;
 };
 

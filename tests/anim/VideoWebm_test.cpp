@@ -445,10 +445,16 @@ TEST_P(WebmVideoTest, TranslucentPlaybackMatchesBetweenSynchronousAndAheadDecodi
         if (stop) pool->Start();
         ASSERT_TRUE(video.Load(kColour, alphaPath));
         video.SetLooping(true);
+        const int64_t alphaFrame = alphaPath == kAlpha ? kFrameMs : 100;
         for (int ms : steps) {
             Step(video, ms);
             const std::vector<uint32_t> t = Texels(video.GetSurface());
             hashes[run].push_back(Hash(reinterpret_cast<const uint8_t*>(t.data()), t.size() * 4));
+            if (run == 0) {
+                const int64_t p = video.GetPosition();
+                EXPECT_EQ(video.GetColourTrack().GetCursor()->CurrentTime(), p / kFrameMs * kFrameMs) << p;
+                EXPECT_EQ(video.GetAlphaTrack().GetCursor()->CurrentTime(), p / alphaFrame * alphaFrame) << p;
+            }
         }
     }
     EXPECT_EQ(hashes[0], hashes[1]) << alphaPath;
@@ -486,6 +492,28 @@ TEST_P(WebmVideoTest, LoopingVideoWithoutDurationWrapsAtItsLastBlock) {
     Step(video, 3000);
     EXPECT_EQ(video.GetPosition(), 40u);
     EXPECT_EQ(Texels(video.GetSurface()), Reference(40));
+}
+
+TEST_P(WebmVideoTest, LoopingVideoOfZeroDurationEndsInsteadOfDividingByZero) {
+    // One frame at 0 ms and no duration element: the track lasts 0 ms.
+    std::vector<uint8_t> bytes = ReadBytes("videos/oneframe.webm");
+    for (size_t i = 0; i + 2 < bytes.size(); ++i)
+        if (bytes[i] == 0x44 && bytes[i + 1] == 0x89 && bytes[i + 2] == 0x88) {
+            bytes[i + 1] = 0x61;
+            break;
+        }
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    const std::string path = std::string("tmp_videos/zero_") + (GetParam() ? "pool" : "main") + ".webm";
+    WriteBytes(path, bytes);
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(path.c_str()));
+    EXPECT_EQ(video.GetDuration(), 0u);
+    video.SetLooping(true);
+    Step(video, 40);
+    Step(video, 40);
+    EXPECT_TRUE(video.IsEnded());
+    video.Seek(0);  // out of range for an empty length
+    EXPECT_TRUE(video.IsEnded());
 }
 
 TEST_P(WebmVideoTest, PlaysThroughBlocksSharingTheirTime) {
