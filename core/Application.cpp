@@ -136,7 +136,7 @@ std::u16string FolderComponent(const std::u16string& name) {
     std::u16string out = name;
     for (char16_t& c : out)
         if (c == u'/' || c == u'\\' || c < 0x20) c = u'_';
-    if (out == u"." || out == u"..") out = u"_";
+    if (out == u"." || out == u"..") out.assign(1, u'_');
     return out;
 }
 

@@ -253,6 +253,65 @@ bool TheoraStream::DecodeUntil(uint32_t t) {
     return any;
 }
 
+// --- CTheoraVideo ---
+
+bool CTheoraVideo::CreateTexture() {
+    const TheoraStream& first = FirstStream();
+    int w = first.picture.y_width, h = first.picture.y_height;
+    if (w <= 0 || h <= 0) {
+        w = int(first.info.width);
+        h = int(first.info.height);
+    }
+    return CVideo::CreateTexture(w, h);
+}
+
+bool CTheoraVideo::PrepareBuffer(const yuv_buffer& p, uint8_t fill) {
+    if (!m_Buffer) {
+        const size_t bytes = size_t(p.y_width) * size_t(p.y_height) * 4;
+        m_Buffer.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!m_Buffer) {
+            std::printf("can't allocate buffer\n");
+            return false;
+        }
+        m_BufferWidth = p.y_width;
+        m_BufferHeight = p.y_height;
+        std::memset(m_Buffer.get(), fill, bytes);
+    }
+    return p.y_width == m_BufferWidth && p.y_height == m_BufferHeight;
+}
+
+void CTheoraVideo::Close() {
+    if (m_Opened) {
+        ReleaseStreams();
+        m_Buffer.reset();
+        m_BufferWidth = m_BufferHeight = 0;
+        m_Position = m_Duration = 0;
+        m_PauseCount = 0;
+        m_Opened = m_Loop = false;
+    }
+    DropTexture();
+}
+
+void CTheoraVideo::Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) {
+    if (!m_Surface && !CreateTexture()) return;
+    CatchUp();
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+void CTheoraVideo::Update() {
+    if (m_PauseCount == 0 && m_Opened) m_Position = uint32_t(m_Position + FrameDelta());
+}
+
+int CTheoraVideo::GetWidth() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetWidth() : FirstStream().picture.y_width;
+}
+
+int CTheoraVideo::GetHeight() {
+    if (!m_Surface) CreateTexture();
+    return m_Surface ? m_Surface->GetHeight() : FirstStream().picture.y_height;
+}
+
 // --- CTheoraOpaqueVideo ---
 
 CTheoraOpaqueVideo::~CTheoraOpaqueVideo() { Close(); }
@@ -274,43 +333,10 @@ bool CTheoraOpaqueVideo::Load(const char* path) {
     return true;
 }
 
-bool CTheoraOpaqueVideo::CreateTexture() {
-    int w = m_Stream.picture.y_width, h = m_Stream.picture.y_height;
-    if (w <= 0 || h <= 0) {
-        w = int(m_Stream.info.width);
-        h = int(m_Stream.info.height);
-    }
-    return CVideo::CreateTexture(w, h);
-}
-
 void CTheoraOpaqueVideo::ConvertFrame() {
     if (!m_Stream.TakePicture()) return;
-    const yuv_buffer& p = m_Stream.picture;
-    if (!m_Buffer) {
-        m_Buffer.reset(new (std::nothrow) uint8_t[size_t(p.y_width) * size_t(p.y_height) * 4]);
-        if (!m_Buffer) {
-            std::printf("can't allocate buffer\n");
-            return;
-        }
-        m_BufferWidth = p.y_width;
-        m_BufferHeight = p.y_height;
-        // The opaque converter never writes A.
-        std::memset(m_Buffer.get(), 0xFF, size_t(p.y_width) * size_t(p.y_height) * 4);
-    }
-    if (p.y_width != m_BufferWidth || p.y_height != m_BufferHeight) return;
-    ConvertTheoraBuffer(m_Buffer.get(), &p);
-}
-
-void CTheoraOpaqueVideo::Close() {
-    if (m_Opened) {
-        m_Stream.Release();
-        m_Buffer.reset();
-        m_BufferWidth = m_BufferHeight = 0;
-        m_Position = m_Duration = 0;
-        m_PauseCount = 0;
-        m_Opened = m_Loop = false;
-    }
-    DropTexture();
+    // The opaque converter never writes A.
+    if (PrepareBuffer(m_Stream.picture, 0xFF)) ConvertTheoraBuffer(m_Buffer.get(), &m_Stream.picture);
 }
 
 void CTheoraOpaqueVideo::Seek(uint32_t t) {
@@ -334,27 +360,6 @@ void CTheoraOpaqueVideo::CatchUp() {
     }
 }
 
-void CTheoraOpaqueVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
-                              const CColor& color) {
-    if (!m_Surface && !CreateTexture()) return;
-    CatchUp();
-    DrawTexture(renderer, x, y, width, height, color);
-}
-
-void CTheoraOpaqueVideo::Update() {
-    if (m_PauseCount == 0 && m_Opened) m_Position = uint32_t(m_Position + FrameDelta());
-}
-
-int CTheoraOpaqueVideo::GetWidth() {
-    if (!m_Surface) CreateTexture();
-    return m_Surface ? m_Surface->GetWidth() : m_Stream.picture.y_width;
-}
-
-int CTheoraOpaqueVideo::GetHeight() {
-    if (!m_Surface) CreateTexture();
-    return m_Surface ? m_Surface->GetHeight() : m_Stream.picture.y_height;
-}
-
 // --- CTheoraTranslucentVideo ---
 
 CTheoraTranslucentVideo::~CTheoraTranslucentVideo() { Close(); }
@@ -363,8 +368,7 @@ bool CTheoraTranslucentVideo::Load(const char* colourPath, const char* alphaPath
     if (m_Opened) Close();
     if (!m_Colour.Open(colourPath)) return false;
     if (!m_Alpha.Open(alphaPath) || !m_Colour.InitDecoder() || !m_Alpha.InitDecoder()) {
-        m_Colour.Release();
-        m_Alpha.Release();
+        ReleaseStreams();
         return false;
     }
     m_Opened = true;
@@ -379,46 +383,13 @@ bool CTheoraTranslucentVideo::Load(const char* colourPath, const char* alphaPath
     return true;
 }
 
-bool CTheoraTranslucentVideo::CreateTexture() {
-    int w = m_Colour.picture.y_width, h = m_Colour.picture.y_height;
-    if (w <= 0 || h <= 0) {
-        w = int(m_Colour.info.width);
-        h = int(m_Colour.info.height);
-    }
-    return CVideo::CreateTexture(w, h);
-}
-
 void CTheoraTranslucentVideo::ConvertFrame() {
     if (!m_Colour.TakePicture() || !m_Alpha.TakePicture()) return;
     const yuv_buffer& c = m_Colour.picture;
     const yuv_buffer& a = m_Alpha.picture;
     // Pictures of different sizes are not shown.
     if (c.y_width != a.y_width || c.y_height != a.y_height) return;
-    if (!m_Buffer) {
-        m_Buffer.reset(new (std::nothrow) uint8_t[size_t(c.y_width) * size_t(c.y_height) * 4]);
-        if (!m_Buffer) {
-            std::printf("can't allocate buffer\n");
-            return;
-        }
-        m_BufferWidth = c.y_width;
-        m_BufferHeight = c.y_height;
-        std::memset(m_Buffer.get(), 0, size_t(c.y_width) * size_t(c.y_height) * 4);
-    }
-    if (c.y_width != m_BufferWidth || c.y_height != m_BufferHeight) return;
-    ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
-}
-
-void CTheoraTranslucentVideo::Close() {
-    if (m_Opened) {
-        m_Colour.Release();
-        m_Alpha.Release();
-        m_Buffer.reset();
-        m_BufferWidth = m_BufferHeight = 0;
-        m_Position = m_Duration = 0;
-        m_PauseCount = 0;
-        m_Opened = m_Loop = false;
-    }
-    DropTexture();
+    if (PrepareBuffer(c, 0)) ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
 }
 
 void CTheoraTranslucentVideo::SeekStreams(uint32_t t) {
@@ -453,27 +424,6 @@ void CTheoraTranslucentVideo::CatchUp() {
         ConvertFrame();
         UploadFrame(m_Buffer.get());
     }
-}
-
-void CTheoraTranslucentVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
-                                   const CColor& color) {
-    if (!m_Surface && !CreateTexture()) return;
-    CatchUp();
-    DrawTexture(renderer, x, y, width, height, color);
-}
-
-void CTheoraTranslucentVideo::Update() {
-    if (m_PauseCount == 0 && m_Opened) m_Position = uint32_t(m_Position + FrameDelta());
-}
-
-int CTheoraTranslucentVideo::GetWidth() {
-    if (!m_Surface) CreateTexture();
-    return m_Surface ? m_Surface->GetWidth() : m_Colour.picture.y_width;
-}
-
-int CTheoraTranslucentVideo::GetHeight() {
-    if (!m_Surface) CreateTexture();
-    return m_Surface ? m_Surface->GetHeight() : m_Colour.picture.y_height;
 }
 
 }  // namespace kw::graphics

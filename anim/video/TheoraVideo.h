@@ -64,19 +64,16 @@ private:
     bool ReadHeaders();
 };
 
-class CTheoraOpaqueVideo : public CVideo {
+// What both kinds share: the position clock, the frame buffer and the
+// texture, sized after the first stream's picture.
+class CTheoraVideo : public CVideo {
 public:
-    CTheoraOpaqueVideo() = default;
-    ~CTheoraOpaqueVideo() override;
-    bool Load(const char* path);
-
     using CVideo::Draw;
     void Close() override;
     void Pause() override { ++m_PauseCount; }
     void Resume() override {
         if (m_PauseCount > 0) --m_PauseCount;
     }
-    void Seek(uint32_t ms) override;
     void Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) override;
     void Update() override;
     uint32_t GetPosition() override { return m_Position; }
@@ -88,15 +85,18 @@ public:
 
     bool IsOpened() const { return m_Opened; }
     int GetPauseCount() const { return m_PauseCount; }
-    uint32_t GetDecodedTime() const { return m_Stream.decodedTime; }
     // Brings the picture up to the position, as Draw does first.
-    void CatchUp();
+    virtual void CatchUp() = 0;
 
-private:
+protected:
+    // The stream whose picture sizes the buffer and the texture.
+    virtual const TheoraStream& FirstStream() const = 0;
+    virtual void ReleaseStreams() = 0;
     bool CreateTexture();
-    void ConvertFrame();
+    // Allocates the buffer for the first picture, every byte fill; false when
+    // it cannot or the picture is not the buffer's size.
+    bool PrepareBuffer(const yuv_buffer& picture, uint8_t fill);
 
-    TheoraStream m_Stream;
     std::unique_ptr<uint8_t[]> m_Buffer;
     int m_BufferWidth = 0, m_BufferHeight = 0;
     uint32_t m_Position = 0;
@@ -106,48 +106,46 @@ private:
     bool m_Loop = false;
 };
 
-class CTheoraTranslucentVideo : public CVideo {
+class CTheoraOpaqueVideo : public CTheoraVideo {
+public:
+    CTheoraOpaqueVideo() = default;
+    ~CTheoraOpaqueVideo() override;
+    bool Load(const char* path);
+
+    void Seek(uint32_t ms) override;
+    void CatchUp() override;
+    uint32_t GetDecodedTime() const { return m_Stream.decodedTime; }
+
+private:
+    const TheoraStream& FirstStream() const override { return m_Stream; }
+    void ReleaseStreams() override { m_Stream.Release(); }
+    void ConvertFrame();
+
+    TheoraStream m_Stream;
+};
+
+class CTheoraTranslucentVideo : public CTheoraVideo {
 public:
     CTheoraTranslucentVideo() = default;
     ~CTheoraTranslucentVideo() override;
     bool Load(const char* colourPath, const char* alphaPath);
 
-    using CVideo::Draw;
-    void Close() override;
-    void Pause() override { ++m_PauseCount; }
-    void Resume() override {
-        if (m_PauseCount > 0) --m_PauseCount;
-    }
     void Seek(uint32_t ms) override;
-    void Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) override;
-    void Update() override;
-    uint32_t GetPosition() override { return m_Position; }
-    uint32_t GetDuration() override { return m_Duration; }
-    int GetWidth() override;
-    int GetHeight() override;
-    void SetLooping(bool loop) override { m_Loop = loop; }
-    const uint8_t* GetFrameBuffer() override { return m_Buffer.get(); }
-
-    bool IsOpened() const { return m_Opened; }
-    int GetPauseCount() const { return m_PauseCount; }
+    void CatchUp() override;
     uint32_t GetColourTime() const { return m_Colour.decodedTime; }
     uint32_t GetAlphaTime() const { return m_Alpha.decodedTime; }
-    void CatchUp();
 
 private:
-    bool CreateTexture();
+    const TheoraStream& FirstStream() const override { return m_Colour; }
+    void ReleaseStreams() override {
+        m_Colour.Release();
+        m_Alpha.Release();
+    }
     void ConvertFrame();
     void SeekStreams(uint32_t t);
 
     TheoraStream m_Colour;
     TheoraStream m_Alpha;
-    std::unique_ptr<uint8_t[]> m_Buffer;
-    int m_BufferWidth = 0, m_BufferHeight = 0;
-    uint32_t m_Position = 0;
-    uint32_t m_Duration = 0;
-    int m_PauseCount = 0;
-    bool m_Opened = false;
-    bool m_Loop = false;
 };
 
 }  // namespace kw::graphics

@@ -65,9 +65,57 @@ bool CDecodeTaskTranslucent::Run(CThreadPool::WorkerState& worker) {
     return false;
 }
 
+// --- CWebMVideo ---
+
+template <class State>
+void CWebMVideo<State>::Close() {
+    if (!m_State->opened) return;
+    CloseTracks();
+    m_State->buffer.reset();
+    DropTexture();
+    m_State->opened = false;
+}
+
+template <class State>
+void CWebMVideo<State>::Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) {
+    if (!m_State->opened) return;
+    DrawTexture(renderer, x, y, width, height, color);
+}
+
+template <class State>
+void CWebMVideo<State>::Update() {
+    State& s = *m_State;
+    if (s.pauseCount != 0 || !s.opened) return;
+    s.position = uint32_t(s.position + FrameDelta());
+    UpdateFrame();
+}
+
+template <class State>
+const uint8_t* CWebMVideo<State>::GetFrameBuffer() {
+    if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
+    return m_State->buffer.get();
+}
+
+template <class State>
+bool CWebMVideo<State>::AllocateFrame(int64_t width, int64_t height) {
+    m_State->buffer.reset(AllocateBuffer(width, height));
+    if (m_State->buffer) return true;
+    std::printf("can't allocate buffer\n");
+    return false;
+}
+
+template <class State>
+void CWebMVideo<State>::FitTexture(int64_t width, int64_t height) {
+    if (!m_Surface || m_Surface->GetWidth() != width || m_Surface->GetHeight() != height)
+        CreateTexture(int(width), int(height));
+}
+
+template class CWebMVideo<WebMOpaqueState>;
+template class CWebMVideo<WebMTranslucentState>;
+
 // --- CWebMOpaqueVideo ---
 
-CWebMOpaqueVideo::CWebMOpaqueVideo() : m_State(std::make_unique<WebMOpaqueState>()) {
+CWebMOpaqueVideo::CWebMOpaqueVideo() {
     if (StartedPool()) {
         m_State->task.reset(new (std::nothrow) CDecodeTask(*m_State));
         m_State->async = m_State->task != nullptr;
@@ -80,9 +128,7 @@ bool CWebMOpaqueVideo::Load(const char* path) {
     WebMOpaqueState& s = *m_State;
     if (s.opened) Close();
     if (!s.track.Open(path)) return false;
-    s.buffer.reset(AllocateBuffer(s.track.GetWidth(), s.track.GetHeight()));
-    if (!s.buffer) {
-        std::printf("can't allocate buffer\n");
+    if (!AllocateFrame(s.track.GetWidth(), s.track.GetHeight())) {
         s.track.Close();
         return false;
     }
@@ -91,10 +137,8 @@ bool CWebMOpaqueVideo::Load(const char* path) {
     s.opened = s.track.IsOpened();
     s.position = 0;
     s.ended = false;
-    s.currentTime = s.nextTime = -1;
-    s.currentDuration = s.nextDuration = 0;
-    if (!m_Surface || m_Surface->GetWidth() != s.track.GetWidth() || m_Surface->GetHeight() != s.track.GetHeight())
-        CreateTexture(int(s.track.GetWidth()), int(s.track.GetHeight()));
+    s.ForgetFrames();
+    FitTexture(s.track.GetWidth(), s.track.GetHeight());
     if (s.opened) {
         s.track.DecodeNext();
         ConvertVpxImage(s.buffer.get(), s.track.GetFrame());
@@ -124,41 +168,17 @@ void CWebMOpaqueVideo::QueueTask() {
     s.pendingTask = pool->Enqueue(s.task.get());
 }
 
-void CWebMOpaqueVideo::Close() {
-    WebMOpaqueState& s = *m_State;
-    if (!s.opened) return;
+void CWebMOpaqueVideo::CloseTracks() {
     EndTask(false);
-    s.track.Close();
-    s.buffer.reset();
-    DropTexture();
-    s.opened = false;
-}
-
-void CWebMOpaqueVideo::Pause() { ++m_State->pauseCount; }
-
-void CWebMOpaqueVideo::Resume() {
-    if (m_State->pauseCount > 0) --m_State->pauseCount;
+    m_State->track.Close();
 }
 
 void CWebMOpaqueVideo::Seek(uint32_t ms) {
     WebMOpaqueState& s = *m_State;
     if (!s.opened || int64_t(ms) >= s.track.GetDuration()) return;
     s.position = ms;
-    s.currentTime = s.nextTime = -1;
-    s.currentDuration = s.nextDuration = 0;
+    s.ForgetFrames();
     s.ended = false;
-    UpdateFrame();
-}
-
-void CWebMOpaqueVideo::Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) {
-    if (!m_State->opened) return;
-    DrawTexture(renderer, x, y, width, height, color);
-}
-
-void CWebMOpaqueVideo::Update() {
-    WebMOpaqueState& s = *m_State;
-    if (s.pauseCount != 0 || !s.opened) return;
-    s.position = uint32_t(s.position + FrameDelta());
     UpdateFrame();
 }
 
@@ -206,14 +226,9 @@ int CWebMOpaqueVideo::GetWidth() { return m_Surface ? m_Surface->GetWidth() : in
 
 int CWebMOpaqueVideo::GetHeight() { return m_Surface ? m_Surface->GetHeight() : int(m_State->track.GetHeight()); }
 
-const uint8_t* CWebMOpaqueVideo::GetFrameBuffer() {
-    if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
-    return m_State->buffer.get();
-}
-
 // --- CWebMTranslucentVideo ---
 
-CWebMTranslucentVideo::CWebMTranslucentVideo() : m_State(std::make_unique<WebMTranslucentState>()) {
+CWebMTranslucentVideo::CWebMTranslucentVideo() {
     if (StartedPool()) {
         m_State->task.reset(new (std::nothrow) CDecodeTaskTranslucent(*m_State));
         // Without its task the video decodes on this thread.
@@ -232,31 +247,22 @@ int CWebMTranslucentVideo::ChooseTracks(int64_t colourNext, int64_t alphaNext) {
 bool CWebMTranslucentVideo::Load(const char* colourPath, const char* alphaPath) {
     WebMTranslucentState& s = *m_State;
     if (s.opened) Close();
-    if (!s.colour.Open(colourPath) || !s.alpha.Open(alphaPath)) {
+    auto refuse = [&s] {
         s.colour.Close();
         s.alpha.Close();
         return false;
-    }
+    };
+    if (!s.colour.Open(colourPath) || !s.alpha.Open(alphaPath)) return refuse();
     if (s.colour.GetWidth() != s.alpha.GetWidth() || s.colour.GetHeight() != s.alpha.GetHeight()) {
         std::printf("Video \"%s\" and alpha video \"%s\" has diffrent width or height\n", colourPath, alphaPath);
-        s.colour.Close();
-        s.alpha.Close();
-        return false;
+        return refuse();
     }
-    s.buffer.reset(AllocateBuffer(s.colour.GetWidth(), s.colour.GetHeight()));
-    if (!s.buffer) {
-        std::printf("can't allocate buffer\n");
-        s.colour.Close();
-        s.alpha.Close();
-        return false;
-    }
+    if (!AllocateFrame(s.colour.GetWidth(), s.colour.GetHeight())) return refuse();
     s.opened = s.colour.IsOpened() && s.alpha.IsOpened();
     s.position = 0;
     s.ended = false;
-    s.currentTimeColour = s.currentTimeAlpha = s.nextTimeColour = s.nextTimeAlpha = -1;
-    s.currentDurationColour = s.currentDurationAlpha = s.nextDurationColour = s.nextDurationAlpha = 0;
-    if (!m_Surface || m_Surface->GetWidth() != s.colour.GetWidth() || m_Surface->GetHeight() != s.colour.GetHeight())
-        CreateTexture(int(s.colour.GetWidth()), int(s.colour.GetHeight()));
+    s.ForgetFrames();
+    FitTexture(s.colour.GetWidth(), s.colour.GetHeight());
     if (!s.opened) return true;
     s.colour.DecodeNext();
     s.alpha.DecodeNext();
@@ -265,16 +271,7 @@ bool CWebMTranslucentVideo::Load(const char* colourPath, const char* alphaPath) 
     std::memset(s.buffer.get(), 0, size_t(s.colour.GetWidth()) * size_t(s.colour.GetHeight()) * 4);
     ConvertVpxImageWithAlpha(s.buffer.get(), s.colour.GetFrame(), s.alpha.GetFrame());
     UploadFrame(s.buffer.get());
-    s.colour.GetCurrentTimes(s.currentTimeColour, s.currentDurationColour);
-    s.alpha.GetCurrentTimes(s.currentTimeAlpha, s.currentDurationAlpha);
-    if (s.async) {
-        s.colour.PeekNextNonZero(s.nextTimeColour, s.nextDurationColour);
-        s.alpha.PeekNextNonZero(s.nextTimeAlpha, s.nextDurationAlpha);
-        QueueTask();
-    } else {
-        s.colour.PeekNext(s.nextTimeColour, s.nextDurationColour);
-        s.alpha.PeekNext(s.nextTimeAlpha, s.nextDurationAlpha);
-    }
+    NoteFrameTimes();
     return true;
 }
 
@@ -300,43 +297,18 @@ void CWebMTranslucentVideo::QueueTask() {
     s.pendingTask = pool->Enqueue(s.task.get());
 }
 
-void CWebMTranslucentVideo::Close() {
-    WebMTranslucentState& s = *m_State;
-    if (!s.opened) return;
+void CWebMTranslucentVideo::CloseTracks() {
     EndTask(false);
-    s.colour.Close();
-    s.alpha.Close();
-    s.buffer.reset();
-    DropTexture();
-    s.opened = false;
-}
-
-void CWebMTranslucentVideo::Pause() { ++m_State->pauseCount; }
-
-void CWebMTranslucentVideo::Resume() {
-    if (m_State->pauseCount > 0) --m_State->pauseCount;
+    m_State->colour.Close();
+    m_State->alpha.Close();
 }
 
 void CWebMTranslucentVideo::Seek(uint32_t ms) {
     WebMTranslucentState& s = *m_State;
     if (!s.opened || int64_t(ms) >= s.colour.GetDuration()) return;
     s.position = ms;
-    s.currentTimeColour = s.currentTimeAlpha = s.nextTimeColour = s.nextTimeAlpha = -1;
-    s.currentDurationColour = s.currentDurationAlpha = s.nextDurationColour = s.nextDurationAlpha = 0;
+    s.ForgetFrames();
     s.ended = false;
-    UpdateFrame();
-}
-
-void CWebMTranslucentVideo::Draw(CRenderer& renderer, float x, float y, float width, float height,
-                                 const CColor& color) {
-    if (!m_State->opened) return;
-    DrawTexture(renderer, x, y, width, height, color);
-}
-
-void CWebMTranslucentVideo::Update() {
-    WebMTranslucentState& s = *m_State;
-    if (s.pauseCount != 0 || !s.opened) return;
-    s.position = uint32_t(s.position + FrameDelta());
     UpdateFrame();
 }
 
@@ -387,6 +359,11 @@ void CWebMTranslucentVideo::UpdateFrame() {
     const bool decoded = colourDecoded || alphaDecoded;
     if (!converted || decoded) ConvertVpxImageWithAlpha(s.buffer.get(), s.colour.GetFrame(), s.alpha.GetFrame());
     UploadFrame(s.buffer.get());
+    NoteFrameTimes();
+}
+
+void CWebMTranslucentVideo::NoteFrameTimes() {
+    WebMTranslucentState& s = *m_State;
     s.colour.GetCurrentTimes(s.currentTimeColour, s.currentDurationColour);
     s.alpha.GetCurrentTimes(s.currentTimeAlpha, s.currentDurationAlpha);
     if (s.async) {
@@ -407,11 +384,6 @@ int CWebMTranslucentVideo::GetWidth() {
 
 int CWebMTranslucentVideo::GetHeight() {
     return m_Surface ? m_Surface->GetHeight() : int(m_State->colour.GetHeight());
-}
-
-const uint8_t* CWebMTranslucentVideo::GetFrameBuffer() {
-    if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
-    return m_State->buffer.get();
 }
 
 }  // namespace kw::graphics

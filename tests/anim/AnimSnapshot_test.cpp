@@ -8,6 +8,8 @@
 #include "anim/clips/ClipsLoader.h"
 #include "anim/particles/ParticleSystem.h"
 #include "core/StringTable.h"
+#include "graphics/FontDeclarations.h"
+#include "graphics/FontManager.h"
 #include "graphics/ImageDecoders.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
@@ -57,12 +59,26 @@ protected:
         if (!fs::exists(stage / "properties" / "clips.bindump")) return;
         g_OldFolder = fs::current_path();
         fs::current_path(stage);
+        // Once per process: the texture manager's info made from the first
+        // declarations stays, so loading them again (a repeated run of the
+        // suite) would leave it pointing into freed data.
+        static bool loaded = false;
+        if (loaded) return;
+        loaded = true;
         g_DataReady = CTextureDeclarations::Instance().Load();
+        // Fonts before the clips, as the game loads them: text layers look
+        // their font up when a clip is made.
+        static kw::core::FontDeclarations fonts;
+        fonts.Load("properties/fonts.xml", nullptr);
+        if (!CTextureManager::Instance().IsInfoCreated())
+            CTextureManager::Instance().CreateTextureInfo(CTextureDeclarations::Instance());
+        kw::core::CFontManager::Instance().LoadAll(fonts.GetRoot(), nullptr);
         kw::core::StringTable::Instance().Load();
         CParticleDeclarations::Instance().Load();
         ClipsLoader::Instance().Load();
         g_DataReady = g_DataReady && ClipsLoader::Instance().FindClip("demo_modes") &&
-                      CParticleDeclarations::Instance().Find("smoke");
+                      CParticleDeclarations::Instance().Find("smoke") &&
+                      kw::core::CFontManager::Instance().FindFont("font_14");
     }
     static void TearDownTestSuite() {
         if (!g_OldFolder.empty()) fs::current_path(g_OldFolder);
@@ -149,6 +165,16 @@ TEST_F(AnimSnapshotTest, DemoClipAt750Ms) {
     EXPECT_LT(R(gem), 160);
     EXPECT_EQ(At(100, 100) & 0xFFFFFF, 0u) << "nothing outside the clip";
     EXPECT_GT(LitIn(602, 454, 682, 534), 200) << "the nested badge around (642, 494)";
+    // The yellow caption, centred in its 240 × 24 quad around (452, 504).
+    int yellow = 0;
+    for (int y = 492; y < 516; ++y)
+        for (int x = 332; x < 572; ++x) {
+            uint32_t c = At(x, y);
+            yellow += R(c) > 150 && G(c) > 150 && B(c) < 60;
+        }
+    EXPECT_GT(yellow, 150) << "the string-table caption in font_14";
+    EXPECT_EQ(LitIn(332, 492, 352, 516) + LitIn(552, 492, 572, 516), 0) << "a centred line leaves both ends empty";
+    EXPECT_EQ(LitIn(332, 516, 572, 530), 0) << "nothing below the caption's quad";
 }
 
 TEST_F(AnimSnapshotTest, DemoClipMirroredAndResized) {

@@ -211,8 +211,9 @@ TEST_F(Application, ReadsGameXmlAndLogsStartAndShutdownInOrderOnce) {
     EXPECT_EQ(WideToUtf8(app->GetProduct()), "TavoAppTest");
     EXPECT_EQ(WideToUtf8(app->GetWindowTitle()), "TavoAppTest 1.0.3");
     EXPECT_EQ(WideToUtf8(app->GetUserFolder()), g_Root + "/data/TestCo/TavoAppTest");
+    const int registrationsBefore = g_Layer.registrations;  // the layer is shared by every case of the process
     ASSERT_TRUE(app->Init());
-    EXPECT_EQ(g_Layer.registrations, 1);
+    EXPECT_EQ(g_Layer.registrations, registrationsBefore + 1);
     EXPECT_FALSE(service.onDemand) << "all_on_demand=\"false\" reaches the services";
     app->ChangeScreenMode(false, true, 1024, 768);
     int w = 0, h = 0;

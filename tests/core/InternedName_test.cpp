@@ -10,6 +10,17 @@ using kw::core::CStoredName;
 using kw::core::InternedName;
 using kw::core::InternName;
 
+namespace {
+
+// The name table lives for the whole process and never forgets a name, so a
+// case that needs a name not seen before makes a new one on every run.
+std::string FreshName(const char* base) {
+    static int counter = 0;
+    return std::string(base) + "_" + std::to_string(++counter);
+}
+
+}  // namespace
+
 TEST(InternedName, SameTextGivesSamePointerWhateverItsCachedHash) {
     CFixedString hashed("interned_same");
     hashed.ComputeHash();
@@ -23,9 +34,10 @@ TEST(InternedName, SameTextGivesSamePointerWhateverItsCachedHash) {
 }
 
 TEST(InternedName, NewNameEnteredOnceIntoTable) {
+    const std::string name = FreshName("table_growth_name");
     size_t before = CNameTable::Instance().GetCount();
-    InternedName first("table_growth_name");
-    InternedName again("table_growth_name");
+    InternedName first(name);
+    InternedName again(name);
     EXPECT_EQ(CNameTable::Instance().GetCount(), before + 1);
 }
 
@@ -44,14 +56,16 @@ TEST(InternedName, StoredCopyFitsItsLength) {
 }
 
 TEST(InternedName, CachedHashCopiedOrComputedOnFirstEquality) {
-    CFixedString hashed("hash_copied_name");
+    const std::string copiedName = FreshName("hash_copied_name");
+    CFixedString hashed(copiedName.c_str());
     hashed.ComputeHash();
     EXPECT_EQ(InternName(hashed)->GetCachedHash(), hashed.GetCachedHash());
 
-    const CStoredName* lazy = InternName(CFixedString("hash_lazy_name"));
+    const std::string lazyName = FreshName("hash_lazy_name");
+    const CStoredName* lazy = InternName(CFixedString(lazyName.c_str()));
     EXPECT_EQ(lazy->GetCachedHash(), 0);
-    CFixedString probe("hash_lazy_name");
-    EXPECT_TRUE(InternedName("hash_lazy_name").Equals(probe));
+    CFixedString probe(lazyName.c_str());
+    EXPECT_TRUE(InternedName(lazyName.c_str()).Equals(probe));
     EXPECT_EQ(lazy->GetCachedHash(), probe.GetCachedHash());
     EXPECT_NE(lazy->GetCachedHash(), 0);
 }

@@ -1,6 +1,9 @@
 // The widget factory's registry of element names.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -8,11 +11,15 @@ using kw::gui::CWidgetFactory;
 
 namespace {
 
+// The factory lives for the whole process and nothing leaves it: the names
+// the cases below add themselves, so the count can tell the standard ones.
+size_t g_OwnRegistrations = 0;
+
 TEST(WidgetFactory, StandardKindsAreExactlyTheFifteenNamesAndCaseMatters) {
     kw::gui::RegisterStandardWidgets();
     kw::gui::RegisterStandardWidgets();  // a second call changes nothing
     CWidgetFactory& f = CWidgetFactory::Instance();
-    EXPECT_EQ(f.GetCount(), 15u);
+    EXPECT_EQ(f.GetCount() - g_OwnRegistrations, 15u);
     for (const char* name : {"label_widget", "image_widget", "button_widget", "checkbox_widget", "scroll_widget",
                              "list_widget", "combobox_widget", "edit_widget", "slider_widget", "tab_widget",
                              "table_widget", "image_box_widget", "progress_bar_widget", "clip_widget", "flash_widget"})
@@ -24,12 +31,18 @@ TEST(WidgetFactory, StandardKindsAreExactlyTheFifteenNamesAndCaseMatters) {
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
     CWidgetFactory& f = CWidgetFactory::Instance();
-    int first = 0, second = 0;
-    EXPECT_TRUE(f.Register(CFixedString("aaa_test_widget"), [&] { ++first; return static_cast<kw::gui::CWidget*>(nullptr); }));
-    EXPECT_FALSE(f.Register(CFixedString("aaa_test_widget"), [&] { ++second; return static_cast<kw::gui::CWidget*>(nullptr); }));
-    f.Create(CFixedString("aaa_test_widget"));
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0);
+    // A name of its own on every run; the creators outlive the case, so
+    // they count into shared counters rather than into its locals.
+    static int run = 0;
+    const CFixedString name(("aaa_test_widget_" + std::to_string(++run)).c_str());
+    auto first = std::make_shared<int>(0), second = std::make_shared<int>(0);
+    const bool added = f.Register(name, [first] { ++*first; return static_cast<kw::gui::CWidget*>(nullptr); });
+    if (added) ++g_OwnRegistrations;
+    EXPECT_TRUE(added);
+    EXPECT_FALSE(f.Register(name, [second] { ++*second; return static_cast<kw::gui::CWidget*>(nullptr); }));
+    f.Create(name);
+    EXPECT_EQ(*first, 1);
+    EXPECT_EQ(*second, 0);
 }
 
 }  // namespace

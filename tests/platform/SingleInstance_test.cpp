@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Paths.h"
@@ -16,10 +18,13 @@ namespace {
 class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
+        // CTest runs every test in a process of its own and many at once:
+        // each process gets its own runtime folder, so no two share a lock
+        // or a socket. The name stays short for the socket path limit.
         const char* base = std::getenv("KW_TEST_TMP");
-        m_Folder = std::string(base ? base : "/tmp") + "/single_instance_run";
-        mkdir(std::string(base ? base : "/tmp").c_str(), 0700);
-        mkdir(m_Folder.c_str(), 0700);
+        m_Folder = std::string(base ? base : "/tmp") + "/si-" + std::to_string(getpid());
+        std::filesystem::remove_all(m_Folder);
+        std::filesystem::create_directories(m_Folder);
         chmod(m_Folder.c_str(), 0700);
         const char* old = std::getenv("XDG_RUNTIME_DIR");
         m_Old = old ? old : "";
@@ -31,6 +36,8 @@ protected:
             setenv("XDG_RUNTIME_DIR", m_Old.c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
     }
     std::string m_Folder, m_Old;
     bool m_HadOld = false;

@@ -428,7 +428,17 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
         for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
         return names;
     };
-    fs::path old = fs::current_path();
+    // The folder, the debug level and the tick source go back however the
+    // case ends: the cases after it in this process must not inherit them.
+    struct Restore {
+        fs::path folder = fs::current_path();
+        ~Restore() {
+            Audio().SetDebugLevel(0);
+            Audio().SetTickSource(nullptr);
+            std::error_code ignored;
+            fs::current_path(folder, ignored);
+        }
+    } restore;
     fs::current_path(dir);
     static uint32_t ticks = 1000;
     Audio().SetTickSource([] { return ticks; });
@@ -461,10 +471,6 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
     auto more = files();
     ASSERT_EQ(more.size(), 2u);  // the next letter
     EXPECT_NE(more[0], more[1]);
-
-    Audio().SetDebugLevel(0);
-    Audio().SetTickSource(nullptr);
-    fs::current_path(old);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "LoopbackMix.h"
 #include "SoundTestUtil.h"
 #include "sound/SoundFiles.h"
@@ -170,7 +172,11 @@ TEST_F(PoolTest, ReopenKeepsGainPauseAndPosition) {
     double playingAt = playing->GetPosition();
     double pausedAt = paused->GetPosition();
 
+    // A playing voice goes on by the time the device was away, which is
+    // however long the reopen takes on this machine.
+    const auto reopenStart = std::chrono::steady_clock::now();
     ReopenOpenAL();
+    const double away = std::chrono::duration<double>(std::chrono::steady_clock::now() - reopenStart).count();
 
     EXPECT_TRUE(kw::platform::HasAudioContext());
     EXPECT_FLOAT_EQ(playing->GetGain(), 0.5f);
@@ -178,7 +184,8 @@ TEST_F(PoolTest, ReopenKeepsGainPauseAndPosition) {
     EXPECT_EQ(paused->GetState(), COpenALVoice::Paused);
     EXPECT_TRUE(finished->IsStopped());
     // The queued buffers are not lost: both resume where they were.
-    EXPECT_NEAR(playing->GetPosition(), playingAt, 0.05);
+    EXPECT_GE(playing->GetPosition(), playingAt - 1e-4);
+    EXPECT_LE(playing->GetPosition(), playingAt + away + 1e-4);
     EXPECT_NEAR(paused->GetPosition(), pausedAt, 1e-3);
     auto mix = Mix(kRate / 4);
     // The paused stereo voice stays silent; the mono one sounds at its gain.
