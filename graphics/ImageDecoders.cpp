@@ -33,6 +33,20 @@ bool SizeAccepted(uint32_t width, uint32_t height) {
            uint64_t(width) * height <= kMaxImagePixels;
 }
 
+void StoreSize(int32_t* width, int32_t* height, uint32_t w, uint32_t h) {
+    if (width) *width = int32_t(w);
+    if (height) *height = int32_t(h);
+}
+
+// Hands the decoded pixels to out, freeing what it held.
+void Deliver(DecodedImage* out, uint32_t* pixels, uint32_t w, uint32_t h) {
+    out->Free();
+    out->width = int32_t(w);
+    out->height = int32_t(h);
+    out->pixels = pixels;
+    out->format = 3;
+}
+
 // Reads the whole file, runs the call on it and hands the buffer back.
 template <class F>
 bool WithFile(const char* path, F&& call) {
@@ -48,8 +62,16 @@ bool WithFile(const char* path, F&& call) {
 
 }  // namespace
 
-bool CImageDecoder::ReadInfoFromMemory(const uint8_t*, size_t, int32_t*, int32_t*) { return false; }
-bool CImageDecoder::DecodeFromMemory(const uint8_t*, size_t, DecodedImage*) { return false; }
+bool CImageDecoder::ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+    SetMemory(data, size);
+    return Run(true, width, height, nullptr);
+}
+
+bool CImageDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) {
+    SetMemory(data, size);
+    if (!out) return false;
+    return Run(false, nullptr, nullptr, out);
+}
 
 bool CImageDecoder::ReadInfo(const char* path, int32_t* width, int32_t* height) {
     return WithFile(path, [&](const uint8_t* d, size_t n) { return ReadInfoFromMemory(d, n, width, height); });
@@ -90,17 +112,6 @@ void PngRead(png_structp png, png_bytep dst, png_size_t count) {
 
 }  // namespace
 
-bool CPNGDecoder::ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-    SetMemory(data, size);
-    return Run(true, width, height, nullptr);
-}
-
-bool CPNGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) {
-    SetMemory(data, size);
-    if (!out) return false;
-    return Run(false, nullptr, nullptr, out);
-}
-
 bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) {
     m_Error[0] = 0;
     if (!m_Data) return false;
@@ -129,8 +140,7 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (!SizeAccepted(w, h)) png_error(png, "Image too large");
     if (infoOnly) {
-        if (width) *width = int32_t(w);
-        if (height) *height = int32_t(h);
+        StoreSize(width, height, w, h);
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
@@ -153,11 +163,7 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(rows);
 
-    out->Free();
-    out->width = int32_t(w);
-    out->height = int32_t(h);
-    out->pixels = pixels;
-    out->format = 3;
+    Deliver(out, pixels, w, h);
     return true;
 }
 
@@ -182,6 +188,14 @@ struct JpegSource {
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
     longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// A cleared compress or decompress struct whose errors jump to err.jump.
+template <class Info>
+void InitJpegErrors(Info& cinfo, JpegError& err) {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
 }
 
 void JpegInitSource(j_decompress_ptr) {}
@@ -217,25 +231,12 @@ void JpegTerm(j_decompress_ptr) {}
 
 }  // namespace
 
-bool CJPEGDecoder::ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-    SetMemory(data, size);
-    return Run(true, width, height, nullptr);
-}
-
-bool CJPEGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) {
-    SetMemory(data, size);
-    if (!out) return false;
-    return Run(false, nullptr, nullptr, out);
-}
-
 bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) {
     if (!m_Data) return false;
     jpeg_decompress_struct cinfo;
     JpegError err;
     JpegSource source;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = JpegErrorExit;
+    InitJpegErrors(cinfo, err);
     uint32_t* volatile pixels = nullptr;
     JSAMPLE* volatile row = nullptr;
     if (setjmp(err.jump)) {
@@ -274,8 +275,7 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
     }
     uint32_t w = cinfo.output_width, h = cinfo.output_height;
     if (infoOnly) {
-        if (width) *width = int32_t(w);
-        if (height) *height = int32_t(h);
+        StoreSize(width, height, w, h);
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
@@ -294,11 +294,7 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     std::free(row);
-    out->Free();
-    out->width = int32_t(w);
-    out->height = int32_t(h);
-    out->pixels = pixels;
-    out->format = 3;
+    Deliver(out, pixels, w, h);
     return true;
 }
 
@@ -343,9 +339,7 @@ bool WriteJpegFile(const char16_t* path, const uint32_t* pixels, int width, int 
     if (!file) return false;
     jpeg_compress_struct cinfo;
     JpegError err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = JpegErrorExit;
+    InitJpegErrors(cinfo, err);
     JSAMPLE* volatile row = nullptr;
     if (setjmp(err.jump)) {
         std::free(row);
@@ -477,9 +471,7 @@ bool EncodeJpeg(const uint32_t* argb, int width, int height, int quality, bool g
     if (!argb || width <= 0 || height <= 0) return false;
     jpeg_compress_struct cinfo;
     JpegError err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = JpegErrorExit;
+    InitJpegErrors(cinfo, err);
     unsigned char* volatile buffer = nullptr;
     unsigned long size = 0;
     std::vector<JSAMPLE> row(size_t(width) * 3);

@@ -50,6 +50,9 @@ protected:
         m_Position = 0;
     }
     size_t Position() const { return m_Position; }
+    // Reads the memory set before: only the size with infoOnly, else the
+    // pixels into out. The base reads no format.
+    virtual bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) { return false; }
 
     const uint8_t* m_Data = nullptr;
     size_t m_Size = 0;
@@ -60,13 +63,11 @@ protected:
 // channels are reduced to 8).
 class CPNGDecoder : public CImageDecoder {
 public:
-    bool ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) override;
-    bool DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) override;
     // The last library error message ("" when none).
     const char* GetError() const { return m_Error; }
 
 private:
-    bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out);
+    bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) override;
     char m_Error[256] = {};
 };
 
@@ -75,12 +76,8 @@ private:
 // not convert to RGB (CMYK) is refused. A truncated file decodes to its full
 // size (the source supplies an end marker).
 class CJPEGDecoder : public CImageDecoder {
-public:
-    bool ReadInfoFromMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height) override;
-    bool DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out) override;
-
 private:
-    bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out);
+    bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) override;
 };
 
 // Decoder chosen by the text after the last "." (".png" or ".jpg", any

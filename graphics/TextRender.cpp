@@ -21,7 +21,6 @@ namespace {
 
 const CColor kNoColor = CColor::FromArgb(0);
 
-
 }  // namespace
 
 // --- modules ------------------------------------------------------------------
@@ -415,17 +414,24 @@ void CTextRender::Walk() {
     for (int i = 0; i < m_ActiveCount; ++i) m_Active[i]->End(ctx);
 }
 
-bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, const CFont* font, const char16_t* text,
-                             const CRect& rect, TextFlags flags, int length, const CColor& textColor,
-                             const CColor& backgroundColor, const CColor& selectedTextColor,
-                             const CColor& selectionColor, int selectionStart, int selectionEnd) {
-    if (!ValidateArgs(font, text, flags, length)) return false;
+void CTextRender::StartContext(const CFont* font, const char16_t* text, int length, const CRect& rect,
+                               TextFlags flags) {
     m_Context = TextWalkContext();
     m_Context.font = font;
     m_Context.text = text;
     m_Context.length = length;
     m_Context.rect = &rect;
     m_Context.flags = flags;
+    m_Context.textColor = m_Context.backgroundColor = &kNoColor;
+    m_Context.selectedTextColor = m_Context.selectionColor = &kNoColor;
+}
+
+bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, const CFont* font, const char16_t* text,
+                             const CRect& rect, TextFlags flags, int length, const CColor& textColor,
+                             const CColor& backgroundColor, const CColor& selectedTextColor,
+                             const CColor& selectionColor, int selectionStart, int selectionEnd) {
+    if (!ValidateArgs(font, text, flags, length)) return false;
+    StartContext(font, text, length, rect, flags);
     m_Context.textColor = &textColor;
     m_Context.backgroundColor = &backgroundColor;
     m_Context.selectedTextColor = &selectedTextColor;
@@ -455,14 +461,7 @@ bool CTextRender::GetCharPosition(const CFont* font, const char16_t* text, const
         return true;
     }
     if (index < 0 || index >= length) return false;
-    m_Context = TextWalkContext();
-    m_Context.font = font;
-    m_Context.text = text;
-    m_Context.length = length;
-    m_Context.rect = &rect;
-    m_Context.flags = flags;
-    m_Context.textColor = m_Context.backgroundColor = &kNoColor;
-    m_Context.selectedTextColor = m_Context.selectionColor = &kNoColor;
+    StartContext(font, text, length, rect, flags);
     cell = CRect();
     m_CharPos->m_Result = &cell;
     m_CharPos->m_Target = unsigned(index);
@@ -475,14 +474,7 @@ bool CTextRender::GetCharPosition(const CFont* font, const char16_t* text, const
 bool CTextRender::HitTest(const CFont* font, const char16_t* text, const CRect& rect, TextFlags flags, int length,
                           const CPoint& point, bool exact, int& index, bool& leftHalf, bool& upperHalf) {
     if (!ValidateArgs(font, text, flags, length)) return false;
-    m_Context = TextWalkContext();
-    m_Context.font = font;
-    m_Context.text = text;
-    m_Context.length = length;
-    m_Context.rect = &rect;
-    m_Context.flags = flags;
-    m_Context.textColor = m_Context.backgroundColor = &kNoColor;
-    m_Context.selectedTextColor = m_Context.selectionColor = &kNoColor;
+    StartContext(font, text, length, rect, flags);
     index = -1;
     m_HitTester->m_BestDistance = 1000000;
     m_HitTester->m_Exact = exact;
@@ -500,14 +492,7 @@ bool CTextRender::GetTextSize(const CFont* font, const char16_t* text, const CRe
                               int length, CPoint& size) {
     flags |= kTextMeasure;
     if (!ValidateArgs(font, text, flags, length)) return false;
-    m_Context = TextWalkContext();
-    m_Context.font = font;
-    m_Context.text = text;
-    m_Context.length = length;
-    m_Context.rect = &rect;
-    m_Context.flags = flags;
-    m_Context.textColor = m_Context.backgroundColor = &kNoColor;
-    m_Context.selectedTextColor = m_Context.selectionColor = &kNoColor;
+    StartContext(font, text, length, rect, flags);
     size = CPoint();
     m_TextSize->m_Size = &size;
     ClearModules();

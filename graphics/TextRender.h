@@ -119,6 +119,8 @@ private:
     bool ValidateArgs(const CFont* font, const char16_t* text, TextFlags& flags, int& length);
     static bool ValidateAlignment(TextFlags& flags);
     static bool ValidateWrap(TextFlags& flags);
+    // A cleared context for the text, every colour transparent.
+    void StartContext(const CFont* font, const char16_t* text, int length, const CRect& rect, TextFlags flags);
     void ClearModules() { m_ActiveCount = 0; }
     void AddModule(WalkModule* module) { m_Active[m_ActiveCount++] = module; }
     void Walk();

@@ -72,12 +72,16 @@ bool CSurfaceList::CreateTexture(CTextureSurface* surface) {
     return true;
 }
 
-bool CSurfaceList::CopySurface(CTextureSurface* source, CTextureSurface* destination) {
-    if (!source || !destination) return false;
+namespace {
+
+// Gives destination the size, its own device texture and the pixels fill
+// writes from the source's; pixel copies made for it are freed again.
+template <class Fill>
+bool CopyPixels(CTextureSurface* source, CTextureSurface* destination, uint16_t width, uint16_t height, Fill&& fill) {
     destination->ReleaseTexture();
-    destination->SetSize(source->GetWidth(), source->GetHeight());
+    destination->SetSize(width, height);
     destination->SetFlags(source->GetFlags() & CTextureSurface::kFlagRenderTarget);
-    if (!CreateD3DTexture(destination)) return false;
+    if (!CSurfaceList::CreateD3DTexture(destination)) return false;
     bool destinationTemp = !destination->GetPixels();
     if (destinationTemp) destination->AllocPixels();
     bool sourceTemp = !source->GetPixels();
@@ -87,7 +91,7 @@ bool CSurfaceList::CopySurface(CTextureSurface* source, CTextureSurface* destina
     }
     bool ok = source->GetPixels() && destination->GetPixels();
     if (ok) {
-        std::memcpy(destination->GetPixels(), source->GetPixels(), size_t(source->GetWidth()) * source->GetHeight() * 4);
+        fill(source->GetPixels(), destination->GetPixels());
         ok = destination->Reupload();
     }
     if (sourceTemp) source->FreePixels();
@@ -95,26 +99,22 @@ bool CSurfaceList::CopySurface(CTextureSurface* source, CTextureSurface* destina
     return ok;
 }
 
+}  // namespace
+
+bool CSurfaceList::CopySurface(CTextureSurface* source, CTextureSurface* destination) {
+    if (!source || !destination) return false;
+    const uint16_t width = source->GetWidth(), height = source->GetHeight();
+    return CopyPixels(source, destination, width, height, [&](const uint32_t* src, uint32_t* dst) {
+        std::memcpy(dst, src, size_t(width) * height * 4);
+    });
+}
+
 bool CSurfaceList::CopyScaled(CTextureSurface* source, CTextureSurface* destination, uint16_t width, uint16_t height) {
     if (!source || !destination || width == 0 || height == 0) return false;
-    destination->ReleaseTexture();
-    destination->SetSize(width, height);
-    destination->SetFlags(source->GetFlags() & CTextureSurface::kFlagRenderTarget);
-    if (!CreateD3DTexture(destination)) return false;
-    bool destinationTemp = !destination->GetPixels();
-    if (destinationTemp) destination->AllocPixels();
-    bool sourceTemp = !source->GetPixels();
-    if (sourceTemp) {
-        source->AllocPixels();
-        source->ReadPixels();
-    }
-    bool ok = source->GetPixels() && destination->GetPixels();
-    if (ok) {
+    return CopyPixels(source, destination, width, height, [&](const uint32_t* src, uint32_t* dst) {
         int sw = source->GetWidth(), sh = source->GetHeight();
         float fy = float(sh) / float(height), fx = float(sw) / float(width);
         int bw = int(fx) > 0 ? int(fx) : 1, bh = int(fy) > 0 ? int(fy) : 1;
-        const uint32_t* src = source->GetPixels();
-        uint32_t* dst = destination->GetPixels();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 uint32_t sum[4] = {};
@@ -129,11 +129,7 @@ bool CSurfaceList::CopyScaled(CTextureSurface* source, CTextureSurface* destinat
                 for (int c = 0; c < 4; ++c) v |= (sum[c] / uint32_t(bw * bh)) << (8 * c);
                 dst[size_t(y) * width + size_t(x)] = v;
             }
-        ok = destination->Reupload();
-    }
-    if (sourceTemp) source->FreePixels();
-    if (destinationTemp) destination->FreePixels();
-    return ok;
+    });
 }
 
 // ---- CTextureManager ----

@@ -1,5 +1,7 @@
 #include "platform/GlRenderDevice.h"
 
+#include "platform/LockableTexture.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -95,10 +97,10 @@ namespace {
 
 using Shared = CGlRenderDevice::Shared;
 
-class CGlTexture : public IDeviceTexture {
+class CGlTexture : public CLockableTexture {
 public:
     CGlTexture(std::shared_ptr<Shared> shared, uint32_t w, uint32_t h, TextureFormat f, bool target)
-        : m_Shared(std::move(shared)), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {}
+        : CLockableTexture(w, h, f, target), m_Shared(std::move(shared)) {}
     ~CGlTexture() override {
         if (!m_Shared->Alive) return;
         if (m_Id && m_Shared->BoundUnit0 == m_Id) {
@@ -117,7 +119,7 @@ public:
         gl.BindTexture(GL_TEXTURE_2D, m_Id);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         if (IsDxtFormat(m_Format)) {
-            m_Bits.assign(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height), 0);
+            m_Bits.assign(LevelBytes(), 0);
             UploadCompressed();
         } else {
             gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(m_Width), GLsizei(m_Height), 0, GL_BGRA,
@@ -134,21 +136,13 @@ public:
         gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
         return gl.GetError() == GL_NO_ERROR;
     }
-    uint32_t GetWidth() const override { return m_Width; }
-    uint32_t GetHeight() const override { return m_Height; }
-    TextureFormat GetFormat() const override { return m_Format; }
-    bool IsRenderTarget() const override { return m_Target; }
     DeviceResult Lock(LockedRect& out) override {
-        if (m_Target || m_Locked || !m_Shared->Alive) return kDeviceInvalidCall;
-        m_Bits.resize(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height));
-        out.Pitch = int(TextureRowBytes(m_Format, m_Width));
-        out.Bits = m_Bits.data();
-        m_Locked = true;
-        return kDeviceOk;
+        if (!m_Shared->Alive) return kDeviceInvalidCall;
+        return CLockableTexture::Lock(out);
     }
     DeviceResult Unlock() override {
-        if (!m_Locked) return kDeviceInvalidCall;
-        m_Locked = false;
+        const DeviceResult r = CLockableTexture::Unlock();
+        if (r != kDeviceOk) return r;
         if (!m_Shared->Alive) return kDeviceLost;
         auto& gl = m_Shared->Gl;
         gl.ActiveTexture(GL_TEXTURE0);
@@ -189,13 +183,8 @@ private:
     }
 
     std::shared_ptr<Shared> m_Shared;
-    uint32_t m_Width, m_Height;
-    TextureFormat m_Format;
-    bool m_Target;
-    bool m_Locked = false;
     GLuint m_Id = 0;
     GLuint m_Fbo = 0;
-    std::vector<uint8_t> m_Bits;
 };
 
 class CGlPixelShader : public IDevicePixelShader {

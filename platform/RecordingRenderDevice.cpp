@@ -1,44 +1,24 @@
 #include "platform/RecordingRenderDevice.h"
 
+#include "platform/LockableTexture.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace kw::platform {
 
-class CRecordedTexture : public IDeviceTexture {
+class CRecordedTexture : public CLockableTexture {
 public:
     CRecordedTexture(std::shared_ptr<int> live, int id, uint32_t w, uint32_t h, TextureFormat f, bool target)
-        : m_Live(std::move(live)), m_Id(id), m_Width(w), m_Height(h), m_Format(f), m_Target(target) {
+        : CLockableTexture(w, h, f, target), m_Live(std::move(live)), m_Id(id) {
         ++*m_Live;
     }
     ~CRecordedTexture() override { --*m_Live; }
-    uint32_t GetWidth() const override { return m_Width; }
-    uint32_t GetHeight() const override { return m_Height; }
-    TextureFormat GetFormat() const override { return m_Format; }
-    bool IsRenderTarget() const override { return m_Target; }
-    DeviceResult Lock(LockedRect& out) override {
-        if (m_Target || m_Locked) return kDeviceInvalidCall;
-        m_Bits.resize(size_t(TextureRowBytes(m_Format, m_Width)) * TextureLockRows(m_Format, m_Height));
-        out.Pitch = int(TextureRowBytes(m_Format, m_Width));
-        out.Bits = m_Bits.data();
-        m_Locked = true;
-        return kDeviceOk;
-    }
-    DeviceResult Unlock() override {
-        if (!m_Locked) return kDeviceInvalidCall;
-        m_Locked = false;
-        return kDeviceOk;
-    }
     int Id() const { return m_Id; }
 
 private:
     std::shared_ptr<int> m_Live;
     int m_Id;
-    uint32_t m_Width, m_Height;
-    TextureFormat m_Format;
-    bool m_Target;
-    bool m_Locked = false;
-    std::vector<uint8_t> m_Bits;
 };
 
 namespace {

@@ -349,6 +349,13 @@ void CTextObject::SetFontByName(const CFixedString& name) {
     if (font) m_Font = font;
 }
 
+const CFixedString& CTextObject::GetFontName() const { return m_Font ? m_Font->GetName() : EmptyName(); }
+
+const CFixedString& CTextObject::GetBackgroundImageName() const {
+    if (m_Background && m_Background->GetDeclaration()) return m_Background->GetDeclaration()->name;
+    return EmptyName();
+}
+
 void CTextObject::SetBackgroundImageByName(const CFixedString& name) {
     m_Background = name.IsEmpty() ? nullptr : CTextureManager::Instance().GetImage(name);
 }

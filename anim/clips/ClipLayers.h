@@ -218,7 +218,10 @@ public:
     const std::u16string& GetText() const { return m_Text; }
     const std::string& GetTextId() const { return m_TextId; }
     kw::graphics::CFont* GetFont() const { return m_Font; }
+    // The font's or image's name; the shared empty name without one.
+    const CFixedString& GetFontName() const;
     kw::graphics::CDrawableImage* GetBackgroundImage() const { return m_Background; }
+    const CFixedString& GetBackgroundImageName() const;
     const CColor& GetBackgroundColor() const { return m_BackgroundColor; }
     const CRectF& GetBounds() const { return m_Bounds; }
     const CRectF& GetInsets() const { return m_Insets; }

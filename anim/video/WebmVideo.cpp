@@ -77,6 +77,16 @@ void CWebMVideo<State>::Close() {
 }
 
 template <class State>
+void CWebMVideo<State>::Seek(uint32_t ms) {
+    State& s = *m_State;
+    if (!s.opened || int64_t(ms) >= s.FirstTrack().GetDuration()) return;
+    s.position = ms;
+    s.ForgetFrames();
+    s.ended = false;
+    UpdateFrame();
+}
+
+template <class State>
 void CWebMVideo<State>::Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) {
     if (!m_State->opened) return;
     DrawTexture(renderer, x, y, width, height, color);
@@ -91,21 +101,33 @@ void CWebMVideo<State>::Update() {
 }
 
 template <class State>
+int CWebMVideo<State>::GetWidth() {
+    return m_Surface ? m_Surface->GetWidth() : int(m_State->FirstTrack().GetWidth());
+}
+
+template <class State>
+int CWebMVideo<State>::GetHeight() {
+    return m_Surface ? m_Surface->GetHeight() : int(m_State->FirstTrack().GetHeight());
+}
+
+template <class State>
 const uint8_t* CWebMVideo<State>::GetFrameBuffer() {
     if (m_State->pendingTask >= 0 && CThreadPool::Instance()) CThreadPool::Instance()->Wait(m_State->pendingTask);
     return m_State->buffer.get();
 }
 
 template <class State>
-bool CWebMVideo<State>::AllocateFrame(int64_t width, int64_t height) {
-    m_State->buffer.reset(AllocateBuffer(width, height));
+bool CWebMVideo<State>::AllocateFrame() {
+    WebMTrackReader& track = m_State->FirstTrack();
+    m_State->buffer.reset(AllocateBuffer(track.GetWidth(), track.GetHeight()));
     if (m_State->buffer) return true;
     std::printf("can't allocate buffer\n");
     return false;
 }
 
 template <class State>
-void CWebMVideo<State>::FitTexture(int64_t width, int64_t height) {
+void CWebMVideo<State>::FitTexture() {
+    const int64_t width = m_State->FirstTrack().GetWidth(), height = m_State->FirstTrack().GetHeight();
     if (!m_Surface || m_Surface->GetWidth() != width || m_Surface->GetHeight() != height)
         CreateTexture(int(width), int(height));
 }
@@ -128,7 +150,7 @@ bool CWebMOpaqueVideo::Load(const char* path) {
     WebMOpaqueState& s = *m_State;
     if (s.opened) Close();
     if (!s.track.Open(path)) return false;
-    if (!AllocateFrame(s.track.GetWidth(), s.track.GetHeight())) {
+    if (!AllocateFrame()) {
         s.track.Close();
         return false;
     }
@@ -138,7 +160,7 @@ bool CWebMOpaqueVideo::Load(const char* path) {
     s.position = 0;
     s.ended = false;
     s.ForgetFrames();
-    FitTexture(s.track.GetWidth(), s.track.GetHeight());
+    FitTexture();
     if (s.opened) {
         s.track.DecodeNext();
         ConvertVpxImage(s.buffer.get(), s.track.GetFrame());
@@ -171,15 +193,6 @@ void CWebMOpaqueVideo::QueueTask() {
 void CWebMOpaqueVideo::CloseTracks() {
     EndTask(false);
     m_State->track.Close();
-}
-
-void CWebMOpaqueVideo::Seek(uint32_t ms) {
-    WebMOpaqueState& s = *m_State;
-    if (!s.opened || int64_t(ms) >= s.track.GetDuration()) return;
-    s.position = ms;
-    s.ForgetFrames();
-    s.ended = false;
-    UpdateFrame();
 }
 
 void CWebMOpaqueVideo::UpdateFrame() {
@@ -220,12 +233,6 @@ void CWebMOpaqueVideo::UpdateFrame() {
     }
 }
 
-uint32_t CWebMOpaqueVideo::GetDuration() { return uint32_t(m_State->track.GetDuration()); }
-
-int CWebMOpaqueVideo::GetWidth() { return m_Surface ? m_Surface->GetWidth() : int(m_State->track.GetWidth()); }
-
-int CWebMOpaqueVideo::GetHeight() { return m_Surface ? m_Surface->GetHeight() : int(m_State->track.GetHeight()); }
-
 // --- CWebMTranslucentVideo ---
 
 CWebMTranslucentVideo::CWebMTranslucentVideo() {
@@ -257,12 +264,12 @@ bool CWebMTranslucentVideo::Load(const char* colourPath, const char* alphaPath) 
         std::printf("Video \"%s\" and alpha video \"%s\" has diffrent width or height\n", colourPath, alphaPath);
         return refuse();
     }
-    if (!AllocateFrame(s.colour.GetWidth(), s.colour.GetHeight())) return refuse();
+    if (!AllocateFrame()) return refuse();
     s.opened = s.colour.IsOpened() && s.alpha.IsOpened();
     s.position = 0;
     s.ended = false;
     s.ForgetFrames();
-    FitTexture(s.colour.GetWidth(), s.colour.GetHeight());
+    FitTexture();
     if (!s.opened) return true;
     s.colour.DecodeNext();
     s.alpha.DecodeNext();
@@ -301,15 +308,6 @@ void CWebMTranslucentVideo::CloseTracks() {
     EndTask(false);
     m_State->colour.Close();
     m_State->alpha.Close();
-}
-
-void CWebMTranslucentVideo::Seek(uint32_t ms) {
-    WebMTranslucentState& s = *m_State;
-    if (!s.opened || int64_t(ms) >= s.colour.GetDuration()) return;
-    s.position = ms;
-    s.ForgetFrames();
-    s.ended = false;
-    UpdateFrame();
 }
 
 void CWebMTranslucentVideo::UpdateFrame() {
@@ -374,16 +372,6 @@ void CWebMTranslucentVideo::NoteFrameTimes() {
         s.colour.PeekNext(s.nextTimeColour, s.nextDurationColour);
         s.alpha.PeekNext(s.nextTimeAlpha, s.nextDurationAlpha);
     }
-}
-
-uint32_t CWebMTranslucentVideo::GetDuration() { return uint32_t(m_State->colour.GetDuration()); }
-
-int CWebMTranslucentVideo::GetWidth() {
-    return m_Surface ? m_Surface->GetWidth() : int(m_State->colour.GetWidth());
-}
-
-int CWebMTranslucentVideo::GetHeight() {
-    return m_Surface ? m_Surface->GetHeight() : int(m_State->colour.GetHeight());
 }
 
 }  // namespace kw::graphics

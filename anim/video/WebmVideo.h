@@ -57,6 +57,8 @@ struct WebMOpaqueState : WebMPlayback {
     WebMTrackReader track;
     std::unique_ptr<CDecodeTask> task;
 
+    // The track that gives the size and the duration.
+    WebMTrackReader& FirstTrack() { return track; }
     // No frame is current or next.
     void ForgetFrames() {
         currentTime = nextTime = -1;
@@ -73,14 +75,15 @@ struct WebMTranslucentState : WebMPlayback {
     WebMTrackReader alpha;
     std::unique_ptr<CDecodeTaskTranslucent> task;
 
+    WebMTrackReader& FirstTrack() { return colour; }
     void ForgetFrames() {
         currentTimeColour = currentTimeAlpha = nextTimeColour = nextTimeAlpha = -1;
         currentDurationColour = currentDurationAlpha = nextDurationColour = nextDurationAlpha = 0;
     }
 };
 
-// What both kinds share over their state: pausing, the position clock,
-// drawing and closing.
+// What both kinds share over their state: pausing, seeking, the position
+// clock, drawing and closing.
 template <class State>
 class CWebMVideo : public CVideo {
 public:
@@ -90,9 +93,13 @@ public:
     void Resume() override {
         if (m_State->pauseCount > 0) --m_State->pauseCount;
     }
+    void Seek(uint32_t ms) override;
     void Draw(CRenderer& renderer, float x, float y, float width, float height, const CColor& color) override;
     void Update() override;
     uint32_t GetPosition() override { return m_State->position; }
+    uint32_t GetDuration() override { return uint32_t(m_State->FirstTrack().GetDuration()); }
+    int GetWidth() override;
+    int GetHeight() override;
     void SetLooping(bool loop) override { m_State->loop = loop; }
     const uint8_t* GetFrameBuffer() override;
 
@@ -107,11 +114,11 @@ protected:
     virtual void UpdateFrame() = 0;
     // Ends the pending task and closes the tracks.
     virtual void CloseTracks() = 0;
-    // The frame buffer for a width × height picture; false (logged) when it
+    // The frame buffer for the first track's picture; false (logged) when it
     // cannot be allocated.
-    bool AllocateFrame(int64_t width, int64_t height);
-    // A texture of that size unless the current one has it.
-    void FitTexture(int64_t width, int64_t height);
+    bool AllocateFrame();
+    // A texture of the first track's size unless the current one has it.
+    void FitTexture();
 
     std::unique_ptr<State> m_State;
 };
@@ -122,11 +129,6 @@ public:
     ~CWebMOpaqueVideo() override;
     // Opens the file and shows its first frame; false when it cannot.
     bool Load(const char* path);
-
-    void Seek(uint32_t ms) override;
-    uint32_t GetDuration() override;
-    int GetWidth() override;
-    int GetHeight() override;
 
     int64_t GetCurrentFrameTime() const { return m_State->currentTime; }
     int64_t GetNextFrameTime() const { return m_State->nextTime; }
@@ -146,11 +148,6 @@ public:
     CWebMTranslucentVideo();
     ~CWebMTranslucentVideo() override;
     bool Load(const char* colourPath, const char* alphaPath);
-
-    void Seek(uint32_t ms) override;
-    uint32_t GetDuration() override;
-    int GetWidth() override;
-    int GetHeight() override;
 
     WebMTrackReader& GetColourTrack() { return m_State->colour; }
     WebMTrackReader& GetAlphaTrack() { return m_State->alpha; }

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 kw::platform::CSteppedClock* g_Clock = nullptr;
-fs::path g_OldFolder;
 bool g_PackReady = false;
 
 void SetGameTime(int32_t ms) {
@@ -66,6 +65,12 @@ const char* kClips = R"(<?xml version="1.0"?>
       <kp t="1000" p="100 50" py="0 0 400 0 400 80 0 80" c="2147418112" itpl="true"/>
       <kp t="2000" p="100 50" py="0 0 400 0 400 80 0 80" c="-1" fl="1"/>
       <kp t="3000" p="100 50" py="0 0 400 0 400 80 0 80" c="16777215" fl="1"/>
+    </text>
+  </Clip>
+  <Clip id="framed" w="400" h="200">
+    <text id="t" ft="font_14" tx_fl="5266" bnd="0 0 200 30" tx="Framed" vis="true" bk="obj_frame" bk_c="-16776961"
+          ins="4 6 8 10">
+      <kp t="0" p="200 100" py="-100 -15 100 -15 100 15 -100 15" c="-1"/>
     </text>
   </Clip>
 </clips>)";
@@ -132,7 +137,8 @@ void ExpectBoxes(const std::vector<Box>& drawn, const std::vector<Box>& expected
 }
 
 // Opens <build>/bin/game.pack as the process's file layer and loads what a
-// text layer needs from it, in the game's order.
+// text layer needs from it, in the game's order. The process stays in the
+// bin folder, as the game does.
 void LoadPackOnce() {
     static bool done = false;
     if (done) return;
@@ -142,7 +148,6 @@ void LoadPackOnce() {
     kw::core::CTimeManager::Instance().Update();
     fs::path bin = fs::path(KW_BIN_DIR);
     if (!fs::exists(bin / "game.pack")) return;
-    g_OldFolder = fs::current_path();
     fs::current_path(bin);
     if (!kw::core::CGamePack::Instance().IsPackOpen("game.pack")) return;
     CTextureDeclarations& textures = CTextureDeclarations::Instance();
@@ -193,6 +198,8 @@ TEST_F(ClipTextLayerTest, LoadedTextFromTheStringTableKeepsFittingBounds) {
     CTextObject* layer = TextLayer(clip);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->GetFont(), Font("font_14"));
+    EXPECT_EQ(layer->GetFontName(), "font_14");
+    EXPECT_TRUE(layer->GetBackgroundImageName().IsEmpty());
     EXPECT_EQ(layer->GetTextId(), "$15");
     EXPECT_EQ(layer->GetText(), std::u16string(kw::core::StringTable::Instance().Get(15)));
     EXPECT_FALSE(layer->GetText().empty());
@@ -394,6 +401,62 @@ TEST_F(ClipTextLayerTest, Utf8TextIdBecomesWideTextWithEveryCyrillicGlyph) {
     ExpectBoxes(Draw(layer), expected, "cyrillic");
 }
 
+TEST_F(ClipTextLayerTest, TurnedLayerKeepsEveryGlyphCornerOnItsTurnedQuad) {
+    CFont* font = Font("font_24");
+    ASSERT_NE(font, nullptr);
+    CTextObject layer;
+    layer.SetFont(font);
+    layer.SetTextFlags(0x2 | 0x10 | 0x80 | 0x400);
+    layer.SetPosition({400, 300});
+    layer.SetQuad(CQuad::FromRect(-100, -40, 200, 80));
+    layer.SetBounds(CRectF(0, 0, 100, 40), false);  // drawn at twice its size
+    layer.SetAngle(0.6f);
+    layer.SetTextId("Turn");
+    ASSERT_EQ(layer.GetBounds(), CRectF(0, 0, 100, 40));
+    std::vector<Box> glyphs = ExpectedGlyphs(font, layer.GetText(), CRect(0, 0, 100, 40), layer.GetRenderFlags());
+    ASSERT_EQ(glyphs.size(), 4u);
+    m_Device->ClearLog();
+    layer.Draw(*m_Renderer);
+    std::vector<ScreenVertex> v = DrawnVertices();
+    ASSERT_EQ(v.size(), 6 * glyphs.size());
+    const LayerPlacement placement = layer.GetPlacement();
+    auto on = [&](float x, float y) { return placement.UnitToPoint({x / 100, y / 40}); };
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Box& b = glyphs[i];
+        const CVector2 corners[3] = {on(b.left, b.top), on(b.right, b.top), on(b.left, b.bottom)};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(v[6 * i + size_t(k)].x + 0.5f, corners[k].X, 0.02) << "glyph " << i << " corner " << k;
+            EXPECT_NEAR(v[6 * i + size_t(k)].y + 0.5f, corners[k].Y, 0.02) << "glyph " << i << " corner " << k;
+        }
+    }
+}
+
+TEST_F(ClipTextLayerTest, BackgroundSurroundsTheBoundsByItsInsetsBeneathTheText) {
+    SetGameTime(6000000);
+    CClip clip;
+    ASSERT_TRUE(clip.Load("framed"));
+    clip.SetPosition({200, 100});
+    CTextObject* layer = TextLayer(clip);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetBackgroundImage(), CTextureManager::Instance().GetImage("obj_frame"));
+    ASSERT_NE(layer->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(layer->GetBackgroundImageName(), "obj_frame");
+    ASSERT_EQ(layer->GetBounds(), CRectF(0, 0, 200, 30));
+    m_Device->ClearLog();
+    clip.Draw(*m_Renderer);
+    std::vector<ScreenVertex> v = DrawnVertices();
+    ASSERT_GE(v.size(), 6u);
+    // The frame first, in the background colour: bounds grown by left 4, top 6, right 8, bottom 10.
+    std::vector<ScreenVertex> frame(v.begin(), v.begin() + 6);
+    ExpectBoxes(DrawnBoxes(frame), {Box{100 - 4, 85 - 6, 300 + 8, 115 + 10}}, "frame");
+    for (const ScreenVertex& f : frame) EXPECT_EQ(f.diffuse, 0xFF0000FFu);
+    std::vector<Box> expected;
+    for (const Box& b : ExpectedGlyphs(layer->GetFont(), u"Framed", CRect(0, 0, 200, 30), layer->GetRenderFlags()))
+        expected.push_back(MapBox(b, layer->GetPlacement(), layer->GetBounds()));
+    ExpectBoxes(DrawnBoxes(std::vector<ScreenVertex>(v.begin() + 6, v.end())), expected, "text over the frame");
+    for (size_t i = 6; i < v.size(); ++i) EXPECT_EQ(v[i].diffuse, 0xFFFFFFFFu) << "the frame's colour is popped";
+}
+
 TEST_F(ClipTextLayerTest, EmptyBoundsDrawNothing) {
     CFont* font = Font("font_14");
     ASSERT_NE(font, nullptr);
@@ -408,6 +471,7 @@ TEST_F(ClipTextLayerTest, EmptyBoundsDrawNothing) {
     };
     for (const Case& t : cases) {
         CTextObject layer;
+        EXPECT_TRUE(layer.GetFontName().IsEmpty());
         layer.SetFont(font);
         layer.SetTextFlags(t.flags);
         layer.SetPosition({100, 100});
