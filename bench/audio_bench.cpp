@@ -1,11 +1,13 @@
 // Audio: Vorbis decode through our memory decoder against libvorbisfile on
 // the same file (real-time factor of each and their ratio), and the
-// streaming refill's CPU time with 64 voices playing (the refill pass of the
-// streaming thread, pumped here against the loopback device).
+// streaming CPU time with 64 voices playing against the loopback device:
+// the refill pass pumped by the benchmark, and the streaming thread's own
+// CPU time while it runs.
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Log.h"
@@ -124,26 +127,57 @@ void BM_DecodeVorbisfile(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeVorbisfile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// One iteration: one second of audio mixed in 20 ms passes, each followed
-// by the refill pass over 64 playing voices; the time is the refill's CPU time.
-void BM_StreamingRefill64Voices(benchmark::State& state) {
-    static bool started = [] {
+// The loopback audio with the pool in the given streaming mode; a pool of
+// the other mode is taken down first.
+COpenALPool* StartLoopbackPool(StreamingMode mode) {
+    static bool started = false;
+    static StreamingMode current = StreamingMode::Pumped;
+    if (started && current != mode) {
+        OpenALStop(true);
+        started = false;
+    }
+    if (!started) {
         g_Files.Add("bench.ogg", TestFile());
         SetSoundFileSource(&g_Files);
         kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::Loopback);
-        SetStreamingMode(StreamingMode::Pumped);
-        return OpenALStart(true);
-    }();
-    COpenALPool* pool = COpenALPool::Instance();
-    if (!started || !pool) {
-        state.SkipWithError("no loopback device");
-        return;
+        SetStreamingMode(mode);
+        current = mode;
+        started = OpenALStart(true);
     }
+    return started ? COpenALPool::Instance() : nullptr;
+}
+
+// 64 looping voices spread over the file; false (all released) when one
+// cannot be had.
+bool Start64Voices(COpenALPool* pool) {
     for (int i = 0; i < COpenALPool::kVoiceCount; ++i) {
         COpenALVoice* voice = pool->Acquire("bench.ogg");
+        if (!voice) {
+            for (int j = 0; j < COpenALPool::kVoiceCount; ++j) pool->Release(&pool->GetVoice(j));
+            return false;
+        }
         voice->SetLoop(true);
         voice->SetGain(1.0f / COpenALPool::kVoiceCount);
         voice->Seek(0.25 * i);
+    }
+    return true;
+}
+
+void Release64Voices(COpenALPool* pool) {
+    for (int i = 0; i < COpenALPool::kVoiceCount; ++i) pool->Release(&pool->GetVoice(i));
+}
+
+// One iteration: one second of audio mixed in 20 ms passes, each followed
+// by the refill pass over 64 playing voices; the time is the refill's CPU time.
+void BM_StreamingRefill64Voices(benchmark::State& state) {
+    COpenALPool* pool = StartLoopbackPool(StreamingMode::Pumped);
+    if (!pool) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    if (!Start64Voices(pool)) {
+        state.SkipWithError("fewer than 64 voices");
+        return;
     }
     std::vector<float> mix(882 * 2);
     for (auto _ : state) {
@@ -159,9 +193,39 @@ void BM_StreamingRefill64Voices(benchmark::State& state) {
     // CPU seconds of streaming per second of audio, as a share of one core.
     state.counters["core_share"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (int i = 0; i < COpenALPool::kVoiceCount; ++i) pool->Release(&pool->GetVoice(i));
+    Release64Voices(pool);
 }
 BENCHMARK(BM_StreamingRefill64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The streaming thread itself: one iteration is one second of real time in
+// which the loopback is mixed every 20 ms and the pool's own thread refills;
+// the time is the CPU time that thread measured for itself meanwhile.
+void BM_StreamingThread64Voices(benchmark::State& state) {
+    COpenALPool* pool = StartLoopbackPool(StreamingMode::Thread);
+    if (!pool) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    if (!Start64Voices(pool)) {
+        state.SkipWithError("fewer than 64 voices");
+        return;
+    }
+    std::vector<float> mix(882 * 2);
+    for (auto _ : state) {
+        const double before = pool->GetStreamingCpuSeconds();
+        auto next = std::chrono::steady_clock::now();
+        for (int pass = 0; pass < 50; ++pass) {
+            kw::platform::RenderAudioLoopback(mix.data(), 882);
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        state.SetIterationTime(pool->GetStreamingCpuSeconds() - before);
+    }
+    state.counters["core_share"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Release64Voices(pool);
+}
+BENCHMARK(BM_StreamingThread64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Keeps the real-time factors to print their ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {

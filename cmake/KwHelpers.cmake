@@ -21,6 +21,12 @@ function(kw_tests folder)
     target_compile_definitions(${target} PRIVATE
       KW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KW_BIN_DIR="${KW_BIN_DIR}")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Tests may read the built demo data (game.pack, baked fonts, videos).
+    foreach(data demo_data kw_videos)
+      if(TARGET ${data})
+        add_dependencies(${target} ${data})
+      endif()
+    endforeach()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       PROPERTIES ENVIRONMENT "KW_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp")

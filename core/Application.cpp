@@ -150,6 +150,7 @@ IGuiLayer* GetApplicationGuiLayer() { return g_GuiLayer; }
 RendererFactory GetApplicationRendererFactory() { return g_RendererFactory; }
 
 CApplication::CApplication() {
+    MarkMainThread();  // boxes asked for on other threads are only logged
     m_GuiLayer = g_GuiLayer;
     m_Renderer = g_RendererFactory ? g_RendererFactory() : nullptr;
     if (!m_Renderer) m_Renderer = std::make_unique<CNullRenderer>();

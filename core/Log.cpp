@@ -2,6 +2,9 @@
 
 #include <execinfo.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,8 +93,12 @@ void CLog::Close() {
 }
 
 namespace {
-bool g_BoxesSuppressed = true;
+std::atomic<bool> g_BoxesSuppressed{true};
 MessageBoxPresenter g_Presenter = nullptr;
+std::atomic<std::thread::id> g_MainThread{std::this_thread::get_id()};
+
+// A box is shown only from the main thread and only when not suppressed.
+bool MayPresentBox() { return IsMainThread() && !g_BoxesSuppressed.load(); }
 
 int PresentBox(const char* caption, const char* text) {
     if (g_Presenter) return g_Presenter(caption, text);
@@ -107,7 +114,7 @@ int ShowMessageBox(const char* caption, const char* text) {
     CLog& log = CLog::Instance();
     log.Print("message", 1, "caption: %s\nmessage: %s", caption, text);
     log.Flush();
-    if (g_BoxesSuppressed) return 0;
+    if (!MayPresentBox()) return 0;
     return PresentBox(caption, text);
 }
 
@@ -117,7 +124,7 @@ int ShowMessageBoxW(const char16_t* caption, const char16_t* text) {
     CLog& log = CLog::Instance();
     log.PrintW("message", 1, u"caption: %ls\nmessage: %ls", caption, text);
     log.Flush();
-    if (g_BoxesSuppressed) return 0;
+    if (!MayPresentBox()) return 0;
     return PresentBox(WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
 }
 
@@ -143,8 +150,10 @@ int ShowMessageBoxWF(const char16_t* caption, const char16_t* format, ...) {
 int ShowMessage(const char* text) { return ShowMessageBox("Message", text); }
 int ShowMessageW(const char16_t* text) { return ShowMessageBoxW(u"Message", text); }
 
-void SetMessageBoxesSuppressed(bool suppressed) { g_BoxesSuppressed = suppressed; }
-bool AreMessageBoxesSuppressed() { return g_BoxesSuppressed; }
+void SetMessageBoxesSuppressed(bool suppressed) { g_BoxesSuppressed.store(suppressed); }
+bool AreMessageBoxesSuppressed() { return g_BoxesSuppressed.load(); }
+void MarkMainThread() { g_MainThread.store(std::this_thread::get_id()); }
+bool IsMainThread() { return g_MainThread.load() == std::this_thread::get_id(); }
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_Presenter = presenter; }
 
 void ReportAssertion(const char* format, const char* file, int line, ...) {
@@ -169,7 +178,7 @@ void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ..
     CLog& log = CLog::Instance();
     log.PrintW("assert", 3, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
     log.Flush();
-    if (g_BoxesSuppressed) return;
+    if (!MayPresentBox()) return;
     std::string text = WideToUtf8(message) + "\nfile " + WideToUtf8(file) + " line " + std::to_string(line);
     PresentBox("Assertion failed", text.c_str());
     std::abort();

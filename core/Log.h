@@ -63,6 +63,12 @@ int ShowMessageW(const char16_t* text);
 void SetMessageBoxesSuppressed(bool suppressed);
 bool AreMessageBoxesSuppressed();
 
+// Boxes open only on the main thread; one asked for on another thread is
+// logged and not shown (result 0). The main thread is the one that loaded
+// the program until MarkMainThread names the calling thread instead.
+void MarkMainThread();
+bool IsMainThread();
+
 // How a shown box reaches the screen: set by the window layer; stderr when
 // none is set (no display).
 using MessageBoxPresenter = int (*)(const char* caption, const char* textUtf8);

@@ -47,7 +47,7 @@ private:
     size_t m_Count = 0;
 };
 
-struct Spec {
+struct FormatField {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0;
     int precision = -1;
@@ -60,31 +60,31 @@ size_t WideLength(const char16_t* s, int precision) {
     return n;
 }
 
-void PutPadded(Sink& out, const Spec& spec, const char16_t* s, size_t n) {
-    int pad = spec.width > static_cast<int>(n) ? spec.width - static_cast<int>(n) : 0;
-    if (!spec.left) out.Repeat(u' ', pad);
+void PutPadded(Sink& out, const FormatField& field, const char16_t* s, size_t n) {
+    int pad = field.width > static_cast<int>(n) ? field.width - static_cast<int>(n) : 0;
+    if (!field.left) out.Repeat(u' ', pad);
     out.Put(s, n);
-    if (spec.left) out.Repeat(u' ', pad);
+    if (field.left) out.Repeat(u' ', pad);
 }
 
 // The narrow printf conversion for snprintf: "%" flags width .precision length letter.
-std::string NarrowSpec(const Spec& spec, char letter, bool keepLength) {
+std::string NarrowFieldFormat(const FormatField& field, char letter, bool keepLength) {
     std::string f = "%";
-    if (spec.left) f += '-';
-    if (spec.plus) f += '+';
-    if (spec.space) f += ' ';
-    if (spec.alt) f += '#';
-    if (spec.zero) f += '0';
-    if (spec.width > 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += '.' + std::to_string(spec.precision);
-    if (keepLength) f += spec.length;
+    if (field.left) f += '-';
+    if (field.plus) f += '+';
+    if (field.space) f += ' ';
+    if (field.alt) f += '#';
+    if (field.zero) f += '0';
+    if (field.width > 0) f += std::to_string(field.width);
+    if (field.precision >= 0) f += '.' + std::to_string(field.precision);
+    if (keepLength) f += field.length;
     f += letter;
     return f;
 }
 
 template <class T>
-void PutNumber(Sink& out, const Spec& spec, char letter, bool keepLength, T value) {
-    std::string f = NarrowSpec(spec, letter, keepLength);
+void PutNumber(Sink& out, const FormatField& field, char letter, bool keepLength, T value) {
+    std::string f = NarrowFieldFormat(field, letter, keepLength);
     char small[128];
     int n = std::snprintf(small, sizeof small, f.c_str(), value);
     if (n < 0) return;
@@ -117,44 +117,44 @@ void Format(Sink& out, const char16_t* format, va_list* args) {
             continue;
         }
         ++p;
-        Spec spec;
+        FormatField field;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'+') spec.plus = true;
-            else if (*p == u' ') spec.space = true;
-            else if (*p == u'#') spec.alt = true;
-            else if (*p == u'0') spec.zero = true;
+            if (*p == u'-') field.left = true;
+            else if (*p == u'+') field.plus = true;
+            else if (*p == u' ') field.space = true;
+            else if (*p == u'#') field.alt = true;
+            else if (*p == u'0') field.zero = true;
             else break;
         }
         if (*p == u'*') {
             int w = va_arg(*args, int);
             ++p;
             if (w < 0) {
-                spec.left = true;
+                field.left = true;
                 w = w == INT32_MIN ? kMaxField : -w;
             }
-            spec.width = w > kMaxField ? kMaxField : w;
+            field.width = w > kMaxField ? kMaxField : w;
         } else {
-            spec.width = ReadNumber(p);
+            field.width = ReadNumber(p);
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 int prec = va_arg(*args, int);
                 ++p;
-                spec.precision = prec < 0 ? -1 : prec > kMaxField ? kMaxField : prec;
+                field.precision = prec < 0 ? -1 : prec > kMaxField ? kMaxField : prec;
             } else {
-                spec.precision = ReadNumber(p);
+                field.precision = ReadNumber(p);
             }
         }
         size_t len = 0;
         while ((*p == u'h' || *p == u'l' || *p == u'j' || *p == u'z' || *p == u't' || *p == u'L') && len < 2) {
-            spec.length[len++] = static_cast<char>(*p++);
+            field.length[len++] = static_cast<char>(*p++);
         }
         const char16_t letter = *p;
         if (!letter) break;  // the format ends inside a conversion
         ++p;
-        const std::string_view lenText(spec.length);
+        const std::string_view lenText(field.length);
         switch (letter) {
         case u'%':
             out.Put(u'%');
@@ -165,20 +165,20 @@ void Format(Sink& out, const char16_t* format, va_list* args) {
             if (lenText == "h" || letter == u'S') {
                 const char* s = va_arg(*args, const char*);
                 if (!s) s = "(null)";
-                size_t n = spec.precision < 0 ? std::strlen(s) : strnlen(s, static_cast<size_t>(spec.precision));
+                size_t n = field.precision < 0 ? std::strlen(s) : strnlen(s, static_cast<size_t>(field.precision));
                 std::u16string w = Utf8ToWide(std::string_view(s, n));
-                PutPadded(out, spec, w.data(), w.size());
+                PutPadded(out, field, w.data(), w.size());
             } else {
                 const char16_t* s = va_arg(*args, const char16_t*);
                 if (!s) s = u"(null)";
-                PutPadded(out, spec, s, WideLength(s, spec.precision));
+                PutPadded(out, field, s, WideLength(s, field.precision));
             }
             break;
         }
         case u'c':
         case u'C': {
             char16_t c = static_cast<char16_t>(va_arg(*args, int));
-            PutPadded(out, spec, &c, 1);
+            PutPadded(out, field, &c, 1);
             break;
         }
         case u'd':
@@ -190,21 +190,21 @@ void Format(Sink& out, const char16_t* format, va_list* args) {
             char l = static_cast<char>(letter);
             bool isSigned = letter == u'd' || letter == u'i';
             if (lenText == "ll" || lenText == "j" || lenText == "L") {
-                Spec s = spec;
+                FormatField s = field;
                 s.length[0] = s.length[1] = 'l';
                 s.length[2] = 0;
                 if (isSigned) PutNumber(out, s, l, true, va_arg(*args, long long));
                 else PutNumber(out, s, l, true, va_arg(*args, unsigned long long));
             } else if (lenText == "l" || lenText == "z" || lenText == "t") {
-                Spec s = spec;
+                FormatField s = field;
                 s.length[0] = 'l';
                 s.length[1] = 0;
                 if (isSigned) PutNumber(out, s, l, true, va_arg(*args, long));
                 else PutNumber(out, s, l, true, va_arg(*args, unsigned long));
             } else {
                 // "h" and "hh" narrow the promoted int; snprintf does that itself.
-                if (isSigned) PutNumber(out, spec, l, true, va_arg(*args, int));
-                else PutNumber(out, spec, l, true, va_arg(*args, unsigned int));
+                if (isSigned) PutNumber(out, field, l, true, va_arg(*args, int));
+                else PutNumber(out, field, l, true, va_arg(*args, unsigned int));
             }
             break;
         }
@@ -216,11 +216,11 @@ void Format(Sink& out, const char16_t* format, va_list* args) {
         case u'G':
         case u'a':
         case u'A':
-            if (lenText == "L") PutNumber(out, spec, static_cast<char>(letter), true, va_arg(*args, long double));
-            else PutNumber(out, spec, static_cast<char>(letter), false, va_arg(*args, double));
+            if (lenText == "L") PutNumber(out, field, static_cast<char>(letter), true, va_arg(*args, long double));
+            else PutNumber(out, field, static_cast<char>(letter), false, va_arg(*args, double));
             break;
         case u'p':
-            PutNumber(out, spec, 'p', false, va_arg(*args, void*));
+            PutNumber(out, field, 'p', false, va_arg(*args, void*));
             break;
         case u'n':
             (void)va_arg(*args, void*);  // never written through

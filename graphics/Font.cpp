@@ -186,7 +186,7 @@ struct FontXmlParser {
                     g.Width = static_cast<int16_t>(right - left);
                     g.Height = static_cast<int16_t>(bottom - top + (d->Version < 2 ? 1 : 0));
                 }
-                if (d->Texture && d->Texture->GetPartCount() != 1) d->TextureHasParts = true;
+                if (d->Texture && d->Texture->GetPartCount() > 1) d->TextureHasParts = true;
             } else if (NameIs(name, "Width")) {
                 d->m_Current.Advance = kw::core::TruncateToInt(std::atof(v));
             } else if (NameIs(name, "Code")) {

@@ -1,6 +1,7 @@
 #include "sound/AudioManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/TimeManager.h"
@@ -11,6 +12,10 @@ namespace kw::sound {
 namespace {
 
 float Clamp100(float v) { return v < 0 ? 0.0f : (v > 100 ? 100.0f : v); }
+
+// A key holds capacity - 1 characters; a longer name would be cut to a
+// prefix that may be another key, so it is never looked up.
+bool FitsKey(const char* name) { return std::strlen(name) < core::CFixedString::kCapacity; }
 
 }  // namespace
 
@@ -55,9 +60,13 @@ void CAudioManager::RegisterDeclarations(const CSoundDeclarations& declarations)
 }
 
 const CSoundType* CAudioManager::FindType(const char* name) const {
-    if (!name || !*name) return nullptr;
+    if (!name || !*name || !FitsKey(name)) return nullptr;
     auto it = m_Types.find(core::CFixedString(name));
     return it == m_Types.end() ? nullptr : &it->second;
+}
+
+void CAudioManager::TouchTypes() {
+    for (auto& [id, type] : m_Types) type.Touch();
 }
 
 CSoundType* CAudioManager::FindTypeMutable(const char* name) { return const_cast<CSoundType*>(FindType(name)); }
@@ -144,6 +153,7 @@ float CAudioManager::GetDeclaredVolume(int handle) const {
 }
 
 void CAudioManager::SetGroupVolume(const char* group, float volume) {
+    if (group && !FitsKey(group)) return;
     m_GroupVolumes[core::CFixedString(group ? group : "")] = Clamp100(volume);
     RefreshAll();
 }
@@ -153,6 +163,7 @@ float CAudioManager::GetGroupVolume(const core::CFixedStringBase<char>& group) c
 }
 
 float CAudioManager::GetGroupVolume(const char* group) const {
+    if (group && !FitsKey(group)) return 100.0f;
     auto it = m_GroupVolumes.find(core::CFixedString(group ? group : ""));
     return it == m_GroupVolumes.end() ? 100.0f : it->second;
 }
@@ -224,6 +235,7 @@ void CAudioManager::SetMasterVolume(float volume) {
 bool CAudioManager::HasSound(const char* name) const { return FindType(name) != nullptr; }
 
 bool CAudioManager::PauseGroup(const char* group, bool pause) {
+    if (group && !FitsKey(group)) return true;
     core::CFixedString key(group ? group : "");
     for (auto& [handle, sound] : m_Sounds) {
         if (sound.GetGroup() != key || sound.IsPaused() == pause) continue;
@@ -244,6 +256,7 @@ bool CAudioManager::StopByName(const char* name, int fadeMs) {
 }
 
 void CAudioManager::StopGroup(const char* group, int fadeMs) {
+    if (group && !FitsKey(group)) return;
     core::CFixedString key(group ? group : "");
     for (auto& [handle, sound] : m_Sounds)
         if (sound.GetGroup() == key) sound.Stop(static_cast<float>(fadeMs));

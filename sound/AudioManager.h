@@ -107,7 +107,10 @@ public:
     const char* GetTypeName(const CSoundType* type) const;
     // Plays left in the priority table for a priority (diagnostics, tests).
     int GetPriorityCount(int priority) const;
+    // Null for a name that is unknown or longer than an id can hold.
     const CSoundType* FindType(const char* name) const;
+    // Visits every sound type's hook; changes nothing.
+    void TouchTypes();
 
     // Sound statistics files "sound_stat_<letter>" every 5 s from debug level 3.
     void SetDebugLevel(int level) {

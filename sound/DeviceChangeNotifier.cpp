@@ -19,10 +19,11 @@ DeviceChangeNotifier& DeviceChangeNotifier::Instance() {
 
 void DeviceChangeNotifier::SetCallback(Callback callback) { m_Callback.store(callback); }
 
-void DeviceChangeNotifier::SetSources(NameSource names, ConnectedSource connected) {
+void DeviceChangeNotifier::SetSources(NameSource names, ConnectedSource connected, OpenSource open) {
     std::lock_guard lock(m_SourceLock);
     m_Names = std::move(names);
     m_Connected = std::move(connected);
+    m_Open = std::move(open);
 }
 
 std::string DeviceChangeNotifier::ReadName() {
@@ -35,13 +36,19 @@ bool DeviceChangeNotifier::ReadConnected() {
     return m_Connected ? m_Connected() : platform::IsAudioDeviceConnected();
 }
 
+bool DeviceChangeNotifier::ReadOpen() {
+    std::lock_guard lock(m_SourceLock);
+    return m_Open ? m_Open() : platform::HasAudioContext();
+}
+
 void DeviceChangeNotifier::Remember() { m_Last = ReadName(); }
 
 bool DeviceChangeNotifier::Poll() {
     std::string name = ReadName();
     bool changed = name != m_Last;
     if (changed) m_Last = name;
-    if (!changed && ReadConnected()) return false;
+    // Without a device the reopen is tried again on every poll.
+    if (!changed && ReadOpen() && ReadConnected()) return false;
     if (Callback callback = m_Callback.load()) {
         callback();
         return true;

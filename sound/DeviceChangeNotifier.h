@@ -3,7 +3,9 @@
 // of its own compares the default device name with the one it last saw
 // and asks the device layer whether the open device was lost; either calls
 // the callback (the pool's reopen). The default at start is remembered, so
-// the first poll reopens nothing. Tests replace the sources and poll by hand.
+// the first poll reopens nothing. While no device is open every poll calls
+// back too, so a device that comes back under the same name is taken up.
+// Tests replace the sources and poll by hand.
 
 #include <atomic>
 #include <condition_variable>
@@ -21,13 +23,15 @@ public:
     using NameSource = std::function<std::string()>;
     // False once the open device is lost.
     using ConnectedSource = std::function<bool()>;
+    // True while a device with a context is open.
+    using OpenSource = std::function<bool()>;
 
     // Created on first use, lives until the process ends.
     static DeviceChangeNotifier& Instance();
 
     void SetCallback(Callback callback);
     // Empty functions restore the device layer's sources.
-    void SetSources(NameSource names, ConnectedSource connected);
+    void SetSources(NameSource names, ConnectedSource connected, OpenSource open = nullptr);
     // Takes the current default as the known one (no callback).
     void Remember();
     const std::string& GetLastDefault() const { return m_Last; }
@@ -47,10 +51,12 @@ private:
     void ThreadProc();
     std::string ReadName();
     bool ReadConnected();
+    bool ReadOpen();
 
     std::mutex m_SourceLock;  // guards the sources and the callback
     NameSource m_Names;
     ConnectedSource m_Connected;
+    OpenSource m_Open;
     std::atomic<Callback> m_Callback{nullptr};
     std::string m_Last;  // watch thread only once it runs
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "core/Log.h"
@@ -51,28 +52,39 @@ bool CheckALError(const char* file, int line) {
     return false;
 }
 
-bool OpenALStart(bool withPool) {
-    bool ok = false;
+namespace {
+
+enum class DeviceWarning { Forced, Logged, Quiet };
+
+// Opens the selected device, its context and the listener.
+bool StartDevice(DeviceWarning warning) {
     if (!platform::OpenAudioDevice()) {
-        ShowNoDeviceWarning(withPool);
-    } else {
-        std::string error;
-        if (!platform::CreateAudioContext(error)) {
-            core::ShowMessageBoxF("OpenAL ALC error", "%s\nFile %s, line %i.", error.c_str(), __FILE__, __LINE__);
-        } else {
-            const ALfloat zero[3] = {0, 0, 0};
-            const ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
-            alListenerfv(AL_POSITION, zero);
-            alListenerfv(AL_VELOCITY, zero);
-            alListenerfv(AL_ORIENTATION, orientation);
-            KW_CHECK_AL();
-            ok = true;
-        }
+        if (warning != DeviceWarning::Quiet) ShowNoDeviceWarning(warning == DeviceWarning::Forced);
+        return false;
     }
+    std::string error;
+    if (!platform::CreateAudioContext(error)) {
+        if (warning != DeviceWarning::Quiet)
+            core::ShowMessageBoxF("OpenAL ALC error", "%s\nFile %s, line %i.", error.c_str(), __FILE__, __LINE__);
+        return false;
+    }
+    const ALfloat zero[3] = {0, 0, 0};
+    const ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
+    alListenerfv(AL_POSITION, zero);
+    alListenerfv(AL_VELOCITY, zero);
+    alListenerfv(AL_ORIENTATION, orientation);
+    KW_CHECK_AL();
+    return true;
+}
+
+}  // namespace
+
+bool OpenALStart(bool withPool) {
+    const bool ok = StartDevice(withPool ? DeviceWarning::Forced : DeviceWarning::Logged);
     if (withPool) {
         if (!g_Pool.load()) g_Pool.store(new COpenALPool(g_Mode.load()));
         DeviceChangeNotifier& watch = DeviceChangeNotifier::Instance();
-        watch.SetCallback(ReopenOpenAL);
+        watch.SetCallback([] { ReopenOpenAL(); });
         watch.Remember();
         if (g_Mode.load() == StreamingMode::Thread) watch.StartThread();
     }
@@ -87,13 +99,22 @@ void OpenALStop(bool withPool) {
     platform::CloseAudioDevice();
 }
 
-void ReopenOpenAL() {
+bool ReopenOpenAL() {
     COpenALPool* pool = g_Pool.load();
-    if (!pool) return;
+    if (!pool) return false;
+    // Without a device the watch tries again every second: those tries
+    // stay quiet, only the loss and the return are told.
+    const bool hadDevice = platform::HasAudioContext();
     pool->SuspendVoices();
     OpenALStop(false);
-    OpenALStart(false);
+    const bool ok = StartDevice(hadDevice ? DeviceWarning::Logged : DeviceWarning::Quiet);
     pool->RestoreVoices();
+    if (hadDevice && !ok)
+        core::CLog::Instance().Print("sound", 2, "no audio device after the change; trying again every second");
+    else if (!hadDevice && ok)
+        core::CLog::Instance().Print("sound", 1, "audio device is back: \"%s\"",
+                                     platform::GetDefaultAudioDeviceName().c_str());
+    return ok;
 }
 
 // --- voice -----------------------------------------------------------------
@@ -429,6 +450,9 @@ COpenALPool::~COpenALPool() {
 void COpenALPool::StreamingThreadProc() {
     while (!g_StopStreaming.load()) {
         RefillAll();
+        timespec cpu{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+            m_StreamingCpuNs.store(int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -30,9 +30,10 @@ bool OpenALStart(bool withPool);
 // Releases the context and closes the device; with the pool flag first
 // destroys the pool.
 void OpenALStop(bool withPool);
-// Moves every voice to the current default device near where it was.
-// Called by the device watch on its own thread.
-void ReopenOpenAL();
+// Moves every voice to the current default device near where it was;
+// true when a device is open afterwards. Called by the device watch on its
+// own thread, also while there is no device (quietly, until one comes back).
+bool ReopenOpenAL();
 
 // Error boxes "OpenAL ALC error" / "OpenAL error"; false when one was shown.
 bool CheckALCError(const char* file, int line);
@@ -125,6 +126,10 @@ public:
     void SuspendVoices();
     void RestoreVoices();
 
+    // CPU seconds the streaming thread has used so far, as it measured
+    // itself after its last pass; 0 in the pumped mode.
+    double GetStreamingCpuSeconds() const { return m_StreamingCpuNs.load() * 1e-9; }
+
 private:
     friend bool OpenALStart(bool);
     friend void OpenALStop(bool);
@@ -135,6 +140,7 @@ private:
     COpenALVoice m_Voices[kVoiceCount];
     std::recursive_mutex m_Lock;
     std::thread m_Thread;
+    std::atomic<int64_t> m_StreamingCpuNs{0};
 };
 
 }  // namespace kw::sound

@@ -111,6 +111,8 @@ public:
     void SetDelay(float ms) { m_Delay = ms; }
     float GetDelay() const { return m_Delay; }
     int GetMaxConcurrent() const { return m_MaxConcurrent; }
+    // A hook the manager visits every type with; does nothing.
+    void Touch() {}
 
 private:
     float Now() const;

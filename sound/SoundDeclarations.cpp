@@ -45,6 +45,7 @@ void OnXmlAttribute(void* user, core::XmlParseFrame*, int, const core::XmlSlice*
 }  // namespace
 
 void CSoundDeclarationsBuilder::OnElementStart(const char* name) {
+    m_Dropped = false;
     if (std::strcmp(name, "sound") == 0) {
         m_Records.emplace_back();
         m_Filling = true;
@@ -54,9 +55,19 @@ void CSoundDeclarationsBuilder::OnElementStart(const char* name) {
 }
 
 void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value) {
+    if (m_Dropped) return;  // the rest of a refused declaration
     if (m_Filling) {
         SoundDeclaration& record = m_Records.back();
         if (std::strcmp(name, "id") == 0) {
+            if (std::strlen(value) >= record.id.GetCapacity()) {
+                // Cut short it would be played under another sound's name.
+                core::CLog::Instance().Print("sound", 3, "sound id \"%.40s...\" is longer than %i characters; dropped",
+                                             value, record.id.GetCapacity() - 1);
+                m_Records.pop_back();
+                m_Filling = false;
+                m_Dropped = true;
+                return;
+            }
             AssignText(record.id, value);
         } else if (std::strcmp(name, "file") == 0) {
             std::string path(value);

@@ -43,6 +43,7 @@ private:
     std::vector<SoundDeclaration> m_Records;
     std::vector<uint32_t> m_GroupFlags;
     bool m_Filling = false;
+    bool m_Dropped = false;  // the element's declaration was refused
 };
 
 class CSoundDeclarations {

@@ -7,6 +7,7 @@
 #include "anim/clips/Clip.h"
 #include "anim/clips/ClipsLoader.h"
 #include "anim/particles/ParticleSystem.h"
+#include "core/GamePack.h"
 #include "core/StringTable.h"
 #include "graphics/FontDeclarations.h"
 #include "graphics/FontManager.h"
@@ -65,6 +66,9 @@ protected:
         static bool loaded = false;
         if (loaded) return;
         loaded = true;
+        // The expected pixels are those of the untranslated strings, whatever
+        // language the environment of the run (LANGUAGE, LC_ALL, LANG) asks for.
+        kw::core::CGamePack::Instance().SetLanguage(nullptr);
         g_DataReady = CTextureDeclarations::Instance().Load();
         // Fonts before the clips, as the game loads them: text layers look
         // their font up when a clip is made.

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CrashHandler.h"
@@ -47,8 +49,16 @@ int RunCrashProgram(const std::string& folder, const char* mode) {
         execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
         _exit(91);
     }
+    // A crash handler that deadlocks must fail the case, not hang it: the
+    // program gets a minute, then it is killed (a status no case expects).
     int status = 0;
+    for (int waited = 0; waited < 60000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << mode << ": the crash program did not end within a minute";
     return status;
 }
 

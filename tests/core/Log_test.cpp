@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFolder.h"
@@ -137,4 +138,30 @@ TEST_F(LogTest, AssertionReportsAreLoggedAsErrors) {
     EXPECT_NE(text.find("[assert][3]: assertion failed \"count 3\", file \"a.cpp\" line 12\n"), std::string::npos);
     EXPECT_NE(text.find("[assert][3]: assertion failed \"name x\", file \"b.cpp\" line 34\n"), std::string::npos);
     EXPECT_TRUE(g_Shown.empty());
+}
+
+TEST_F(LogTest, BoxFromAnotherThreadIsOnlyLoggedEvenWithBoxesOn) {
+    MarkMainThread();
+    OpenLog();
+    SetMessageBoxesSuppressed(false);
+    int results[2] = {-1, -1};
+    bool mainThread = true;
+    std::thread worker([&] {
+        mainThread = IsMainThread();
+        results[0] = ShowMessageBox("Warning", "from the watch");
+        results[1] = ShowMessageBoxW(u"Error", u"from the stream");
+    });
+    worker.join();
+    EXPECT_FALSE(mainThread);
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_TRUE(g_Shown.empty());
+    std::string text = Text();
+    EXPECT_NE(text.find("caption: Warning\nmessage: from the watch\n"), std::string::npos);
+    EXPECT_NE(text.find("caption: Error\nmessage: from the stream\n"), std::string::npos);
+    // The main thread still shows its boxes.
+    EXPECT_TRUE(IsMainThread());
+    EXPECT_EQ(ShowMessage("main"), 7);
+    ASSERT_EQ(g_Shown.size(), 1u);
+    EXPECT_EQ(g_Shown[0].second, "main");
 }

@@ -401,6 +401,33 @@ TEST_F(TextDrawTest, RefusedFlagsDrawNothing) {
     EXPECT_EQ(FlushedVertices(), 0u);
 }
 
+TEST_F(TextDrawTest, EmptyTextDrawsNothingWhateverIsEnabled) {
+    // Background, selection, underline and strikethrough all on: still no line to draw.
+    ASSERT_TRUE(m_Text.RenderText(*m_Renderer, m_Renderer->GetStateStack(), &m_Font.Font(), u"",
+                                  CRect(10, 20, 300, 50), kTextUnderline | kTextStrikethrough, 0, CColor(),
+                                  CColor::FromArgb(0xFF00FF00), CColor::FromArgb(0xFFFF0000),
+                                  CColor::FromArgb(0xFF0000FF), 0, 5));
+    EXPECT_EQ(FlushedVertices(), 0u);
+    EXPECT_TRUE(m_Device->Draws().empty());
+}
+
+TEST_F(TextDrawTest, BackgroundFillsOneQuadPerLineAtTheLineRectangle) {
+    const uint32_t background = 0xFF00FF00;
+    ASSERT_TRUE(m_Text.RenderText(*m_Renderer, m_Renderer->GetStateStack(), &m_Font.Font(), u"ab\ncde",
+                                  CRect(100, 200, 300, 50), kTextCenter, 0, CColor(), CColor::FromArgb(background),
+                                  CColor::FromArgb(0xFFFF0000), CColor::FromArgb(0), -1, -1));
+    std::vector<ScreenVertex> v = DrawnVertices();
+    size_t filled = 0;
+    for (const ScreenVertex& vertex : v) filled += vertex.diffuse == background;
+    ASSERT_EQ(filled, 2u * 6) << "one quad per line";
+    ASSERT_GE(v.size(), 2u * 6 + 5 * 6);
+    // The fills come first, under the glyphs: each spans its centred line's
+    // width and the cell height.
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(v[i].diffuse, background) << i;
+    EXPECT_EQ(Bounds(v, 0), CRectF(100 + (300 - 2 * S) / 2, 200, 2 * S, SyntheticFont::kCellHeight));
+    EXPECT_EQ(Bounds(v, 6), CRectF(100 + (300 - 3 * S) / 2, 200 + P, 3 * S, SyntheticFont::kCellHeight));
+}
+
 TEST_F(TextDrawTest, UnderlineAndStrikethroughLines) {
     ASSERT_TRUE(Draw(u"ab", CRect(10, 20, 300, 50), kTextUnderline | kTextStrikethrough, CColor::FromArgb(0), -1, -1));
     m_Renderer->Flush();

@@ -1,7 +1,8 @@
 // One line of the baked DejaVu font drawn through the renderer on the OpenGL
 // device (Mesa's software rasteriser, SDL's offscreen driver), read back and
 // compared with the glyphs of the texture composited where the layout's
-// GetCharPosition cells say. Skipped where no GL 3.3 context can be had.
+// GetCharPosition cells say. Skipped where no GL 3.3 context can be had or
+// the baked font is missing.
 
 #include "RendererTestSupport.h"
 #include "graphics/DrawableImage.h"
@@ -42,7 +43,8 @@ protected:
         const std::string base = std::string(KW_BIN_DIR) + "/../pack/fonts/dejavu_24";
         m_Xml = ReadFile(base + ".xml");
         m_Png = ReadFile(base + ".png");
-        ASSERT_FALSE(m_Xml.empty() || m_Png.empty()) << "baked font missing at " << base << " (target demo_fonts)";
+        if (m_Xml.empty() || m_Png.empty())
+            GTEST_SKIP() << "baked font missing at " << base << ".xml/.png; build the target demo_fonts";
 
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
         m_Window = SDL_CreateWindow("text", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,43 @@ const char* kDeclarations = R"(<?xml version="1.0"?>
   <sound id="missing" file="sounds/not_there.ogg"/>
 </sounds>
 )";
+
+// The file with every page's granule position cleared (-1) and its CRC
+// made anew: it decodes, but its length reads as 0.
+std::vector<uint8_t> WithoutGranules(std::vector<uint8_t> bytes) {
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && std::memcmp(&bytes[at], "OggS", 4) == 0) {
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > bytes.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+        const size_t size = 27 + segments + body;
+        if (at + size > bytes.size()) break;
+        for (int i = 6; i < 14; ++i) bytes[at + i] = 0xFF;
+        for (int i = 22; i < 26; ++i) bytes[at + i] = 0;
+        uint32_t crc = 0;  // Ogg's CRC-32: polynomial 0x04C11DB7, no reflection
+        for (size_t i = 0; i < size; ++i) {
+            crc ^= uint32_t(bytes[at + i]) << 24;
+            for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        at += size;
+    }
+    return bytes;
+}
+
+// Level of the mix over steps [from, to) of 20 ms into a linear fade from
+// full volume to 0 over fadeMs: each step sounds at the truncated volume
+// the update before it left.
+double FadeLevel(int fadeMs, int from, int to) {
+    double sum = 0;
+    for (int j = from; j < to; ++j) {
+        double v = std::trunc(100.0 * (1.0 - 20.0 * j / fadeMs) + 1e-3);
+        if (v < 0) v = 0;
+        sum += (v / 100) * (v / 100);
+    }
+    return g_FullLevel * std::sqrt(sum / (to - from));
+}
 
 int CaptureBox(const char* caption, const char* text) {
     g_BoxCaption = caption;
@@ -173,6 +211,34 @@ TEST_F(AudioTest, SixtyFifthSoundShowsTheMaximumBoxAndFails) {
     EXPECT_EQ(g_BoxText, "Total number of concurrently playing sounds exceeded allowed maximum (64).");
 }
 
+TEST_F(AudioTest, NameLongerThanAnIdIsNotFoundEvenWhenItsPrefixIsDeclared) {
+    const std::string id(87, 'n');  // the longest id there can be
+    const std::string xml = "<?xml version=\"1.0\"?><sounds><sound id=\"" + id +
+                            "\" file=\"sounds/blip.ogg\" group_template=\"" + id + "\"/></sounds>";
+    CSoundDeclarations declarations;
+    ASSERT_TRUE(declarations.LoadXml(xml.c_str(), xml.size()));
+    Audio().RegisterDeclarations(declarations);
+    ASSERT_TRUE(Audio().HasSound(id.c_str()));
+    const std::string longer = id + "x";
+    EXPECT_FALSE(Audio().HasSound(longer.c_str()));
+    EXPECT_EQ(Audio().FindType(longer.c_str()), nullptr);
+    EXPECT_EQ(Audio().Play(longer.c_str()), 0);
+    EXPECT_FALSE(Audio().SetTypeVolume(longer.c_str(), 10));
+    EXPECT_FLOAT_EQ(Audio().GetTypeVolume(id.c_str()), 100.0f);
+    // Group names likewise: the longer one is no group of its prefix.
+    Audio().SetGroupVolume(longer.c_str(), 10);
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume(id.c_str()), 100.0f);
+    Audio().SetGroupVolume(id.c_str(), 40);
+    EXPECT_FLOAT_EQ(Audio().GetGroupVolume(longer.c_str()), 100.0f);
+    int handle = Audio().Play(id.c_str());
+    ASSERT_GT(handle, 0);
+    Audio().StopGroup(longer.c_str());
+    Audio().PauseGroup(longer.c_str(), true);
+    auto mix = Run(40);
+    EXPECT_TRUE(Audio().IsPlaying(handle));
+    EXPECT_NEAR(MixRms(mix, 0, 256, mix.size() / 2), g_FullLevel * 0.4, g_FullLevel * 0.05);
+}
+
 TEST_F(AudioTest, UnknownNamesAndHandlesChangeNothing) {
     EXPECT_EQ(Audio().Play(""), 0);
     EXPECT_EQ(Audio().Play(static_cast<const char*>(nullptr)), 0);
@@ -265,6 +331,85 @@ TEST_F(AudioTest, FadeWithDelayAndNoDurationAppliesAtOnceWhenDue) {
     EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 30.0f);
     Run(200);
     EXPECT_FLOAT_EQ(Audio().GetVolume(handle), 30.0f);
+}
+
+TEST_F(AudioTest, VolumeFadeLowersTheGainInTheMixStepByStep) {
+    int handle = Audio().Play("loop");
+    ASSERT_GT(handle, 0);
+    Run(100);
+    Audio().SetVolume(handle, 0, 1000, 0);
+    double previous = g_FullLevel * 1.1;
+    for (int slice = 0; slice < 5; ++slice) {
+        auto mix = Run(200);
+        double level = MixRms(mix, 0, 0, mix.size() / 2);
+        EXPECT_NEAR(level, FadeLevel(1000, slice * 10, slice * 10 + 10), g_FullLevel * 0.03) << "slice " << slice;
+        EXPECT_LT(level, previous) << "slice " << slice;
+        previous = level;
+    }
+    auto mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 1024, mix.size() / 2), 1e-3);  // faded out, still there
+    EXPECT_TRUE(Audio().IsPlaying(handle));
+}
+
+TEST_F(AudioTest, StopWithFadeLowersTheGainInTheMixUntilTheSoundEnds) {
+    int handle = Audio().Play("loop");
+    ASSERT_GT(handle, 0);
+    Run(100);
+    Audio().Stop(handle, 400);
+    double previous = g_FullLevel * 1.1;
+    for (int slice = 0; slice < 4; ++slice) {
+        auto mix = Run(100);
+        double level = MixRms(mix, 0, 0, mix.size() / 2);
+        EXPECT_NEAR(level, FadeLevel(400, slice * 5, slice * 5 + 5), g_FullLevel * 0.03) << "slice " << slice;
+        EXPECT_LT(level, previous) << "slice " << slice;
+        previous = level;
+    }
+    MsUntilGone(handle, 200);
+    EXPECT_FALSE(Audio().IsPlaying(handle));
+    auto mix = Run(100);
+    EXPECT_LT(MixRms(mix, 0, 0, mix.size() / 2), 1e-4);
+}
+
+TEST_F(AudioTest, SoundOfZeroLengthNeverTakesItsPositionModuloZero) {
+    g_Files.Add("sounds/nolength.ogg", WithoutGranules(MakeOgg(kRate / 2, 1, kRate, 0.5)));
+    g_Files.Add("sounds/empty.ogg", MakeOgg(0, 1, kRate));
+    const char* xml = R"(<?xml version="1.0"?><sounds>
+        <sound id="nolength_loop" file="sounds/nolength.ogg" repeat="-1"/>
+        <sound id="empty_loop" file="sounds/empty.ogg" repeat="-1"/>
+        <sound id="empty" file="sounds/empty.ogg"/></sounds>)";
+    CSoundDeclarations declarations;
+    ASSERT_TRUE(declarations.LoadXml(xml, std::strlen(xml)));
+    Audio().RegisterDeclarations(declarations);
+
+    // Audio whose length reads as 0 loops with a position that only grows.
+    int looping = Audio().Play("nolength_loop");
+    ASSERT_GT(looping, 0);
+    EXPECT_EQ(Audio().GetSoundLength("nolength_loop"), 0.0);
+    auto mix = Run(700);
+    EXPECT_GT(MixRms(mix, 0, 4096, mix.size() / 2), g_FullLevel * 0.5);
+    double position = Audio().GetPosition(looping);
+    EXPECT_TRUE(std::isfinite(position));
+    EXPECT_GT(position, 600.0);
+
+    // Moved to another device, its place is not wrapped by the length either.
+    std::string name = "A";
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetSources([&] { return name; }, [] { return true; });
+    watch.Remember();
+    name = "B";
+    EXPECT_TRUE(watch.Poll());
+    Run(100);
+    EXPECT_TRUE(std::isfinite(Audio().GetPosition(looping)));
+    EXPECT_TRUE(Audio().IsPlaying(looping));
+
+    // A file without audio: length 0, position 0, once or looping.
+    for (const char* id : {"empty", "empty_loop"}) {
+        int handle = Audio().Play(id);
+        EXPECT_EQ(Audio().GetSoundLength(id), 0.0) << id;
+        EXPECT_EQ(Audio().GetPosition(handle), 0.0) << id;
+        Run(100);
+        EXPECT_EQ(Audio().GetPosition(handle), 0.0) << id;
+    }
 }
 
 TEST_F(AudioTest, StopAtOnceLeavesTheSoundUntilTheNextUpdate) {

@@ -11,6 +11,8 @@ namespace {
 
 std::string g_Name;
 bool g_Connected = true;
+bool g_Open = true;       // a device is open
+bool g_Available = true;  // the reopen finds one
 int g_Calls = 0;
 
 class WatchTest : public ::testing::Test {
@@ -18,9 +20,11 @@ protected:
     void SetUp() override {
         g_Name = "A";
         g_Connected = true;
+        g_Open = true;
+        g_Available = true;
         g_Calls = 0;
         auto& watch = DeviceChangeNotifier::Instance();
-        watch.SetSources([] { return g_Name; }, [] { return g_Connected; });
+        watch.SetSources([] { return g_Name; }, [] { return g_Connected; }, [] { return g_Open; });
         watch.SetCallback([] { ++g_Calls; });
         watch.Remember();
     }
@@ -64,6 +68,43 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"LostDeviceUnderTheSameName", {{"A", false, 1}, {"A", true, 1}}},
         WatchCase{"ChangeAndLossInOnePollCallOnce", {{"B", false, 1}, {"B", true, 1}}}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// The reopen of the fake device layer: a device opens when one is there.
+void Reopen() {
+    ++g_Calls;
+    g_Open = g_Available;
+}
+
+TEST_F(WatchTest, WithoutADeviceEveryPollRetriesUntilTheSameNamedDeviceComesBack) {
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetCallback(Reopen);
+    g_Open = false;  // started without a device, the default name unchanged
+    g_Available = false;
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_EQ(g_Calls, 2);
+    EXPECT_FALSE(g_Open);
+    g_Available = true;
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_TRUE(g_Open);
+    EXPECT_FALSE(watch.Poll());  // open again: back to watching for changes
+    EXPECT_EQ(g_Calls, 3);
+    EXPECT_EQ(watch.GetLastDefault(), "A");
+}
+
+TEST_F(WatchTest, LostDeviceThatCannotBeReopenedIsRetriedUnderTheSameName) {
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetCallback(Reopen);
+    g_Connected = false;
+    g_Available = false;
+    EXPECT_TRUE(watch.Poll());  // the loss
+    g_Connected = true;         // nothing open any more reports connected
+    EXPECT_TRUE(watch.Poll());
+    g_Available = true;
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_FALSE(watch.Poll());
+    EXPECT_EQ(g_Calls, 3);
+}
 
 TEST_F(WatchTest, DefaultAtStartIsRemembered) {
     EXPECT_EQ(DeviceChangeNotifier::Instance().GetLastDefault(), "A");

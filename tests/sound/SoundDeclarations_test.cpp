@@ -50,6 +50,27 @@ TEST_F(DeclarationsTest, XmlFieldsReachTheRecords) {
     EXPECT_EQ(r.groupFlags, 0u);
 }
 
+TEST_F(DeclarationsTest, OverLongIdDropsItsDeclarationInsteadOfCuttingIt) {
+    const std::string longest(87, 'k');
+    AddXml("<sound_group flags=\"load_on_demand\">\n"
+           "<sound id=\"" + longest + "x\" file=\"long.ogg\" volume=\"5\" flags=\"x\"/>\n"
+           "<sound id=\"" + longest + "\" file=\"fits.ogg\"/>\n"
+           "<sound file=\"first.ogg\" id=\"" + std::string(300, 'z') + "\" repeat=\"4\"/>\n"
+           "</sound_group>\n<sound id=\"after\" file=\"after.ogg\"/>\n");
+    CSoundDeclarations d;
+    ASSERT_TRUE(d.Load());
+    ASSERT_EQ(d.GetCount(), 2u);
+    SoundDeclaration fits = Record(d, 0);
+    EXPECT_EQ(std::string(fits.id.c_str()), longest);
+    EXPECT_STREQ(fits.file.c_str(), "fits.ogg");
+    EXPECT_FLOAT_EQ(fits.volume, 100.0f);  // nothing of the dropped one leaks in
+    EXPECT_EQ(fits.groupFlags, 1u);
+    SoundDeclaration after = Record(d, 1);
+    EXPECT_STREQ(after.id.c_str(), "after");
+    EXPECT_EQ(after.repeat, 1);
+    EXPECT_EQ(after.groupFlags, 0u);
+}
+
 TEST_F(DeclarationsTest, OmittedNumbersTakeTheSoundDefaults) {
     AddXml(R"(<sound id="a" file="a.ogg"/>)");
     CSoundDeclarations d;
