@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/Application.h"
-#include "core/FrameTimer.h"
 #include "core/Log.h"
 
 namespace {
@@ -35,55 +34,76 @@ void PrepareEnvironment() {
     kw::core::SetMessageBoxesSuppressed(true);
 }
 
-// One pass of the loop without the timer's wait: the loop's own work.
-void BM_FrameLoopCost(benchmark::State& state) {
+// An application with its window on the offscreen driver, ready to run
+// frames; null (and the state told why) when it cannot start.
+std::unique_ptr<kw::core::CApplication> StartApplication(benchmark::State& state) {
     PrepareEnvironment();
     auto app = std::make_unique<kw::core::CApplication>();
     app->SetSystemIntegration(std::make_unique<kw::core::CStandaloneApplicationWindows>(false));
     if (!app->Init()) {
         state.SkipWithError("no video driver");
-        return;
+        return nullptr;
     }
     app->ChangeScreenMode(false, true, 1024, 768);
-    kw::core::CStandaloneApplicationWindows* windows = app->GetStandaloneWindows();
-    for (auto _ : state) {
-        windows->PumpOneMessage();
-        app->Update();
-        app->Render();
-    }
+    return app;
+}
+
+// One pass of the loop as the message loop runs it.
+void RunPass(kw::core::CApplication& app, kw::core::CStandaloneApplicationWindows& windows) {
+    windows.PumpOneMessage();
+    app.Update();
+    app.Render();
+}
+
+// One pass of the loop without the timer's wait: the loop's own work.
+void BM_FrameLoopCost(benchmark::State& state) {
+    auto app = StartApplication(state);
+    if (!app) return;
+    kw::core::CStandaloneApplicationWindows& windows = *app->GetStandaloneWindows();
+    // The window's first events and the first frames are start-up, not the loop.
+    for (int i = 0; i < 100; ++i) RunPass(*app, windows);
+    for (auto _ : state) RunPass(*app, windows);
     state.SetItemsProcessed(state.iterations());
     app->Shutdown();
 }
-BENCHMARK(BM_FrameLoopCost)->Unit(benchmark::kMicrosecond);
+// Long enough for many thousand frames: the per-frame cost, not the start.
+BENCHMARK(BM_FrameLoopCost)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
-// Frame intervals at 60 frames per second: the timer's 16 ms period, the
-// mean and spread of the gaps between ticks as the main loop sees them.
+// Frame intervals of the application's own loop at 60 frames per second:
+// the timer's 16 ms period, the mean and spread of the gaps between the
+// passes (pump, update with its wait for the tick, render).
 void BM_FrameIntervals(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
+    auto app = StartApplication(state);
+    if (!app) return;
+    kw::core::CStandaloneApplicationWindows& windows = *app->GetStandaloneWindows();
+    app->SetFrameRate(60);
+    for (int i = 0; i < 10; ++i) RunPass(*app, windows);
     std::vector<double> gaps;
     for (auto _ : state) {
-        kw::core::CFrameTimer timer;
-        timer.Start(60);
         gaps.clear();
-        timer.WaitTick();
+        RunPass(*app, windows);
         Clock::time_point last = Clock::now();
         for (int i = 0; i < frames; ++i) {
-            timer.WaitTick();
+            RunPass(*app, windows);
             Clock::time_point now = Clock::now();
             gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
         }
-        timer.Stop();
     }
+    const double period = static_cast<double>(app->GetFrameTimer().GetPeriod());
+    app->SetFrameRate(0);
+    app->Shutdown();
+    if (gaps.empty()) return;
     double sum = 0, sq = 0;
     for (double g : gaps) {
         sum += g;
-        sq += (g - 16.0) * (g - 16.0);
+        sq += (g - period) * (g - period);
     }
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     double n = static_cast<double>(gaps.size());
-    state.counters["period_ms"] = 16.0;
+    state.counters["period_ms"] = period;
     state.counters["mean_ms"] = sum / n;
     state.counters["rms_dev_ms"] = std::sqrt(sq / n);
     state.counters["min_ms"] = sorted.front();

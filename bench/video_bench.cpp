@@ -7,6 +7,7 @@
 #include <libyuv/convert_argb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,7 @@ void BM_WebMOpaqueVideo1024(benchmark::State& state) {
     }
     video.SetLooping(true);
     int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         clock.Advance(40);
         time.Update();
@@ -61,13 +63,15 @@ void BM_WebMOpaqueVideo1024(benchmark::State& state) {
         benchmark::DoNotOptimize(video.GetFrameBuffer());
         ++frames;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetItemsProcessed(frames);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    // Wall-clock frames per second, as vpxdec's are measured; both are
+    // plain values, not rates over the benchmark's time.
+    const double fps = seconds > 0 ? double(frames) / seconds : 0.0;
+    state.counters["fps"] = fps;
     const double vpxdec = VpxdecFramesPerSecond();
     state.counters["vpxdec_fps"] = vpxdec;
-    // As a rate: frames over the elapsed time, over vpxdec's frame rate.
-    state.counters["vpxdec_ratio"] =
-        benchmark::Counter(vpxdec > 0 ? double(frames) / vpxdec : 0.0, benchmark::Counter::kIsRate);
+    state.counters["vpxdec_ratio"] = vpxdec > 0 ? fps / vpxdec : 0.0;
 }
 BENCHMARK(BM_WebMOpaqueVideo1024)->Unit(benchmark::kMillisecond)->Iterations(3 * kFrames);
 

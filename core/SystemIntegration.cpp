@@ -53,20 +53,30 @@ void CStandaloneApplicationWindows::ReadDisplayMode() {
     if (GetDesktopMode(mode)) m_DisplayMode = mode;
 }
 
+bool CStandaloneApplicationWindows::RegisterWindowClass() {
+    // The class of the system we mirror: here, a working video driver.
+    m_ClassRegistered = m_VideoOk;
+    return m_ClassRegistered;
+}
+
 bool CStandaloneApplicationWindows::Init() {
-    // The window class of the system we mirror: here, a working video driver.
-    if (!m_VideoOk) return false;
+    if (!RegisterWindowClass()) return false;
     for (int kind = 1; kind <= 7; ++kind)
         if (TheApplication) TheApplication->ConfigureInputKind(kind, false);
     return true;
 }
 
 void CStandaloneApplicationWindows::Shutdown() {
+    // Every running loop ends, whoever asked for the shutdown.
+    m_Closing = true;
     if (m_Window.Exists()) {
         m_Window.Destroy();
         CWindow::SetKeepDisplayOn(false);
+        m_ClassRegistered = false;
     }
-    m_SingleInstance.Release();
+    // The instance lock is kept until this object goes, after the
+    // application's last log line: a new instance must not truncate the log
+    // while this one still writes it.
 }
 
 bool CStandaloneApplicationWindows::CheckSingleInstance() {
@@ -97,6 +107,7 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
         y = areaH / 2 + areaY - frame.Height / 2 + top;
     }
     bool ok;
+    const uint32_t style = GetWindowStyle(fullscreen);
     if (m_Window.Exists()) {
         IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
         bool move = renderer && renderer->IsFullscreen() && !fullscreen;
@@ -105,7 +116,7 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
         std::string title = TheApplication ? WideToUtf8(TheApplication->GetWindowTitle()) : std::string();
         IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
         if (renderer && renderer->NeedsOpenGLWindow()) m_Window.SetOpenGL(true);
-        ok = m_Window.Create(title.c_str(), x, y, width, height, fullscreen, m_Resizable);
+        ok = m_Window.Create(title.c_str(), x, y, width, height, style);
         if (ok) m_Thumbnail.Attach(nullptr, &m_Window, u"IDI_MAIN_ICON");
     }
     if (!ok) return false;
@@ -131,6 +142,14 @@ void CStandaloneApplicationWindows::DefaultProcessing() {
     r.result = 0;
     if (r.window != GetWindowHandle() || !r.window) return;
     switch (r.message) {
+    // Alt pressed and released alone asks for the window menu, as the system
+    // we mirror does; the application swallows that command.
+    case WM_SYSKEYDOWN:
+    case WM_KEYDOWN: m_AltAlone = r.wParam == VK_MENU; break;
+    case WM_SYSKEYUP:
+        if (r.wParam == VK_MENU && m_AltAlone) PostMessage(WM_SYSCOMMAND, SC_KEYMENU, 0);
+        m_AltAlone = false;
+        break;
     case WM_SYSCOMMAND:
         switch (r.wParam & 0xFFF0) {
         case SC_RESTORE: m_Window.Restore(); break;

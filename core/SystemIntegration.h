@@ -132,6 +132,12 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetMessageDepth() const { return m_Depth; }
     void ReadDisplayMode();
+    // The main window's style (WS_*) for full screen or windowed.
+    uint32_t GetWindowStyle(bool fullscreen) const { return platform::MainWindowStyle(fullscreen, m_Resizable); }
+    // Records the main window's class; Init calls it. False without video.
+    bool RegisterWindowClass();
+    // "KWMainWindow" once registered, "" before.
+    const char* GetWindowClassName() const { return m_ClassRegistered ? "KWMainWindow" : ""; }
     // The mouse keeps reporting to the main window while set.
     void SetMouseCapture(bool capture) { m_Window.SetMouseCapture(capture); }
     void ClipCursor(const CRect* clientRect);
@@ -153,6 +159,8 @@ private:
     bool m_CursorShown = true;
     bool m_Resizable = false;
     bool m_VideoOk = false;
+    bool m_ClassRegistered = false;
+    bool m_AltAlone = false;
     SMessageRecord m_Records[kMaxMessageDepth];
     SMessageRecord m_Overflow;
     int m_Depth = 0;

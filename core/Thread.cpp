@@ -3,12 +3,17 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/CrashHandler.h"
+
 namespace kw::mt {
 
 bool Thread::Start(Function function, void* argument) {
     if (m_Started || !function) return false;
     try {
-        m_Thread = std::thread([function, argument] { function(argument); });
+        m_Thread = std::thread([function, argument] {
+            kw::platform::InstallCrashAltStackForThread();
+            function(argument);
+        });
     } catch (const std::system_error&) {
         return false;
     }

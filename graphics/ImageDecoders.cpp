@@ -268,8 +268,15 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
     constexpr int kComponents = 3;
     cinfo.out_color_space = JCS_RGB;
 #endif
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != kComponents || !SizeAccepted(cinfo.output_width, cinfo.output_height)) {
+    // Only gray and three-component pictures convert to RGB; CMYK and YCCK
+    // are refused here already, before any decoding.
+    const bool convertible = (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE) ||
+                             (cinfo.num_components == 3 &&
+                              (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB));
+    // The output size and components without starting the decompressor.
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!convertible || cinfo.output_components != kComponents ||
+        !SizeAccepted(cinfo.output_width, cinfo.output_height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -278,6 +285,11 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
         StoreSize(width, height, w, h);
         jpeg_destroy_decompress(&cinfo);
         return true;
+    }
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != w || cinfo.output_height != h || cinfo.output_components != kComponents) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
     }
     pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
     if (kComponents == 3) row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));

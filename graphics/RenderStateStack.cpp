@@ -13,11 +13,13 @@ constexpr int kMaxEdges = 30;
 
 void LogOverflow(const char* what) { kw::core::CLog::Instance().Print("renderer", 1, "%s", what); }
 
-// Pushes onto a fixed stack; refuses (and logs) when it is full.
+// Pushes onto a fixed stack; refuses (and logs) when it is full. A refused
+// push is counted so that its pop leaves the entries below alone.
 template <class T>
-bool PushCopy(T* stack, int& top, const char* what) {
+bool PushCopy(T* stack, int& top, int& refused, const char* what) {
     if (top + 1 >= CRenderStateStack::kDepth) {
         LogOverflow(what);
+        ++refused;
         return false;
     }
     stack[top + 1] = stack[top];
@@ -25,8 +27,13 @@ bool PushCopy(T* stack, int& top, const char* what) {
     return true;
 }
 
-// Pops, keeping the last entry: a frame always has one.
-bool PopKeepBase(int& top, const char* what) {
+// Pops, keeping the last entry: a frame always has one. The pop of a
+// refused push does nothing.
+bool PopKeepBase(int& top, int& refused, const char* what) {
+    if (refused > 0) {
+        --refused;
+        return false;
+    }
     if (top <= 0) {
         LogOverflow(what);
         return false;
@@ -131,6 +138,7 @@ CRenderStateStack::CRenderStateStack() { Reset(); }
 
 void CRenderStateStack::Reset() {
     m_TransformTop = m_ColorTop = m_ClipTop = m_BlendTop = m_ShaderTop = -1;
+    m_TransformRefused = m_ColorRefused = m_ClipRefused = m_BlendRefused = m_ShaderRefused = 0;
     m_Transforms[++m_TransformTop].SetIdentity();
     m_Colors[++m_ColorTop] = CColor::FromRgba(255, 255, 255, 255);
     m_Blends[++m_BlendTop] = BlendNormal;
@@ -141,28 +149,35 @@ void CRenderStateStack::PushState() {
     PushTransform();
     PushColor();
     PushBlendMode();
-    if (m_ClipTop >= 0) PushCopy(m_Clips, m_ClipTop, "clip stack overflow");
-    PushCopy(m_Shaders, m_ShaderTop, "pixel shader stack overflow");
+    if (m_ClipTop >= 0) PushCopy(m_Clips, m_ClipTop, m_ClipRefused, "clip stack overflow");
+    PushCopy(m_Shaders, m_ShaderTop, m_ShaderRefused, "pixel shader stack overflow");
 }
 
 void CRenderStateStack::PopState() {
     PopTransform();
     PopColor();
     PopBlendMode();
-    if (m_ClipTop >= 0) --m_ClipTop;
-    PopKeepBase(m_ShaderTop, "pixel shader stack underflow");
+    if (m_ClipRefused > 0) --m_ClipRefused;
+    else if (m_ClipTop >= 0) --m_ClipTop;
+    PopKeepBase(m_ShaderTop, m_ShaderRefused, "pixel shader stack underflow");
 }
 
 void CRenderStateStack::MultiplyTransform(const Matrix3& m) {
     m_Transforms[m_TransformTop] = m.Multiply(m_Transforms[m_TransformTop]);
 }
 
-void CRenderStateStack::PushTransform() { PushCopy(m_Transforms, m_TransformTop, "transform stack overflow"); }
-void CRenderStateStack::PopTransform() { PopKeepBase(m_TransformTop, "transform stack underflow"); }
-void CRenderStateStack::PushColor() { PushCopy(m_Colors, m_ColorTop, "colour stack overflow"); }
-void CRenderStateStack::PopColor() { PopKeepBase(m_ColorTop, "colour stack underflow"); }
-void CRenderStateStack::PushBlendMode() { PushCopy(m_Blends, m_BlendTop, "blend mode stack overflow"); }
-void CRenderStateStack::PopBlendMode() { PopKeepBase(m_BlendTop, "blend mode stack underflow"); }
+void CRenderStateStack::PushTransform() {
+    PushCopy(m_Transforms, m_TransformTop, m_TransformRefused, "transform stack overflow");
+}
+void CRenderStateStack::PopTransform() {
+    PopKeepBase(m_TransformTop, m_TransformRefused, "transform stack underflow");
+}
+void CRenderStateStack::PushColor() { PushCopy(m_Colors, m_ColorTop, m_ColorRefused, "colour stack overflow"); }
+void CRenderStateStack::PopColor() { PopKeepBase(m_ColorTop, m_ColorRefused, "colour stack underflow"); }
+void CRenderStateStack::PushBlendMode() {
+    PushCopy(m_Blends, m_BlendTop, m_BlendRefused, "blend mode stack overflow");
+}
+void CRenderStateStack::PopBlendMode() { PopKeepBase(m_BlendTop, m_BlendRefused, "blend mode stack underflow"); }
 
 void CRenderStateStack::SetViewport(const CVector2& scale, const CVector2& offset) {
     m_Viewport = Matrix3::MakeScale(scale.X, scale.Y).Multiply(Matrix3::MakeTranslation(offset.X, offset.Y));
@@ -242,6 +257,48 @@ void CRenderStateStack::TransformVertices(ScreenVertex* vertices, int& count, bo
     }
 }
 
+namespace {
+
+// A line is clipped as the flat triangle (A, B, B); the points left lie on
+// the segment, and their extremes along it are the visible part.
+void ClipLine(const CVector2* clip, int clipCount, ScreenVertex* v, int& count) {
+    const CVector2 a(v[0].x, v[0].y), b(v[1].x, v[1].y);
+    const CVector2 tri[3] = {a, b, b};
+    CVector2 result[kWorkPoints];
+    int k = IntersectConvexPolygons(clip, clipCount, tri, 3, result, kWorkPoints);
+    if (k < 1) {
+        count = 0;
+        return;
+    }
+    const float dx = b.X - a.X, dy = b.Y - a.Y, length2 = dx * dx + dy * dy;
+    if (!(length2 > 0.0f)) return;  // a point inside: kept as it is
+    float t0 = 1.0f, t1 = 0.0f;
+    for (int i = 0; i < k; ++i) {
+        float t = kw::core::Clamp(((result[i].X - a.X) * dx + (result[i].Y - a.Y) * dy) / length2, 0.0f, 1.0f);
+        t0 = std::fmin(t0, t);
+        t1 = std::fmax(t1, t);
+    }
+    // Less than a thousandth of a pixel left: the line only touches the region.
+    if ((t1 - t0) * (t1 - t0) * length2 < 1e-6f) {
+        count = 0;
+        return;
+    }
+    const ScreenVertex from = v[0], to = v[1];
+    auto at = [&](float t) {
+        ScreenVertex r = from;
+        r.x = a.X + dx * t;
+        r.y = a.Y + dy * t;
+        r.u = from.u + (to.u - from.u) * t;
+        r.v = from.v + (to.v - from.v) * t;
+        return r;
+    };
+    v[0] = at(t0);
+    v[1] = at(t1);
+    count = 2;
+}
+
+}  // namespace
+
 void CRenderStateStack::ClipVertices(ScreenVertex* vertices, int& count, const VertexSink& sink) {
     if (m_ClipTop < 0) return;
     const CPolygon& region = m_Clips[m_ClipTop];
@@ -277,13 +334,13 @@ void CRenderStateStack::ClipVertices(ScreenVertex* vertices, int& count, const V
             }
         }
     }
-    // General path: every triangle clipped by the region and fanned again.
-    if (count == 2) {
-        vertices[2] = vertices[1];
-        count = 3;
-    }
     CVector2 clip[CPolygon::kMaxPoints];
     for (int i = 0; i < region.GetCount(); ++i) clip[i] = region.GetPoint(i);
+    if (count == 2) {
+        ClipLine(clip, region.GetCount(), vertices, count);
+        return;
+    }
+    // General path: every triangle clipped by the region and fanned again.
     const ScreenVertex tmpl = vertices[0];
     ScreenVertex out[kMaxVertices];
     int outCount = 0;

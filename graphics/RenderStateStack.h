@@ -89,6 +89,8 @@ public:
     void SetViewport(const CVector2& scale, const CVector2& offset);
     const Matrix3& GetViewportMatrix() const { return m_Viewport; }
 
+    // The vertices are a triangle list or one line (two vertices); a clipped
+    // line comes back as the pair of its visible part, or nothing.
     // The array must have room for kMaxVertices. When clipping makes more
     // vertices than that, whole triangles go to the sink first (already
     // shifted by TransformVertices), or are dropped with a log line when
@@ -101,16 +103,23 @@ public:
     int GetClipDepth() const { return m_ClipTop + 1; }
 
 private:
+    // Each stack counts the pushes it refused when full; their pops are
+    // ignored, so the entries of the callers outside stay.
     Matrix3 m_Transforms[kDepth];
     int m_TransformTop = -1;
+    int m_TransformRefused = 0;
     CColor m_Colors[kDepth];
     int m_ColorTop = -1;
+    int m_ColorRefused = 0;
     CPolygon m_Clips[kDepth];
     int m_ClipTop = -1;
+    int m_ClipRefused = 0;
     int m_Blends[kDepth] = {};
     int m_BlendTop = -1;
+    int m_BlendRefused = 0;
     CPixelShader* m_Shaders[kDepth] = {};
     int m_ShaderTop = -1;
+    int m_ShaderRefused = 0;
     Matrix3 m_Viewport;
 };
 

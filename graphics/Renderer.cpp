@@ -255,9 +255,13 @@ ScreenVertex MakeVertex(float x, float y, uint32_t argb, float u = 0, float v = 
     return ScreenVertex{x, y, 0.0f, 1.0f, argb, 0u, u, v};
 }
 
-IDeviceTexture* TextureOf(const CDrawableImage* image) {
-    if (!image || !image->GetSurface()) return nullptr;
-    return image->GetSurface()->GetTexture();
+// Whether the image can be drawn (it has a surface), and its texture then:
+// null when the texture could not be made, so the vertex colour is drawn.
+bool TextureOf(const CDrawableImage* image, IDeviceTexture*& texture) {
+    texture = nullptr;
+    if (!image || !image->GetSurface()) return false;
+    texture = image->GetSurface()->GetTexture();
+    return true;
 }
 
 }  // namespace
@@ -269,7 +273,9 @@ void CRenderer::PushPrepared(ScreenVertex* v, int count) {
             v[i].y = kw::core::Clamp(v[i].y, 0.0f, float(m_Height));
         }
     }
+    // Whole primitives only: a stray vertex would pair with the next draw's.
     int needed = m_SubmitType == PrimLineList ? 2 : 3;
+    count -= count % needed;
     if (count < needed) return;
     m_Cache->SetPixelShader(CPixelShader::GetD3DShader(m_Stack->GetPixelShader()));
     m_Cache->SetBlendMode(m_Stack->GetBlendMode());
@@ -366,8 +372,8 @@ void CRenderer::DrawImageQuadPart(const CDrawableImage* image, const CQuad& quad
 }
 
 void CRenderer::DrawImageUV(const CDrawableImage* image, const CRectF& r, const UVRect& uv, const CColor& color) {
-    IDeviceTexture* texture = TextureOf(image);
-    if (!texture) return;
+    IDeviceTexture* texture;
+    if (!TextureOf(image, texture)) return;
     uint32_t argb;
     if (!VertexColor(color, true, argb)) return;
     ScreenVertex v[CRenderStateStack::kMaxVertices];
@@ -382,8 +388,8 @@ void CRenderer::DrawImageUV(const CDrawableImage* image, const CRectF& r, const 
 }
 
 void CRenderer::DrawImageQuadUV(const CDrawableImage* image, const CQuad& q, const UVRect& uv, const CColor& color) {
-    IDeviceTexture* texture = TextureOf(image);
-    if (!texture) return;
+    IDeviceTexture* texture;
+    if (!TextureOf(image, texture)) return;
     uint32_t argb;
     if (!VertexColor(color, true, argb)) return;
     CVector2 c = kw::core::QuadUnitToPoint(q, CVector2(0.5f, 0.5f));
@@ -402,8 +408,8 @@ void CRenderer::DrawImageQuadUV(const CDrawableImage* image, const CQuad& q, con
 
 void CRenderer::DrawTexturedTriangle(const CDrawableImage* image, const CVector2 points[3], const CVector2 uvs[3],
                                      const CColor& color) {
-    IDeviceTexture* texture = TextureOf(image);
-    if (!texture) return;
+    IDeviceTexture* texture;
+    if (!TextureOf(image, texture)) return;
     uint32_t argb;
     if (!VertexColor(color, false, argb)) return;
     ScreenVertex v[CRenderStateStack::kMaxVertices];

@@ -284,6 +284,16 @@ void CTextureManager::LoadSurface(CTextureSurface* surface) {
     surface->Upload(image.pixels);
 }
 
+void CTextureManager::RemoveUnusedSurfaces() {
+    // The same test as the list's: a surface without references is erased.
+    std::vector<CTextureSurface*> kept;
+    for (size_t i = m_PreloadNext; i < m_Preload.size(); ++i)
+        if (m_Preload[i]->GetRefCount() != 0) kept.push_back(m_Preload[i]);
+    m_Preload = std::move(kept);
+    m_PreloadNext = 0;
+    m_Surfaces.EraseUnused();
+}
+
 void CTextureManager::AddVideoMemory(uint32_t bytes) {
     m_VideoBytes += bytes;
     if (m_VideoBytes > m_HighMark) EnforceBudget();

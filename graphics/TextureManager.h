@@ -76,7 +76,9 @@ public:
     void ReleaseRenderTargets() { m_Surfaces.ReleaseRenderTargets(); }
     void UnloadEvictable() { m_Surfaces.UnloadEvictable(); }
     void RecreateTextures() { m_Surfaces.CreateAll(); }
-    void RemoveUnusedSurfaces() { m_Surfaces.EraseUnused(); }
+    // Destroys the surfaces nothing references; queued ones leave the
+    // preload queue first.
+    void RemoveUnusedSurfaces();
     void LoadSurface(CTextureSurface* surface);
 
     void AddVideoMemory(uint32_t bytes);

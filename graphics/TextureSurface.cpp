@@ -132,7 +132,7 @@ bool CTextureSurface::CreateDeviceTexture() {
         return false;
     }
     m_Texture = std::move(texture);
-    m_VideoBytes = TextureByteSize(m_Format, m_Width, m_Height);
+    m_VideoBytes = TextureRowBytes(format, m_Width) * TextureLockRows(format, m_Height);
     CTextureManager::Instance().AddVideoMemory(m_VideoBytes);
     return true;
 }
@@ -146,13 +146,19 @@ bool CTextureSurface::Upload(const uint32_t* pixels) {
 bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width, uint16_t height, uint32_t) {
     if (!m_Texture) CreateDeviceTexture();
     if (!data || width != m_Width || height != m_Height || !m_Texture) return false;
-    uint32_t bpp = BitsPerPixel(m_Format);
-    bool block = m_Format == 11 || m_Format == 13 || m_Format == 15;
-    uint32_t rowBytes = block ? m_Width * bpp / 2 : m_Width * bpp / 8;
-    uint32_t rows = block ? m_Height / 4 : m_Height;
-    if (uint64_t(rowBytes) * rows > byteCount) return false;
+    // Rows as the texture locks them: texel rows, or rows of 4x4 blocks with
+    // partial blocks at the right and bottom edges counted whole.
+    const TextureFormat format = m_Texture->GetFormat();
+    if (m_Texture->GetWidth() != m_Width || m_Texture->GetHeight() != m_Height) return false;
+    const uint32_t rowBytes = TextureRowBytes(format, m_Width);
+    const uint32_t rows = TextureLockRows(format, m_Height);
+    if (rowBytes == 0 || rows == 0 || uint64_t(rowBytes) * rows > byteCount) return false;
     LockedRect locked;
     if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return false;
+    if (locked.Pitch <= 0 || !locked.Bits) {
+        m_Texture->Unlock();
+        return false;
+    }
     auto* dst = static_cast<uint8_t*>(locked.Bits);
     const auto* src = static_cast<const uint8_t*>(data);
     uint32_t pitch = uint32_t(locked.Pitch);
@@ -189,6 +195,11 @@ void CTextureSurface::ReadPixels() {
     if (BitsPerPixel(m_Format) != 32) return;
     LockedRect locked;
     if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return;
+    if (!locked.Bits || locked.Pitch < int(m_Width) * 4 || m_Texture->GetWidth() != m_Width ||
+        m_Texture->GetHeight() != m_Height) {
+        m_Texture->Unlock();
+        return;
+    }
     const auto* src = static_cast<const uint8_t*>(locked.Bits);
     for (uint32_t y = 0; y < m_Height; ++y)
         std::memcpy(m_Pixels + size_t(y) * m_Width, src + size_t(y) * uint32_t(locked.Pitch), size_t(m_Width) * 4);

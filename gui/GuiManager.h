@@ -1,7 +1,8 @@
 #pragma once
 // The GUI root: holds the current and the pending root window, converts
-// window messages into widget input. For now the entry points exist and
-// route nothing (no widgets yet). Main thread only.
+// window messages into its input entry points (which have no widgets to
+// reach yet). Pointer messages are dropped while the cursor manager blocks
+// input. Main thread only.
 
 #include "core/ApplicationInterfaces.h"
 
@@ -35,8 +36,17 @@ public:
     const kw::core::CRectF& GetViewport() const { return m_Viewport; }
     const kw::core::CVector2& GetScale() const { return m_Scale; }
     int GetCaptureCount() const { return m_CaptureCount; }
+    // A press counts up, a release down; the mouse is captured while the
+    // count is above zero.
+    void SetMouseCapture(bool press);
+    // Shift 1, control 2, alt 4: from the key state, or for the mouse shift
+    // and control from the message's key flags.
+    static int GetKeyModifiers();
+    static int GetMouseModifiers(kw::platform::WPARAM keyFlags);
 
 private:
+    void HandleMouseMove(const kw::core::CPoint& point, kw::platform::WPARAM keyFlags);
+
     kw::core::CRootWindowSlot m_Root;
     kw::core::CRectF m_Viewport;
     kw::core::CVector2 m_Scale{1.0f, 1.0f};

@@ -179,6 +179,24 @@ void SetCrashDumpFolder(const char* folder) {
     g_HasFolder = 1;
 }
 
+namespace {
+
+// Frees the thread's alternate stack when the thread ends.
+struct AltStackOwner {
+    ~AltStackOwner() {
+        if (!t_AltStack) return;
+        stack_t ss;
+        std::memset(&ss, 0, sizeof(ss));
+        ss.ss_flags = SS_DISABLE;
+        ::sigaltstack(&ss, nullptr);
+        delete[] t_AltStack;
+        t_AltStack = nullptr;
+    }
+};
+thread_local AltStackOwner t_AltStackOwner;
+
+}  // namespace
+
 bool InstallCrashAltStackForThread() {
     if (t_AltStack) return true;
     char* stack = new (std::nothrow) char[kAltStackSize];
@@ -191,8 +209,9 @@ bool InstallCrashAltStackForThread() {
         delete[] stack;
         return false;
     }
-    // Kept for the thread's life: the kernel may use it until the thread ends.
     t_AltStack = stack;
+    // Touching the owner registers its destructor for this thread's exit.
+    (void)&t_AltStackOwner;
     return true;
 }
 

@@ -14,7 +14,8 @@ namespace kw::platform {
 // the calling thread. False when a handler could not be set.
 bool InstallCrashSignalHandlers();
 // Gives another thread its own alternate stack (a stack overflow there is
-// then reported too). Call on that thread; safe to call twice.
+// then reported too), freed when the thread ends. Call on that thread; safe
+// to call twice.
 bool InstallCrashAltStackForThread();
 // The folder (UTF-8, copied) where reports go; null or "" stops reports.
 // Also takes the current local-time offset used to name the file.

@@ -9,16 +9,31 @@ namespace kw::platform {
 
 class CRecordedTexture : public CLockableTexture {
 public:
-    CRecordedTexture(std::shared_ptr<int> live, int id, uint32_t w, uint32_t h, TextureFormat f, bool target)
-        : CLockableTexture(w, h, f, target), m_Live(std::move(live)), m_Id(id) {
+    CRecordedTexture(std::shared_ptr<int> live, int id, uint32_t w, uint32_t h, TextureFormat f, bool target,
+                     uint32_t pitchPadding)
+        : CLockableTexture(w, h, f, target), m_Live(std::move(live)), m_Id(id), m_PitchPadding(pitchPadding) {
         ++*m_Live;
     }
     ~CRecordedTexture() override { --*m_Live; }
     int Id() const { return m_Id; }
 
+    // With padding the rows are handed out that many bytes further apart
+    // than packed; the padding bytes start as zero.
+    DeviceResult Lock(LockedRect& out) override {
+        if (m_PitchPadding == 0) return CLockableTexture::Lock(out);
+        if (m_Target || m_Locked) return kDeviceInvalidCall;
+        const size_t pitch = size_t(TextureRowBytes(m_Format, m_Width)) + m_PitchPadding;
+        m_Bits.resize(pitch * TextureLockRows(m_Format, m_Height));
+        out.Pitch = int(pitch);
+        out.Bits = m_Bits.data();
+        m_Locked = true;
+        return kDeviceOk;
+    }
+
 private:
     std::shared_ptr<int> m_Live;
     int m_Id;
+    uint32_t m_PitchPadding;
 };
 
 namespace {
@@ -212,7 +227,7 @@ std::unique_ptr<IDeviceTexture> CRecordingRenderDevice::CreateTexture(uint32_t w
     }
     if (result) *result = kDeviceOk;
     return std::make_unique<CRecordedTexture>(m_LiveTextures, m_NextTextureId++, width, height, format,
-                                              usage == UsageRenderTarget);
+                                              usage == UsageRenderTarget, m_PitchPadding);
 }
 
 std::unique_ptr<IDevicePixelShader> CRecordingRenderDevice::CreatePixelShader(const char* source, size_t length,

@@ -34,6 +34,9 @@ public:
     void FailEventQueries(bool fail) { m_FailQueries = fail; }
     void SetDisplayModes(std::vector<DeviceDisplayMode> modes) { m_Modes = std::move(modes); }
     void SetBackBufferSize(int width, int height);
+    // Textures created from now on lock with rows this many bytes further
+    // apart than their packed row size (0: packed).
+    void SetLockPitchPadding(uint32_t bytes) { m_PitchPadding = bytes; }
 
     void SetLogging(bool on) { m_Logging = on; }
     const std::vector<std::string>& Log() const { return m_Log; }
@@ -115,6 +118,7 @@ private:
     // Shared with the textures, which may outlive the device.
     std::shared_ptr<int> m_LiveTextures = std::make_shared<int>(0);
     int m_NextTextureId = 1;
+    uint32_t m_PitchPadding = 0;
 };
 
 }  // namespace kw::platform

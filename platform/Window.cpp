@@ -19,6 +19,11 @@ std::deque<SMessage> g_Queue;
 bool g_Keys[256] = {};
 bool g_Buttons[3] = {};
 SDL_Cursor* g_Cursors[16] = {};
+// The desktop mode last reported, to notice when it changes.
+SDL_DisplayMode g_DesktopMode{};
+bool g_HasDesktopMode = false;
+uint32_t g_LastDesktopPoll = 0;
+constexpr uint32_t kDesktopPollInterval = 1000;
 
 void Push(uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t time) {
     g_Queue.push_back(SMessage{message, wParam, lParam, time});
@@ -34,6 +39,25 @@ WPARAM MouseFlags() {
     if (g_Keys[VK_SHIFT]) flags |= MK_SHIFT;
     if (g_Keys[VK_CONTROL]) flags |= MK_CONTROL;
     return flags;
+}
+
+int DesktopBits(const SDL_DisplayMode& mode) {
+    int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    return bits >= 24 ? 32 : bits;
+}
+
+// Reports a change of the primary display's desktop mode as the display
+// change message (bits per pixel, width and height).
+void CheckDesktopModeChange(uint32_t time) {
+    SDL_DisplayMode mode;
+    if (g_Video != VideoState::Running || SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+    bool same = g_HasDesktopMode && mode.w == g_DesktopMode.w && mode.h == g_DesktopMode.h &&
+                DesktopBits(mode) == DesktopBits(g_DesktopMode);
+    bool first = !g_HasDesktopMode;
+    g_DesktopMode = mode;
+    g_HasDesktopMode = true;
+    if (same || first) return;
+    Push(WM_DISPLAYCHANGE, static_cast<WPARAM>(DesktopBits(mode)), MakeLParam(mode.w, mode.h), time);
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
@@ -54,13 +78,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
             Push(WM_PAINT, 0, 0, e.timestamp);
         break;
     case SDL_WINDOWEVENT_ENTER: Push(WM_SETCURSOR, 0, MakeLParam(1, static_cast<int>(WM_MOUSEMOVE)), e.timestamp); break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(e.data1, &mode) == 0)
-            Push(WM_DISPLAYCHANGE, SDL_BITSPERPIXEL(mode.format) >= 24 ? 32 : SDL_BITSPERPIXEL(mode.format),
-                 MakeLParam(mode.w, mode.h), e.timestamp);
-        break;
-    }
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: CheckDesktopModeChange(e.timestamp); break;
     default: break;
     }
 }
@@ -155,6 +173,9 @@ bool InitVideo() {
         return false;
     }
     g_Video = VideoState::Running;
+    g_HasDesktopMode = false;
+    CheckDesktopModeChange(0);
+    g_LastDesktopPoll = SDL_GetTicks();
     return true;
 }
 
@@ -248,16 +269,35 @@ void GetDisplayDpi(float& horizontal, float& vertical) {
 
 CWindow::~CWindow() { Destroy(); }
 
+uint32_t MainWindowStyle(bool fullscreen, bool resizable) {
+    uint32_t style = WS_POPUP | WS_VISIBLE | WS_SYSMENU;
+    if (!fullscreen) {
+        style |= WS_CAPTION | WS_MINIMIZEBOX;
+        if (resizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    }
+    return style;
+}
+
+uint32_t SdlWindowFlagsForStyle(uint32_t style) {
+    uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (style & WS_VISIBLE) flags |= SDL_WINDOW_SHOWN;
+    if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    return flags;
+}
+
 bool CWindow::Create(const char* title, int x, int y, int width, int height, bool fullscreen, bool resizable) {
+    return Create(title, x, y, width, height, MainWindowStyle(fullscreen, resizable));
+}
+
+bool CWindow::Create(const char* title, int x, int y, int width, int height, uint32_t style) {
     if (m_Window || !InitVideo()) return false;
-    uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    uint32_t flags = SdlWindowFlagsForStyle(style);
     if (m_OpenGL) flags |= SDL_WINDOW_OPENGL;
     m_Window = SDL_CreateWindow(title ? title : "", x, y, std::max(1, width), std::max(1, height), flags);
     if (!m_Window) return false;
     m_Id = SDL_GetWindowID(m_Window);
-    m_Fullscreen = fullscreen;
+    m_Fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     return true;
 }
 
@@ -371,6 +411,12 @@ void TranslateEvent(const SDL_Event& event) {
         }
         break;
     }
+    // Display added, removed or turned: the desktop mode may have changed.
+    case SDL_DISPLAYEVENT: CheckDesktopModeChange(event.display.timestamp); break;
+    // The system ends the program (the session ends).
+    case SDL_APP_TERMINATING: Push(WM_ENDSESSION, 1, 0, event.common.timestamp); break;
+    // There is no session lock or unlock notification here: the session
+    // change message is never produced by this layer.
     case SDL_MOUSEBUTTONDOWN: TranslateButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: TranslateButton(event.button, false); break;
     case SDL_MOUSEWHEEL: {
@@ -393,6 +439,12 @@ bool PeekWindowMessage(SMessage& message) {
     if (g_Video == VideoState::Running) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) TranslateEvent(event);
+        // Not every desktop mode change comes with an event: look now and then.
+        uint32_t now = SDL_GetTicks();
+        if (now - g_LastDesktopPoll >= kDesktopPollInterval) {
+            g_LastDesktopPoll = now;
+            CheckDesktopModeChange(now);
+        }
     }
     if (g_Queue.empty()) return false;
     message = g_Queue.front();

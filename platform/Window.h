@@ -53,6 +53,12 @@ bool GetWorkArea(int& x, int& y, int& width, int& height);
 // Dots per inch of the primary display; 96 when unknown.
 void GetDisplayDpi(float& horizontal, float& vertical);
 
+// SDL window flags for a main window style (WS_*): no caption is the
+// desktop full screen, a thick frame is resizable, visible is shown.
+uint32_t SdlWindowFlagsForStyle(uint32_t style);
+// The style of a main window in full screen or windowed (resizable or not).
+uint32_t MainWindowStyle(bool fullscreen, bool resizable);
+
 class CWindow {
 public:
     CWindow() = default;
@@ -70,6 +76,7 @@ public:
     // Creates and shows the window with a client area of width x height at
     // (x, y) on the screen; full screen is the desktop full screen.
     bool Create(const char* title, int x, int y, int width, int height, bool fullscreen, bool resizable);
+    bool Create(const char* title, int x, int y, int width, int height, uint32_t style);
     // Restyles and resizes an existing window; moves it only when asked.
     bool Adjust(bool fullscreen, int x, int y, int width, int height, bool move);
     void Destroy();

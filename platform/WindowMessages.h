@@ -50,6 +50,15 @@ constexpr uint32_t WM_DWMSENDICONICTHUMBNAIL = 0x0323;
 // Registered messages are numbered from here.
 constexpr uint32_t WM_REGISTERED_FIRST = 0xC000;
 
+// Main window styles: the window layer maps them to its own flags.
+constexpr uint32_t WS_POPUP = 0x80000000u;
+constexpr uint32_t WS_VISIBLE = 0x10000000u;
+constexpr uint32_t WS_CAPTION = 0x00C00000u;
+constexpr uint32_t WS_SYSMENU = 0x00080000u;
+constexpr uint32_t WS_THICKFRAME = 0x00040000u;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000u;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000u;
+
 // WM_SIZE kinds.
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;

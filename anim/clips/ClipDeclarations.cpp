@@ -28,6 +28,71 @@ uint32_t ClipElement::GetSize() const {
            kClipKeypointIdSize * static_cast<uint32_t>(keypointIds.size());
 }
 
+uint32_t ClipPayload::GetKind() const { return m_Element->kind; }
+int ClipPayload::GetSize() const { return m_Element->GetPayloadSize(); }
+bool ClipPayload::IsClosed() const { return m_Element->kind == KindPath && m_Element->closed != 0; }
+int ClipPayload::GetPointCount() const { return static_cast<int>(GetPoints().size()); }
+std::span<const ClipPathPoint> ClipPayload::GetPoints() const {
+    if (m_Element->kind != KindPath) return {};
+    return m_Element->points;
+}
+const CFixedString& ClipPayload::GetName() const {
+    static const CFixedString kNone;
+    switch (m_Element->kind) {
+    case KindImage:
+    case KindParticle:
+    case KindClip:
+    case KindText: return m_Element->resource;
+    default: return kNone;
+    }
+}
+int32_t ClipPayload::GetAdvanceTime() const { return m_Element->kind == KindParticle ? m_Element->advanceTime : 0; }
+bool ClipPayload::IsFixedEmission() const { return m_Element->kind == KindParticle && m_Element->fixedEmission; }
+bool ClipPayload::IsScaleWithLayer() const { return m_Element->kind == KindParticle && m_Element->scaleWithLayer; }
+int32_t ClipPayload::GetTextFlags() const { return m_Element->kind == KindText ? m_Element->textFlags : 0; }
+CRectF ClipPayload::GetTextBounds() const {
+    if (m_Element->kind != KindText) return {};
+    const float* b = m_Element->textBounds;
+    return CRectF(b[0], b[1], b[2], b[3]);
+}
+const CFixedString& ClipPayload::GetBackground() const {
+    static const CFixedString kNone;
+    return m_Element->kind == KindText ? m_Element->background : kNone;
+}
+CColor ClipPayload::GetBackgroundColor() const {
+    return m_Element->kind == KindText ? m_Element->backgroundColor : CColor();
+}
+CRectF ClipPayload::GetInsets() const {
+    if (m_Element->kind != KindText) return {};
+    const float* i = m_Element->insets;
+    return CRectF(i[0], i[1], i[2], i[3]);
+}
+const CClipTextString& ClipPayload::GetText() const {
+    static const CClipTextString kNone;
+    return m_Element->kind == KindText ? m_Element->text : kNone;
+}
+
+const ClipPathPoint* SkipHeader(const ClipPayload& payload) {
+    std::span<const ClipPathPoint> points = payload.GetPoints();
+    return points.empty() ? nullptr : points.data();
+}
+
+const ClipElement* ClipHeader::GetNextElement(const ClipElement* element) const {
+    if (!element || elements.empty() || element < elements.data() || element >= elements.data() + elements.size())
+        return nullptr;
+    const ClipElement* next = element + 1;
+    return next == elements.data() + elements.size() ? nullptr : next;
+}
+
+uint32_t ClipHeader::GetElementOffset(const ClipElement* element) const {
+    uint32_t offset = kClipHeaderSize;
+    for (const ClipElement& e : elements) {
+        if (&e == element) return offset;
+        offset += e.GetSize();
+    }
+    return 0;
+}
+
 uint32_t ClipHeader::GetSize() const {
     uint32_t size = kClipHeaderSize + 4;
     for (const ClipElement& e : elements) size += e.GetSize();

@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,44 @@ struct ClipPathPoint {
     CVector2 p1, p2, a;
 };
 
+struct ClipElement;
+
+// The payload of an element seen through its kind: path points, the name the
+// kind carries, the particle and text settings. A view; the element owns it.
+class ClipPayload {
+public:
+    explicit ClipPayload(const ClipElement& element) : m_Element(&element) {}
+
+    uint32_t GetKind() const;
+    // -1 for an unknown kind.
+    int GetSize() const;
+    // Path.
+    bool IsClosed() const;
+    int GetPointCount() const;
+    std::span<const ClipPathPoint> GetPoints() const;
+    // Image "i_id", particle "p_id", clip "clip_id", text "ft".
+    const CFixedString& GetName() const;
+    // Particle.
+    int32_t GetAdvanceTime() const;
+    bool IsFixedEmission() const;
+    bool IsScaleWithLayer() const;
+    // Text.
+    int32_t GetTextFlags() const;
+    CRectF GetTextBounds() const;
+    const CFixedString& GetBackground() const;
+    CColor GetBackgroundColor() const;
+    CRectF GetInsets() const;  // left, top, right, bottom in X, Y, Width, Height
+    const CClipTextString& GetText() const;
+
+    const ClipElement& GetElement() const { return *m_Element; }
+
+private:
+    const ClipElement* m_Element;
+};
+
+// The first point of a path payload; null when it is no path or has none.
+const ClipPathPoint* SkipHeader(const ClipPayload& payload);
+
 struct ClipElement {
     uint32_t kind = 0;
     CFixedString name;
@@ -99,8 +138,13 @@ struct ClipElement {
     int GetPayloadSize() const;
     // Size of the element record in the image.
     uint32_t GetSize() const;
+    ClipPayload GetPayload() const { return ClipPayload(*this); }
     const ClipKeypoint* GetKeypoints() const { return keypoints.empty() ? nullptr : keypoints.data(); }
     int GetKeypointCount() const { return static_cast<int>(keypoints.size()); }
+    std::span<const ClipSoundPoint> GetSoundPoints() const { return soundPoints; }
+    int GetSoundPointCount() const { return static_cast<int>(soundPoints.size()); }
+    std::span<const ClipKeypointId> GetKeypointIds() const { return keypointIds; }
+    int GetKeypointIdCount() const { return static_cast<int>(keypointIds.size()); }
 };
 
 struct ClipHeader {
@@ -111,6 +155,12 @@ struct ClipHeader {
 
     // Size of the blob: header, elements and the closing 0.
     uint32_t GetSize() const;
+    // The element walk in image order; null past the last element.
+    const ClipElement* GetFirstElement() const { return elements.empty() ? nullptr : elements.data(); }
+    const ClipElement* GetNextElement(const ClipElement* element) const;
+    // Byte offset of an element from the start of its blob (the header is
+    // 120 bytes, each element its size); 0 for an element of another clip.
+    uint32_t GetElementOffset(const ClipElement* element) const;
 };
 
 // Appends the blob of one clip.

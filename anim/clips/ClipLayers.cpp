@@ -1,5 +1,6 @@
 #include "anim/clips/ClipLayers.h"
 
+#include "core/Log.h"
 #include "core/StringTable.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
@@ -11,6 +12,7 @@
 
 namespace kw::misc::anim {
 
+using kw::core::CLog;
 using kw::core::CRect;
 using kw::core::Matrix3;
 using kw::core::CTimeManager;
@@ -272,6 +274,12 @@ void CParticleObject::Load(const ClipElement* element, const LoadPathHelper* pat
     if (!element) return CClipObject::Load(element, paths);
     SetDeclaration(element->resource);
     m_AdvanceTime = element->advanceTime;
+    if (m_AdvanceTime < 0 || m_AdvanceTime > kMaxParticleAdvance) {
+        int32_t bounded = m_AdvanceTime < 0 ? 0 : kMaxParticleAdvance;
+        CLog::Instance().Print("clips", 2, "particle layer %s: adv_time %i ms taken as %i ms", element->name.c_str(),
+                               m_AdvanceTime, bounded);
+        m_AdvanceTime = bounded;
+    }
     SetFixedEmission(element->fixedEmission != 0);
     SetScaleWithLayer(element->scaleWithLayer != 0);
     CClipObject::Load(element, paths);

@@ -3,7 +3,11 @@
 #include "core/Application.h"
 #include "core/Log.h"
 #include "graphics/RenderStats.h"
+#include "graphics/PixelShader.h"
+#include "graphics/RenderStateCache.h"
+#include "graphics/RenderStateStack.h"
 #include "graphics/Renderer.h"
+#include "graphics/TextureSurface.h"
 #include "graphics/TextureManager.h"
 
 #include <algorithm>
@@ -94,15 +98,20 @@ bool CParticleSystem::Advance(int total, int step) {
         CLog::Instance().Print("particle", 2, "advance refused: step of %i ms", step);
         return false;
     }
-    int32_t base = m_Timer.IsPointerSet() ? m_Timer->GetTime() : 0;
-    int done = 0;
+    if (total > kMaxParticleAdvance) {
+        CLog::Instance().Print("particle", 2, "advance of %i ms cut to %i ms", total, kMaxParticleAdvance);
+        total = kMaxParticleAdvance;
+    }
+    // Wide sums: a step near the int range must not wrap the loop test.
+    const int64_t base = m_Timer.IsPointerSet() ? m_Timer->GetTime() : 0;
+    int64_t done = 0;
     while (done + step < total) {
-        if (m_Timer.IsPointerSet()) m_Timer->SetTime(base + done + step);
+        if (m_Timer.IsPointerSet()) m_Timer->SetTime(static_cast<int32_t>(base + done + step));
         Step(step);
         done += step;
     }
-    if (m_Timer.IsPointerSet()) m_Timer->SetTime(base + total);
-    Step(total - done);
+    if (m_Timer.IsPointerSet()) m_Timer->SetTime(static_cast<int32_t>(base + total));
+    Step(static_cast<int>(total - done));
     return true;
 }
 
@@ -338,18 +347,46 @@ void CParticleSystem::Spawn(Particle& p, int i, int count, const CVector2& delta
     }
 }
 
+namespace {
+// Window pixels to the device's pixel centres, as the renderer's own vertex
+// path does, then into the batch as whole triangles.
+void PushTriangles(kw::graphics::CRenderStateCache& cache, kw::graphics::ScreenVertex* v, int count) {
+    count -= count % 3;
+    if (count < 3) return;
+    for (int i = 0; i < count; ++i) {
+        v[i].x -= 0.5f;
+        v[i].y -= 0.5f;
+    }
+    cache.PushVertices(kw::platform::PrimTriangleList, v, uint32_t(count));
+}
+}  // namespace
+
 void CParticleSystem::Draw(kw::graphics::CRenderer& renderer) const {
+    using kw::graphics::ScreenVertex;
     if (!m_Texture || m_Live == 0) return;
-    if (renderer.GetColor().A == 0) return;
-    const float hw = static_cast<float>(m_Texture->GetWidth()) * m_Scale.X / 2;
-    const float hh = static_cast<float>(m_Texture->GetHeight()) * m_Scale.Y / 2;
+    kw::graphics::CTextureSurface* surface = m_Texture->GetSurface();
+    if (!surface) return;
+    const CColor current = renderer.GetColor();
+    if (current.A <= 0) return;
+    kw::graphics::CRenderStateStack& stack = renderer.GetStateStack();
+    kw::graphics::CRenderStateCache& cache = renderer.GetRenderStateCache();
+    const Matrix3 m = renderer.GetTransform().Multiply(stack.GetViewportMatrix());
+    cache.SetBlendMode((m_Decl.flags & kParticleAdditive) ? kw::graphics::BlendAdditive : kw::graphics::BlendNormal);
+    cache.SetTexture(0, surface->GetTexture());
+    cache.SetPixelShader(kw::graphics::CPixelShader::GetD3DShader(stack.GetPixelShader()));
+    const bool clipping = !renderer.IsClippingDisabled();
+    const kw::graphics::VertexSink sink{
+        [](void* c, ScreenVertex* v, int n) { PushTriangles(*static_cast<kw::graphics::CRenderStateCache*>(c), v, n); },
+        &cache};
+
+    const float factor[4] = {float(current.R) / 255.0f, float(current.G) / 255.0f, float(current.B) / 255.0f,
+                             float(current.A) / 255.0f};
+    const float texW = static_cast<float>(m_Texture->GetWidth()), texH = static_cast<float>(m_Texture->GetHeight());
+    const float hw = texW * m_Scale.X / 2;
+    const float hh = texH * m_Scale.Y / 2;
     const bool animated = m_Texture->IsAnimated();
     const kw::graphics::UVRect still = m_Texture->GetUV();
     const bool stats = kw::core::TheApplication && kw::core::TheApplication->GetDebugLevel() >= 2;
-    const float texW = static_cast<float>(m_Texture->GetWidth()), texH = static_cast<float>(m_Texture->GetHeight());
-    renderer.PushBlendMode();
-    renderer.SetBlendMode((m_Decl.flags & kParticleAdditive) ? kw::graphics::BlendAdditive
-                                                              : kw::graphics::BlendNormal);
     for (int i = 0; i < m_Live; ++i) {
         const Particle& p = m_Pool[size_t(i)];
         if (p.size < 0.1f) continue;
@@ -359,30 +396,43 @@ void CParticleSystem::Draw(kw::graphics::CRenderer& renderer) const {
             fill.AddSourcePixels(m_Decl.id, texW * texH, 1);
         }
         const float x = p.position.X, y = p.position.Y;
-        CQuad quad = CQuad::FromRect(x - hw * p.size, y - hh * p.size, 2 * hw * p.size, 2 * hh * p.size);
-        if (std::fabs(p.rotation) > 0.01f) quad *= Matrix3::MakeRotationAbout(p.rotation, x, y);
-        kw::graphics::UVRect uv = animated ? m_Texture->GetFrameUV(unsigned(m_Texture->GetFrameAtTime(p.age))) : still;
+        const float left = x - hw * p.size, top = y - hh * p.size, right = x + hw * p.size,
+                    bottom = y + hh * p.size;
+        const kw::graphics::UVRect uv =
+            animated ? m_Texture->GetFrameUV(unsigned(m_Texture->GetFrameAtTime(p.age))) : still;
+        const Matrix3 pm = std::fabs(p.rotation) > 0.01f ? Matrix3::MakeRotationAbout(p.rotation, x, y).Multiply(m) : m;
         // Before half life from the start to the mid colour, then to the end
         // colour; a life under 2 ms has no halves and shows its end colour.
-        int half = p.life / 2;
-        const uint8_t* from = p.startColor;
-        const uint8_t* to = p.midColor;
+        const int half = p.life / 2;
+        const uint8_t* from = p.midColor;
+        const uint8_t* to = p.endColor;
         float k = 1.0f;
         if (half > 0) {
-            if (p.age < half) k = static_cast<float>(p.age) / static_cast<float>(half);
-            else {
-                from = p.midColor, to = p.endColor;
+            if (p.age < half) {
+                from = p.startColor, to = p.midColor;
+                k = static_cast<float>(p.age) / static_cast<float>(half);
+            } else {
                 k = static_cast<float>(p.age - half) / static_cast<float>(half);
             }
-        } else {
-            from = p.midColor, to = p.endColor;
         }
-        int16_t ch[4];
+        uint32_t ch[4];  // R, G, B, A
         for (int c = 0; c < 4; ++c)
-            ch[c] = ToByte(static_cast<float>(from[c]) + static_cast<float>(to[c] - from[c]) * k);
-        renderer.DrawImageQuadUV(m_Texture, quad, uv, CColor::FromRgba(ch[0], ch[1], ch[2], ch[3]));
+            ch[c] = ToByte((static_cast<float>(from[c]) + static_cast<float>(to[c] - from[c]) * k) * factor[c]);
+        const uint32_t argb = ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+
+        ScreenVertex v[kw::graphics::CRenderStateStack::kMaxVertices];
+        const float px[6] = {left, right, left, left, right, right};
+        const float py[6] = {top, top, bottom, bottom, top, bottom};
+        const float pu[6] = {uv.U0, uv.U1, uv.U0, uv.U0, uv.U1, uv.U1};
+        const float pv[6] = {uv.V0, uv.V0, uv.V1, uv.V1, uv.V0, uv.V1};
+        for (int n = 0; n < 6; ++n) {
+            const CVector2 q = CVector2(px[n], py[n]).Multiply(pm);
+            v[n] = ScreenVertex{q.X, q.Y, 0.0f, 1.0f, argb, 0u, pu[n], pv[n]};
+        }
+        int count = 6;
+        if (clipping) stack.ClipVertices(v, count, sink);
+        PushTriangles(cache, v, count);
     }
-    renderer.PopBlendMode();
 }
 
 }  // namespace kw::misc::anim

@@ -33,6 +33,8 @@ constexpr uint32_t kParticleMoveLive = 0x800000;
 constexpr uint32_t kParticleOutline = 0x1000000;
 constexpr uint32_t kParticleAboutEmitter = 0x2000000;
 constexpr int kMaxParticleCapacity = 512;
+// The longest fast-forward Advance runs (ms); longer requests are cut to it.
+constexpr int kMaxParticleAdvance = 60000;
 
 struct Particle {
     float rotation, spinSpeed1, spinSpeed2;
@@ -63,13 +65,15 @@ public:
     bool Load(const CFixedString& name);
     bool Load(const char* name) { return Load(CFixedString(name)); }
     bool LoadTexture(const CFixedString& name);
+    // Uses this image as the texture without looking a name up.
+    void SetTexture(kw::graphics::CDrawableImage* image) { m_Texture = image; }
     void Restart();
     void ArmBurst() { m_BurstArmed = true; }
 
     void Update();
     void Step(int ms);
-    // Fast-forwards by total in steps of step ms; false (nothing done) for a
-    // step of 0 or less.
+    // Fast-forwards by total (at most kMaxParticleAdvance) in steps of step
+    // ms; false (nothing done) for a step of 0 or less.
     bool Advance(int total, int step);
     void Draw(kw::graphics::CRenderer& renderer) const;
     bool IsFinished() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,9 @@ void CFlash::PauseAll(bool pause) {
             player->Pause();
         else
             player->Resume();
-        const int count = ParseCount(player->GetVariable(u"pause_count")) + (pause ? 1 : -1);
+        // The movie's count never goes below 0, whatever it held.
+        const int held = std::max(ParseCount(player->GetVariable(u"pause_count")), 0);
+        const int count = pause ? (held < INT_MAX ? held + 1 : held) : std::max(held - 1, 0);
         player->SetVariable(u"pause_count", FormatCount(count).c_str());
     }
 }

@@ -257,7 +257,8 @@ bool TheoraStream::DecodeUntil(uint32_t t) {
 
 bool CTheoraVideo::CreateTexture() {
     const TheoraStream& first = FirstStream();
-    int w = first.picture.y_width, h = first.picture.y_height;
+    // The buffer's size, so that every upload reads the whole buffer only.
+    int w = m_Buffer ? m_BufferWidth : first.picture.y_width, h = m_Buffer ? m_BufferHeight : first.picture.y_height;
     if (w <= 0 || h <= 0) {
         w = int(first.info.width);
         h = int(first.info.height);
@@ -265,19 +266,30 @@ bool CTheoraVideo::CreateTexture() {
     return CVideo::CreateTexture(w, h);
 }
 
-bool CTheoraVideo::PrepareBuffer(const yuv_buffer& p, uint8_t fill) {
+std::unique_ptr<uint8_t[]> CTheoraVideo::AllocateBuffer(size_t bytes) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+}
+
+bool CTheoraVideo::PrepareBuffer(uint8_t fill) {
+    const theora_info& info = FirstStream().info;
+    m_Buffer.reset();
+    m_BufferWidth = m_BufferHeight = 0;
+    // The decoder's pictures have the frame size, which the decoder's set-up
+    // has bounded.
+    const size_t bytes = size_t(info.width) * size_t(info.height) * 4;
+    if (bytes != 0) m_Buffer = AllocateBuffer(bytes);
     if (!m_Buffer) {
-        const size_t bytes = size_t(p.y_width) * size_t(p.y_height) * 4;
-        m_Buffer.reset(new (std::nothrow) uint8_t[bytes]);
-        if (!m_Buffer) {
-            std::printf("can't allocate buffer\n");
-            return false;
-        }
-        m_BufferWidth = p.y_width;
-        m_BufferHeight = p.y_height;
-        std::memset(m_Buffer.get(), fill, bytes);
+        std::printf("can't allocate buffer\n");
+        return false;
     }
-    return p.y_width == m_BufferWidth && p.y_height == m_BufferHeight;
+    m_BufferWidth = int(info.width);
+    m_BufferHeight = int(info.height);
+    std::memset(m_Buffer.get(), fill, bytes);
+    return true;
+}
+
+bool CTheoraVideo::BufferFits(const yuv_buffer& p) const {
+    return m_Buffer && p.y_width == m_BufferWidth && p.y_height == m_BufferHeight;
 }
 
 void CTheoraVideo::Close() {
@@ -319,7 +331,8 @@ CTheoraOpaqueVideo::~CTheoraOpaqueVideo() { Close(); }
 bool CTheoraOpaqueVideo::Load(const char* path) {
     if (m_Opened) Close();
     if (!m_Stream.Open(path)) return false;
-    if (!m_Stream.InitDecoder()) {
+    // The opaque converter never writes A.
+    if (!m_Stream.InitDecoder() || !PrepareBuffer(0xFF)) {
         m_Stream.Release();
         return false;
     }
@@ -334,9 +347,8 @@ bool CTheoraOpaqueVideo::Load(const char* path) {
 }
 
 void CTheoraOpaqueVideo::ConvertFrame() {
-    if (!m_Stream.TakePicture()) return;
-    // The opaque converter never writes A.
-    if (PrepareBuffer(m_Stream.picture, 0xFF)) ConvertTheoraBuffer(m_Buffer.get(), &m_Stream.picture);
+    if (m_Stream.TakePicture() && BufferFits(m_Stream.picture))
+        ConvertTheoraBuffer(m_Buffer.get(), &m_Stream.picture);
 }
 
 void CTheoraOpaqueVideo::Seek(uint32_t t) {
@@ -367,7 +379,8 @@ CTheoraTranslucentVideo::~CTheoraTranslucentVideo() { Close(); }
 bool CTheoraTranslucentVideo::Load(const char* colourPath, const char* alphaPath) {
     if (m_Opened) Close();
     if (!m_Colour.Open(colourPath)) return false;
-    if (!m_Alpha.Open(alphaPath) || !m_Colour.InitDecoder() || !m_Alpha.InitDecoder()) {
+    // A first picture that never comes leaves the buffer transparent.
+    if (!m_Alpha.Open(alphaPath) || !m_Colour.InitDecoder() || !m_Alpha.InitDecoder() || !PrepareBuffer(0)) {
         ReleaseStreams();
         return false;
     }
@@ -389,7 +402,7 @@ void CTheoraTranslucentVideo::ConvertFrame() {
     const yuv_buffer& a = m_Alpha.picture;
     // Pictures of different sizes are not shown.
     if (c.y_width != a.y_width || c.y_height != a.y_height) return;
-    if (PrepareBuffer(c, 0)) ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
+    if (BufferFits(c)) ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
 }
 
 void CTheoraTranslucentVideo::SeekStreams(uint32_t t) {

@@ -9,6 +9,7 @@
 #include <ogg/ogg.h>
 #include <theora/theora.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -93,9 +94,13 @@ protected:
     virtual const TheoraStream& FirstStream() const = 0;
     virtual void ReleaseStreams() = 0;
     bool CreateTexture();
-    // Allocates the buffer for the first picture, every byte fill; false when
-    // it cannot or the picture is not the buffer's size.
-    bool PrepareBuffer(const yuv_buffer& picture, uint8_t fill);
+    // Allocates the buffer at the first stream's frame size, every byte
+    // fill; false (logged) when it cannot.
+    bool PrepareBuffer(uint8_t fill);
+    // Whether a picture can be converted into the buffer.
+    bool BufferFits(const yuv_buffer& picture) const;
+    // The frame buffer's memory; null when there is none.
+    virtual std::unique_ptr<uint8_t[]> AllocateBuffer(size_t bytes);
 
     std::unique_ptr<uint8_t[]> m_Buffer;
     int m_BufferWidth = 0, m_BufferHeight = 0;

@@ -44,6 +44,16 @@ const char* kClips = R"(<?xml version="1.0"?>
       <kp t="0" py="-25 -25 25 -25 25 25 -25 25" c="-1"/><kp t="5000" py="-25 -25 25 -25 25 25 -25 25" c="16777215"/>
     </particle>
   </Clip>
+  <Clip id="huge_advance" w="100" h="100">
+    <particle id="fx" p_id="small" adv_time="2147483647" fix_emit="true" vis="true">
+      <kp t="0" py="-25 -25 25 -25 25 25 -25 25" c="-1"/>
+    </particle>
+  </Clip>
+  <Clip id="negative_advance" w="100" h="100">
+    <particle id="fx" p_id="small" adv_time="-40" fix_emit="true" vis="true">
+      <kp t="0" py="-25 -25 25 -25 25 25 -25 25" c="-1"/>
+    </particle>
+  </Clip>
 </clips>)";
 
 class ClipLayerKindsTest : public ::testing::Test {
@@ -128,6 +138,27 @@ TEST_F(ClipLayerKindsTest, EffectStartsAtOnceWithoutResumeKeypointAndFollowsTheL
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->GetSystem().GetParticleCount(), 10);
     EXPECT_NE(copied->GetSystem().GetTimer(), fx->GetSystem().GetTimer());
+}
+
+TEST_F(ClipLayerKindsTest, OutOfRangeAdvanceTimeIsBoundedAtLoad) {
+    SetGameTime(3000000);
+    struct Case {
+        const char* clip;
+        int32_t advance;
+        uint32_t elapsed;
+    } cases[] = {{"huge_advance", kMaxParticleAdvance, uint32_t(kMaxParticleAdvance)}, {"negative_advance", 0, 0}};
+    for (const Case& t : cases) {
+        CClip clip;
+        ASSERT_TRUE(clip.Load(t.clip));
+        auto* fx = dynamic_cast<CParticleObject*>(clip.GetLayer(0));
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(fx->GetAdvanceTime(), t.advance) << t.clip;
+        EXPECT_EQ(fx->GetSystem().GetElapsed(), t.elapsed) << t.clip << ": pre-simulated on play";
+        EXPECT_LE(fx->GetSystem().GetParticleCount(), fx->GetSystem().GetCapacity());
+    }
+    CParticleObject layer("small");
+    layer.SetAdvanceTime(INT32_MAX);
+    EXPECT_EQ(layer.GetAdvanceTime(), kMaxParticleAdvance);
 }
 
 TEST_F(ClipLayerKindsTest, TextResizeKeepsTheChosenEdgeAndThePivot) {

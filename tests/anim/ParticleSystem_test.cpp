@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -160,6 +161,28 @@ TEST_F(ParticleSystemTest, AdvanceRunsWholeStepsThenTheRestAndRefusesZeroSteps) 
     EXPECT_FALSE(s.Advance(100, 0)) << "a step of 0 would never end";
     EXPECT_FALSE(s.Advance(100, -20));
     EXPECT_EQ(s.GetElapsed(), 0u);
+}
+
+TEST_F(ParticleSystemTest, AdvanceNearTheIntRangeIsBoundedAndNeverWraps) {
+    kw::core::CTimeManager& time = kw::core::CTimeManager::Instance();
+    struct Case {
+        int total, step;
+        uint32_t elapsed;
+    } cases[] = {
+        {INT_MAX, INT_MAX - 1, uint32_t(kMaxParticleAdvance)},  // done + step used to overflow
+        {INT_MAX, 20, uint32_t(kMaxParticleAdvance)},           // used to run INT_MAX / 20 steps
+        {kMaxParticleAdvance, INT_MAX, uint32_t(kMaxParticleAdvance)},
+        {kMaxParticleAdvance - 1, 20, uint32_t(kMaxParticleAdvance - 1)},
+    };
+    for (const Case& t : cases) {
+        CParticleSystem s(time.CreateTimer(nullptr));
+        ASSERT_TRUE(s.Load("endless"));
+        s.Restart();
+        EXPECT_TRUE(s.Advance(t.total, t.step));
+        EXPECT_EQ(s.GetElapsed(), t.elapsed) << t.total << "/" << t.step;
+        EXPECT_EQ(s.GetTimer()->GetTime(), int32_t(t.elapsed));
+        EXPECT_LE(s.GetParticleCount(), s.GetCapacity());
+    }
 }
 
 TEST_F(ParticleSystemTest, FirstMoveDoesNotSpreadButLaterStepsSpreadBackAlongTheMove) {

@@ -171,6 +171,34 @@ TEST_F(FlashTest, PausesNestAndTheMovieLearnsItsDepth) {
     EXPECT_EQ(b.GetVariable(u"pause_count"), u"1") << "a non-numeric count counts as 0";
 }
 
+TEST_F(FlashTest, ResumeAllWithoutAPauseNeverTakesTheMovieCountBelowZero) {
+    CFlash flash(u"a.swf", 8, 8, kNoSound);
+    auto& variables = static_cast<ScriptedControl*>(flash.GetControl())->variables;
+    // The movie's own value, as the host reads and writes it back.
+    const struct {
+        const char16_t* held;
+        bool pause;
+        const char16_t* written;
+    } cases[] = {
+        {u"", false, u"0"},          {u"0", false, u"0"},  {u"1", false, u"0"},
+        {u"-3", false, u"0"},        {u"-3", true, u"1"},  {u"junk", false, u"0"},
+        {u"2147483647", true, u"2147483647"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        variables[u"pause_count"] = c.held;
+        CFlash::PauseAll(c.pause);
+        EXPECT_EQ(flash.GetVariable(u"pause_count"), c.written) << "case " << index++;
+    }
+    variables.erase(u"pause_count");
+    CFlash::PauseAll(false);
+    CFlash::PauseAll(false);
+    EXPECT_EQ(flash.GetPauseCount(), 0);
+    CFlash::PauseAll(true);
+    EXPECT_EQ(flash.GetVariable(u"pause_count"), u"1") << "extra resumes must not swallow the next pause";
+    EXPECT_EQ(flash.GetState(), CFlash::kPaused);
+}
+
 TEST_F(FlashTest, MovieThatEndsIsStoppedAndRewoundByTheNextUpdate) {
     CFlash flash(u"a.swf", 8, 8, kNoSound);
     auto* control = static_cast<ScriptedControl*>(flash.GetControl());

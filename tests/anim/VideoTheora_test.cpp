@@ -176,9 +176,75 @@ TEST_F(TheoraTest, TranslucentVideoTakesItsAlphaFromTheAlphaFile) {
 TEST_F(TheoraTest, TranslucentPicturesOfDifferentSizesAreNeverConverted) {
     CTheoraTranslucentVideo video;
     ASSERT_TRUE(video.Load(kColour, "videos/small.ogv"));
-    EXPECT_EQ(video.GetFrameBuffer(), nullptr);
+    const std::vector<uint32_t> transparent(320u * 240u, 0u);
+    EXPECT_EQ(Pixels(video), transparent) << "the buffer has the colour file's size and stays transparent";
     video.Seek(500);
+    Step(video, 300);
+    video.CatchUp();
+    EXPECT_EQ(Pixels(video), transparent);
+    EXPECT_EQ(Texels(video.GetSurface()), transparent);
+}
+
+namespace {
+
+// Videos whose frame buffer cannot be had while refuse is set.
+template <class Video>
+class RefusingBuffer : public Video {
+public:
+    bool refuse = true;
+    size_t asked = 0;
+    const TheoraStream& First() const { return this->FirstStream(); }
+
+protected:
+    std::unique_ptr<uint8_t[]> AllocateBuffer(size_t bytes) override {
+        asked = bytes;
+        return refuse ? nullptr : Video::AllocateBuffer(bytes);
+    }
+};
+
+template <class Video>
+void ExpectClosedAndReleased(RefusingBuffer<Video>& video, const std::string& out) {
+    EXPECT_EQ(out, "can't allocate buffer\n");
+    EXPECT_EQ(video.asked, 320u * 240u * 4u) << "asked for the frame size before decoding";
+    EXPECT_FALSE(video.IsOpened());
     EXPECT_EQ(video.GetFrameBuffer(), nullptr);
+    EXPECT_EQ(video.GetSurface(), nullptr);
+    EXPECT_EQ(video.GetDuration(), 0u);
+    const TheoraStream& first = video.First();
+    EXPECT_EQ(first.data, nullptr) << "the file goes back to the file layer";
+    EXPECT_FALSE(first.syncReady || first.infoReady || first.streamReady || first.decoderReady);
+}
+
+}  // namespace
+
+TEST_F(TheoraTest, BufferThatCannotBeAllocatedFailsTheOpenAndReleasesTheStreams) {
+    RefusingBuffer<CTheoraOpaqueVideo> opaque;
+    testing::internal::CaptureStdout();
+    const bool opaqueLoaded = opaque.Load(kOpaque);
+    ExpectClosedAndReleased(opaque, testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(opaqueLoaded);
+
+    RefusingBuffer<CTheoraTranslucentVideo> translucent;
+    testing::internal::CaptureStdout();
+    const bool translucentLoaded = translucent.Load(kColour, kAlpha);
+    ExpectClosedAndReleased(translucent, testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(translucentLoaded);
+
+    // The same videos open once the memory is there, and a failed reload
+    // closes what was playing.
+    opaque.refuse = translucent.refuse = false;
+    ASSERT_TRUE(opaque.Load(kOpaque));
+    ASSERT_TRUE(translucent.Load(kColour, kAlpha));
+    EXPECT_NE(opaque.GetFrameBuffer(), nullptr);
+    EXPECT_NE(translucent.GetFrameBuffer(), nullptr);
+    opaque.Seek(500);
+    EXPECT_EQ(Pixels(opaque), Reference(500));
+    opaque.refuse = true;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(opaque.Load(kOpaque));
+    ExpectClosedAndReleased(opaque, testing::internal::GetCapturedStdout());
+    Step(opaque, 300);
+    EXPECT_EQ(opaque.GetPosition(), 0u) << "a closed video does not play";
 }
 
 TEST_F(TheoraTest, MalformedAndTruncatedFilesFailAndReleaseWhatTheyOpened) {

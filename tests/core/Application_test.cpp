@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -104,12 +105,13 @@ public:
         return true;
     }
     void PrepareWindowedSwitch(int, int) override { ++windowedSwitches; }
-    void RequestModeReapply(bool) override {}
+    void RequestModeReapply(bool is32) override { reapplies.push_back(is32); }
     void ProcessPendingModeSwitch() override {}
     void ReleaseDeviceResources(bool) override {}
     bool BeginFrame() override { return true; }
     void EndFrame() override {}
     CRectF GetViewportRect() const override { return CRectF(0.0f, 0.0f, 1024.0f, 768.0f); }
+    std::vector<bool> reapplies;
     CVector2 GetAspectK() const override { return CVector2(1, 1); }
     CVector2 GetAspectOffset() const override { return CVector2(0, 0); }
     void FillQuad(const CVector2*, uint32_t) override {}
@@ -212,7 +214,11 @@ TEST_F(Application, ReadsGameXmlAndLogsStartAndShutdownInOrderOnce) {
     EXPECT_EQ(WideToUtf8(app->GetWindowTitle()), "TavoAppTest 1.0.3");
     EXPECT_EQ(WideToUtf8(app->GetUserFolder()), g_Root + "/data/TestCo/TavoAppTest");
     const int registrationsBefore = g_Layer.registrations;  // the layer is shared by every case of the process
+    EXPECT_STREQ(windows().GetWindowClassName(), "");
     ASSERT_TRUE(app->Init());
+    EXPECT_STREQ(windows().GetWindowClassName(), "KWMainWindow") << "Init registers the window class";
+    EXPECT_EQ(windows().GetWindowStyle(true), 0x90080000u);
+    EXPECT_EQ(windows().GetWindowStyle(false), 0x90CA0000u);
     EXPECT_EQ(g_Layer.registrations, registrationsBefore + 1);
     EXPECT_FALSE(service.onDemand) << "all_on_demand=\"false\" reaches the services";
     app->ChangeScreenMode(false, true, 1024, 768);
@@ -338,7 +344,128 @@ TEST_F(Application, CtrlAltPTogglesTheReplayAndIsNotPassedToTheGui) {
     unlink((g_Root + "/cwd/replay").c_str());
 }
 
-TEST_F(Application, MaximiseIsUndoneAndAltAloneOpensNoMenu) {
+TEST_F(Application, BothReplayKeysStartAndStopTheReplay) {
+    std::vector<InputEventRecord> events(1);
+    events[0].time = 100000;  // far away: the replay stays on until stopped
+    events[0].kindAndModifiers = static_cast<uint8_t>(InputEventKind::MouseDown);
+    WriteFile(g_Root + "/cwd/replay", BuildReplayFile(events));
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    struct Key {
+        SDL_Keycode key;
+        SDL_Scancode scan;
+        WPARAM vk;
+    } keys[] = {{SDLK_p, SDL_SCANCODE_P, 'P'}, {SDLK_F1, SDL_SCANCODE_F1, VK_F1}};
+    PushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    PushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
+    PumpAll();
+    for (const Key& k : keys) {
+        for (bool playing : {true, false}) {
+            PushKey(true, k.key, k.scan);
+            PushKey(false, k.key, k.scan);
+            PumpAll();
+            EXPECT_EQ(CInputPlayer::Instance().IsPlaying(), playing) << "key " << k.vk;
+        }
+    }
+    for (const kwtest::GuiCall& c : gui->calls)
+        EXPECT_FALSE(c.what == "message" && c.a == static_cast<int>(WM_KEYDOWN) && (c.extra == 'P' || c.extra == VK_F1))
+            << "the toggle key reached the GUI";
+    PushKey(false, SDLK_LALT, SDL_SCANCODE_LALT);
+    PushKey(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    PumpAll();
+    unlink((g_Root + "/cwd/replay").c_str());
+}
+
+TEST_F(Application, AltPressedAndReleasedAloneOpensNoMenu) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    app->seen.clear();
+    PushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
+    PushKey(false, SDLK_LALT, SDL_SCANCODE_LALT);
+    PumpAll();
+    // Alt alone is a system key; its release asks for the window menu.
+    ASSERT_GE(app->seen.size(), 3u);
+    EXPECT_EQ(app->seen[0], WM_SYSKEYDOWN);
+    EXPECT_EQ(app->seen[1], WM_SYSKEYUP);
+    EXPECT_EQ(app->seen[2], WM_SYSCOMMAND);
+    for (const kwtest::GuiCall& c : gui->calls)
+        EXPECT_NE(c.a, static_cast<int>(WM_SYSCOMMAND)) << "the menu command went on past the application";
+    EXPECT_FALSE(windows().GetPlatformWindow().IsMinimised());
+    // Alt with another key is a shortcut, not the menu.
+    app->seen.clear();
+    PushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
+    PushKey(true, SDLK_x, SDL_SCANCODE_X);
+    PushKey(false, SDLK_x, SDL_SCANCODE_X);
+    PushKey(false, SDLK_LALT, SDL_SCANCODE_LALT);
+    PumpAll();
+    for (uint32_t m : app->seen) EXPECT_NE(m, WM_SYSCOMMAND);
+}
+
+TEST_F(Application, WhileMinimisedTheLoopSleepsAndRendersNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PumpAll();
+    ASSERT_TRUE(app->IsMinimised());
+    const int updates = gui->updates, renders = gui->renders, draws = g_Layer.draws;
+    auto start = std::chrono::steady_clock::now();
+    app->Update();
+    app->Render();
+    auto slept = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(slept, std::chrono::milliseconds(45)) << "a minimised loop must not spin";
+    EXPECT_EQ(gui->updates, updates);
+    EXPECT_EQ(gui->renders, renders);
+    EXPECT_EQ(service.updates, 0);
+    EXPECT_EQ(g_Layer.draws, draws) << "the cursor was drawn while minimised";
+}
+
+TEST_F(Application, EmptyProductTurnsOffTheSingleInstanceCheck) {
+    app.reset();
+    const std::string xml = ReadFile(g_Root + "/cwd/game.xml");
+    WriteFile(g_Root + "/cwd/game.xml", "<?xml version=\"1.0\"?>\n<settings company=\"TestCo\" product=\"\"/>\n");
+    app = std::make_unique<TestApplication>();
+    WriteFile(g_Root + "/cwd/game.xml", xml);
+    gui = g_Layer.manager;
+    ASSERT_TRUE(app->GetProduct().empty());
+    app->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
+    EXPECT_TRUE(app->Init());
+    CStandaloneApplicationWindows second(false);
+    EXPECT_TRUE(second.CheckSingleInstance()) << "without a product any number of instances run";
+    EXPECT_EQ(second.GetNotifyMessage(), 0u);
+}
+
+TEST_F(Application, InstanceLockIsHeldUntilAfterTheLastLogLine) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    app->Shutdown();
+    CSingleInstance other;
+    EXPECT_FALSE(other.Acquire("TavoAppTest")) << "a new instance could truncate the log still being written";
+    app.reset();
+    EXPECT_NE(LogText().find("app destroyed"), std::string::npos);
+    EXPECT_TRUE(other.Acquire("TavoAppTest")) << "the lock outlived the application";
+    other.Release();
+}
+
+TEST_F(Application, RequestedQuitEndsRun) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    app->RequestQuit();
+    alarm(60);  // a loop that never ends kills the case instead of hanging it
+    app->Run();
+    alarm(0);
+    EXPECT_TRUE(app->IsShutDown());
+    EXPECT_EQ(windows().GetWindowHandle(), nullptr);
+}
+
+TEST_F(Application, SessionEndIsAQuit) {
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+    app->seen.clear();
+    SDL_Event e{};
+    e.type = SDL_APP_TERMINATING;
+    TranslateEvent(e);
+    PumpAll();
+    ASSERT_FALSE(app->seen.empty());
+    EXPECT_EQ(app->seen[0], WM_ENDSESSION);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(windows().IsClosing());
+}
+
+TEST_F(Application, MaximiseIsUndoneAndTheMenuCommandIsSwallowed) {
     ASSERT_NO_FATAL_FAILURE(StartWithWindow());
     windows().SendMessage(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(1100, 800));
     SMessage next;
@@ -499,6 +626,33 @@ TEST_F(ScreenModes, BackToAWindowResetsTheDeviceFirstAndAFailedModeReportsNoChan
     EXPECT_FALSE(app->ChangeScreenMode(false, true, 800, 600));
     EXPECT_FALSE(CTimeManager::Instance().IsPaused());
     EXPECT_NE(LogText().find("change screen mode complete"), std::string::npos);
+}
+
+TEST_F(ScreenModes, DisplayChangeReappliesOnlyForAnotherMode) {
+    Modes({});
+    app->ChangeScreenMode(false, true, 640, 480);
+    auto& renderer = static_cast<FakeRenderer&>(*app->GetRenderer());
+    const int w = renderer.GetWidth(), h = renderer.GetHeight();
+    struct Case {
+        const char* name;
+        WPARAM bits;
+        int width, height;
+        int reapplies;  // in all, after the message
+    } cases[] = {
+        {"same mode does nothing", 32, w, h, 0},
+        {"another size re-applies", 32, w + 16, h, 1},
+        {"another depth re-applies with it", 16, w, h, 2},
+        {"same mode again does nothing", 32, w, h, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windows().SendMessage(WM_DISPLAYCHANGE, c.bits, MakeLParam(c.width, c.height)), 1) << c.name;
+        ASSERT_EQ(static_cast<int>(renderer.reapplies.size()), c.reapplies) << c.name;
+    }
+    EXPECT_TRUE(renderer.reapplies[0]);
+    EXPECT_FALSE(renderer.reapplies[1]) << "the new depth is passed on";
+    int dw = 0, dh = 0;
+    windows().GetDesktopSize(dw, dh);
+    EXPECT_EQ(dw, desktopW) << "the desktop mode is re-read from the display";
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ std::string Read(const std::string& path) {
     return s.str();
 }
 
+void ExpectReadableReport(const std::string& path, const char* name, const char* mode) {
+    std::string report = Read(path);
+    EXPECT_NE(report.find(std::string("Exception '") + name + "'"), std::string::npos) << mode << ":\n" << report;
+    size_t stack = report.find("Call stack:\n");
+    ASSERT_NE(stack, std::string::npos) << mode << ":\n" << report;
+    EXPECT_GT(report.size(), stack + 20) << mode << ": no back-trace lines:\n" << report;
+}
+
 TEST(CrashReport, FaultsLeaveAReadableReportAndStillEndTheProcess) {
     if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
         GTEST_SKIP() << "crash_program not built";
@@ -76,8 +84,16 @@ TEST(CrashReport, FaultsLeaveAReadableReportAndStillEndTheProcess) {
         const char* mode;
         int signal;
         const char* name;
-    } cases[] = {{"segv", SIGSEGV, "SIGSEGV"}, {"abort", SIGABRT, "SIGABRT"}, {"fpe", SIGFPE, "SIGFPE"},
-                 {"thread", SIGSEGV, "SIGSEGV"}};
+    } cases[] = {{"segv", SIGSEGV, "SIGSEGV"},
+                 {"abort", SIGABRT, "SIGABRT"},
+                 {"fpe", SIGFPE, "SIGFPE"},
+                 {"bus", SIGBUS, "SIGBUS"},
+                 {"ill", SIGILL, "SIGILL"},
+                 {"thread", SIGSEGV, "SIGSEGV"},
+                 // Without an alternate stack a stack overflow kills the
+                 // process before the handler can write anything.
+                 {"overflow", SIGSEGV, "SIGSEGV"},
+                 {"thread_overflow", SIGSEGV, "SIGSEGV"}};
     for (const Case& c : cases) {
         std::string folder = Folder(c.mode);
         int status = RunCrashProgram(folder, c.mode);
@@ -85,11 +101,27 @@ TEST(CrashReport, FaultsLeaveAReadableReportAndStillEndTheProcess) {
         EXPECT_EQ(WTERMSIG(status), c.signal) << c.mode;
         std::vector<std::string> dumps = Dumps(folder + "/data");
         ASSERT_EQ(dumps.size(), 1u) << c.mode;
+        ExpectReadableReport(folder + "/data/" + dumps[0], c.name, c.mode);
+    }
+}
+
+TEST(CrashReport, SecondCrashInTheSameMinuteReplacesTheReport) {
+    if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "crash_program not built";
+    std::string folder = Folder("twice");
+    // Two runs may straddle a minute; then the pair is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string cmd = "rm -f '" + folder + "/data/'crashdump-*";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        RunCrashProgram(folder, "segv");
+        RunCrashProgram(folder, "abort");
+        std::vector<std::string> dumps = Dumps(folder + "/data");
+        if (dumps.size() == 2 && attempt == 0) continue;
+        ASSERT_EQ(dumps.size(), 1u);
         std::string report = Read(folder + "/data/" + dumps[0]);
-        EXPECT_NE(report.find(std::string("Exception '") + c.name + "'"), std::string::npos) << report;
-        size_t stack = report.find("Call stack:\n");
-        ASSERT_NE(stack, std::string::npos) << report;
-        EXPECT_GT(report.size(), stack + 20) << "no back-trace lines:\n" << report;
+        ExpectReadableReport(folder + "/data/" + dumps[0], "SIGABRT", "abort after segv");
+        EXPECT_EQ(report.find("SIGSEGV"), std::string::npos) << "the first report was appended to, not replaced";
+        return;
     }
 }
 

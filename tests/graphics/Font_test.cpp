@@ -146,14 +146,14 @@ TEST_F(FontXmlTest, FinishWithoutTextureFails) {
 }
 
 TEST_F(FontXmlTest, OnlyATextureOfMoreThanOnePartIsFlagged) {
-    // A whole-surface image carries no part list; it is a single texture.
-    CDrawableImage onePart(&m_Surface, 128, 64, {UVRect{0, 0, 1, 1}});
+    // An image without a part list is still a single texture.
+    CDrawableImage noParts(&m_Surface, 128, 64, {});
     CDrawableImage twoParts(&m_Surface, 64, 64, {UVRect{0, 0, 0.5f, 1}, UVRect{0.5f, 0, 1, 1}});
     struct Case {
         CDrawableImage* image;
         size_t parts;
         bool flagged;
-    } cases[] = {{&m_Image, 0, false}, {&onePart, 1, false}, {&twoParts, 2, true}};
+    } cases[] = {{&noParts, 0, false}, {&m_Image, 1, false}, {&twoParts, 2, true}};
     const std::string xml = Xml("<Font Version=\"2\"><Char Code=\"A\" Rect=\"0 0 9 11\" Width=\"10\"/></Font>");
     for (const Case& c : cases) {
         ASSERT_EQ(c.image->GetPartCount(), c.parts);
@@ -162,7 +162,9 @@ TEST_F(FontXmlTest, OnlyATextureOfMoreThanOnePartIsFlagged) {
         d.Texture = c.image;
         ASSERT_TRUE(d.Parse(xml.data(), xml.size()));
         EXPECT_EQ(d.TextureHasParts, c.flagged) << c.parts << " parts";
-        if (!c.flagged) EXPECT_TRUE(d.Finish()) << c.parts << " parts";
+        if (!c.flagged) {
+            EXPECT_TRUE(d.Finish()) << c.parts << " parts";
+        }
     }
 }
 

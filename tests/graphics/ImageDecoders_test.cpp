@@ -197,6 +197,10 @@ TEST(JpegDecoder, FourComponentPictureIsRefused) {
     DecodedImage image;
     EXPECT_FALSE(CJPEGDecoder().DecodeFromMemory(mem, size, &image));
     EXPECT_EQ(image.pixels, nullptr);
+    // The size alone is not given for it either.
+    int32_t iw = -1, ih = -1;
+    EXPECT_FALSE(CJPEGDecoder().ReadInfoFromMemory(mem, size, &iw, &ih));
+    EXPECT_EQ(iw, -1);
     std::free(mem);
 }
 

@@ -163,7 +163,7 @@ TEST_F(ClipTest, LineCrossingRotatedRegionEndsAtItsEdges) {
     m_V[1] = V(100, 50);
     int n = 2;
     m_Stack.ClipVertices(m_V, n);
-    ASSERT_GT(n, 0);
+    ASSERT_EQ(n, 2) << "a clipped line is one pair of vertices";
     float minX = 1e9f, maxX = -1e9f;
     for (int i = 0; i < n; ++i) {
         EXPECT_NEAR(m_V[i].y, 50, 1e-3f);
@@ -172,6 +172,39 @@ TEST_F(ClipTest, LineCrossingRotatedRegionEndsAtItsEdges) {
     }
     EXPECT_NEAR(minX, 40, 0.01f);
     EXPECT_NEAR(maxX, 60, 0.01f);
+}
+
+TEST_F(ClipTest, LineWithOneEndInsideRotatedRegionIsOnePairOrNone) {
+    m_Stack.PushTransform();
+    m_Stack.MultiplyTransform(Matrix3::MakeRotationAbout(float(M_PI / 4), 50, 50));
+    float s = 10 * std::sqrt(2.0f);
+    m_Stack.IntersectClip(CQuad::FromRect(50 - s / 2, 50 - s / 2, s, s));
+    m_Stack.PopTransform();
+    struct Case {
+        float ax, ay, bx, by;
+        int count;
+        float fx, fy, tx, ty;  // the visible part, from A's side
+    } cases[] = {{50, 50, 100, 50, 2, 50, 50, 60, 50},
+                 {100, 50, 50, 50, 2, 60, 50, 50, 50},
+                 {46, 48, 52, 48, 2, 46, 48, 52, 48},   // inside: unchanged
+                 {0, 0, 100, 0, 0, 0, 0, 0, 0},         // outside
+                 {55, 50, 55, 0, 2, 55, 50, 55, 45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " - " << c.bx << "," << c.by);
+        m_V[0] = V(c.ax, c.ay, 0, 0);
+        m_V[1] = V(c.bx, c.by, 1, 0);
+        int n = 2;
+        m_Stack.ClipVertices(m_V, n);
+        ASSERT_EQ(n, c.count);
+        if (n == 0) continue;
+        EXPECT_NEAR(m_V[0].x, c.fx, 0.01f);
+        EXPECT_NEAR(m_V[0].y, c.fy, 0.01f);
+        EXPECT_NEAR(m_V[1].x, c.tx, 0.01f);
+        EXPECT_NEAR(m_V[1].y, c.ty, 0.01f);
+        // The texture coordinate follows the cut along the line.
+        float length = std::hypot(c.bx - c.ax, c.by - c.ay);
+        EXPECT_NEAR(m_V[0].u, std::hypot(m_V[0].x - c.ax, m_V[0].y - c.ay) / length, 1e-3f);
+    }
 }
 
 TEST_F(ClipTest, TriangleLeftAsSegmentAddsNothing) {
@@ -252,6 +285,40 @@ TEST(StateStackTest, OverflowBeyond32IsRefusedAndUnderflowKeepsBase) {
     for (int i = 0; i < 50; ++i) s.PopState();
     EXPECT_EQ(s.GetTransformDepth(), 1);
     EXPECT_TRUE(s.GetColor().IsWhite());
+}
+
+TEST(StateStackTest, PopOfARefusedPushKeepsTheOuterState) {
+    CRenderStateStack s;
+    s.IntersectClip(CQuad::FromRect(0, 0, 50, 50));
+    for (int i = 1; i < CRenderStateStack::kDepth; ++i) s.PushState();
+    ASSERT_EQ(s.GetTransformDepth(), CRenderStateStack::kDepth);
+    ASSERT_EQ(s.GetClipDepth(), CRenderStateStack::kDepth);
+    // The caller at the full depth sets its state, then a nested pair is refused.
+    const CColor outer = CColor::FromArgb(0xFF102030u);
+    s.SetColor(outer);
+    s.SetBlendMode(BlendAdditive);
+    s.MultiplyTransform(Matrix3::MakeTranslation(7, 0));
+    s.PushState();
+    s.PushState();
+    s.PushTransform();
+    s.PushColor();
+    s.PushBlendMode();
+    s.PopBlendMode();
+    s.PopColor();
+    s.PopTransform();
+    s.PopState();
+    s.PopState();
+    EXPECT_EQ(s.GetTransformDepth(), CRenderStateStack::kDepth);
+    EXPECT_EQ(s.GetClipDepth(), CRenderStateStack::kDepth);
+    EXPECT_EQ(s.GetColor().ToArgb(), outer.ToArgb());
+    EXPECT_EQ(s.GetBlendMode(), BlendAdditive);
+    EXPECT_EQ(s.GetTransform(), Matrix3::MakeTranslation(7, 0));
+    // The pops of the accepted pushes unwind to the start as before.
+    for (int i = 1; i < CRenderStateStack::kDepth; ++i) s.PopState();
+    EXPECT_EQ(s.GetTransformDepth(), 1);
+    EXPECT_EQ(s.GetClipDepth(), 1);
+    EXPECT_TRUE(s.GetColor().IsWhite());
+    EXPECT_EQ(s.GetBlendMode(), BlendNormal);
 }
 
 TEST(PolygonTest, ThirteenthPointIsRefused) {

@@ -1,6 +1,7 @@
 // The renderer on the recording device: design space and letterbox, the
 // device's lost/reset cycle, and what the drawing operations push.
 
+#include "FontTestSupport.h"
 #include "RendererTestSupport.h"
 
 #include <cmath>
@@ -401,6 +402,80 @@ TEST_F(DrawTest, FreeQuadClippedByTwelveSidedRegionCoversExactlyTheRegion) {
     // The regular 12-gon with inradius 100: 12 · 100² · tan(15°).
     EXPECT_NEAR(area, 12 * 100.0 * 100.0 * std::tan(M_PI / 12), 1.0);
     EXPECT_EQ(log.Count("triangles dropped"), 0);
+}
+
+TEST_F(DrawTest, LinesClippedByRotatedRegionStayPairsInOneBatch) {
+    // A square turned by 45 degrees about (50, 50): the diamond |x-50| + |y-50| <= 10.
+    m_Renderer->PushTransform();
+    m_Renderer->MultiplyTransform(kw::core::Matrix3::MakeRotationAbout(float(M_PI / 4), 50, 50));
+    float side = 10 * std::sqrt(2.0f);
+    m_Renderer->IntersectClip(CQuad::FromRect(50 - side / 2, 50 - side / 2, side, side));
+    m_Renderer->PopTransform();
+    // One end inside, then two crossing lines, then one clipped away.
+    m_Renderer->DrawLine({50, 50}, {100, 50}, CColor());
+    m_Renderer->DrawLine({50, 0}, {50, 100}, CColor());
+    m_Renderer->DrawLine({0, 50}, {100, 50}, CColor());
+    m_Renderer->DrawLine({0, 0}, {10, 0}, CColor());
+    m_Renderer->Flush();
+    ASSERT_EQ(m_Device->Draws().size(), 1u);
+    const auto& draw = m_Device->Draws()[0];
+    EXPECT_EQ(draw.Type, kw::platform::PrimLineList);
+    ASSERT_EQ(draw.VertexCount, 6u);
+    const auto* v = reinterpret_cast<const ScreenVertex*>(draw.Bytes.data());
+    const float expected[6][2] = {{50, 50}, {60, 50}, {50, 40}, {50, 60}, {40, 50}, {60, 50}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(v[i].x + 0.5f, expected[i][0], 0.01f) << i;
+        EXPECT_NEAR(v[i].y + 0.5f, expected[i][1], 0.01f) << i;
+    }
+}
+
+TEST_F(DrawTest, ImageWhoseTextureCannotBeMadeDrawsWithoutTexture) {
+    // A pixel format the device has no texture format for: the texture fails.
+    CTextureSurface broken(30, 30, 0, "broken.png");
+    broken.SetFormat(2);
+    CDrawableImage image = CDrawableImage::FromSurface(&broken);
+    m_Renderer->DrawImage(&m_Image, 0, 0, 0, CColor());
+    m_Renderer->Flush();
+    ASSERT_NE(m_Device->GetBoundTexture(0), nullptr);
+    m_Device->ClearLog();
+    const CColor red = CColor::FromArgb(0xFFFF0000u);
+    m_Renderer->DrawImage(&image, 0, 0, 0, red);
+    CQuad q = CQuad::FromRect(0, 0, 10, 10);
+    m_Renderer->DrawImageQuad(&image, q, 0, red);
+    const CVector2 points[3] = {{0, 0}, {10, 0}, {0, 10}}, uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
+    m_Renderer->DrawTexturedTriangle(&image, points, uvs, red);
+    auto v = DrawnVertices();
+    EXPECT_EQ(broken.PeekTexture(), nullptr);
+    ASSERT_EQ(v.size(), 6u + 12u + 3u);
+    for (const auto& p : v) EXPECT_EQ(p.diffuse, 0xFFFF0000u);
+    EXPECT_EQ(m_Device->GetBoundTexture(0), nullptr);
+    image = CDrawableImage();
+}
+
+TEST_F(DrawTest, TextAtCentreAnchorsIsCentredOnThePoint) {
+    SyntheticFont font;
+    font.Surface().SetTexture(
+        m_Device->CreateTexture(256, 256, kw::platform::FmtA8R8G8B8, kw::platform::UsageNone, nullptr));
+    const CColor background = CColor::FromArgb(0xFF00FF00u);
+    m_Renderer->DrawTextAt(&font.Font(), u"abcd", 512, 384, 0, 0, 1.0f, nullptr, &background);
+    auto v = DrawnVertices();
+    ASSERT_EQ(v.size(), 6u * 5);  // the line's background, then four glyphs
+    float left = 1e9f, right = -1e9f, top = 1e9f;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(v[size_t(i)].diffuse, 0xFF00FF00u);
+        left = std::min(left, v[size_t(i)].x + 0.5f);
+        right = std::max(right, v[size_t(i)].x + 0.5f);
+        top = std::min(top, v[size_t(i)].y + 0.5f);
+    }
+    // The line is 4 steps wide and one line pitch high around (512, 384).
+    EXPECT_FLOAT_EQ(left, 512 - 2 * SyntheticFont::kStep);
+    EXPECT_FLOAT_EQ(right, 512 + 2 * SyntheticFont::kStep);
+    EXPECT_FLOAT_EQ(top, 384 - SyntheticFont::kPitch / 2);
+    // The first glyph starts at the line's left edge less the padding.
+    float glyphLeft = 1e9f;
+    for (int i = 6; i < 12; ++i) glyphLeft = std::min(glyphLeft, v[size_t(i)].x + 0.5f);
+    EXPECT_FLOAT_EQ(glyphLeft, 512 - 2 * SyntheticFont::kStep - 1);
+    font.Surface().ReleaseTexture();
 }
 
 TEST_F(DrawTest, TextWithoutFontOrWithEmptyTextDrawsNothing) {

@@ -196,6 +196,73 @@ TEST_F(TexManTest, FillOfAnotherSizeOrTooFewBytesIsRefusedAndLeavesTheTexels) {
     EXPECT_EQ(std::memcmp(texels.data(), good, 16), 0);
 }
 
+struct BlockFillCase {
+    const char* name;
+    uint8_t format;
+    uint16_t width, height;
+    uint32_t levelBytes;  // the whole level as the device locks it
+};
+
+class TexManBlockFillTest : public TexManTest, public ::testing::WithParamInterface<BlockFillCase> {};
+
+TEST_P(TexManBlockFillTest, PartialBlocksAtTheEdgesAreFilledAndShortDataRefused) {
+    const BlockFillCase& c = GetParam();
+    CTextureSurface s(c.width, c.height, 0);
+    s.SetFormat(c.format);
+    std::vector<uint8_t> data(c.levelBytes);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
+    EXPECT_FALSE(s.Fill(data.data(), c.levelBytes - 1, c.width, c.height, 1));
+    ASSERT_TRUE(s.Fill(data.data(), c.levelBytes, c.width, c.height, 1));
+    EXPECT_EQ(Texels(&s, c.levelBytes), data);
+    EXPECT_EQ(s.GetVideoBytes(), c.levelBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TexManBlockFillTest,
+    ::testing::Values(BlockFillCase{"Dxt1_6x6", 11, 6, 6, 2 * 2 * 8},
+                      BlockFillCase{"Dxt5_10x5", 15, 10, 5, 3 * 2 * 16},
+                      BlockFillCase{"Dxt3LowerThanOneBlock", 13, 8, 2, 2 * 1 * 16},
+                      BlockFillCase{"Dxt1OneTexel", 11, 1, 1, 8},
+                      BlockFillCase{"Rgb565_3x2", 5, 3, 2, 3 * 2 * 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TexManTest, FillCopiesRowByRowWhenTheLockedPitchIsWiderThanARow) {
+    const uint32_t padding = 24;
+    m_Device->SetLockPitchPadding(padding);
+    struct Case {
+        uint8_t format;
+        uint16_t width, height;
+        uint32_t rowBytes, rows;  // packed rows (of blocks for DXT)
+    } cases[] = {{11, 10, 6, 3 * 8, 2}, {15, 5, 9, 2 * 16, 3}, {1, 3, 4, 3 * 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        CTextureSurface s(c.width, c.height, 0);
+        s.SetFormat(c.format);
+        std::vector<uint8_t> data(size_t(c.rowBytes) * c.rows);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i + 1);
+        ASSERT_TRUE(s.Fill(data.data(), uint32_t(data.size()), c.width, c.height, 1));
+        kw::platform::LockedRect r;
+        ASSERT_EQ(s.PeekTexture()->Lock(r), kw::platform::kDeviceOk);
+        ASSERT_EQ(uint32_t(r.Pitch), c.rowBytes + padding);
+        const auto* bits = static_cast<const uint8_t*>(r.Bits);
+        for (uint32_t row = 0; row < c.rows; ++row) {
+            const uint8_t* locked = bits + size_t(row) * uint32_t(r.Pitch);
+            EXPECT_EQ(std::memcmp(locked, data.data() + size_t(row) * c.rowBytes, c.rowBytes), 0) << row;
+            EXPECT_EQ(std::vector<uint8_t>(locked + c.rowBytes, locked + r.Pitch), std::vector<uint8_t>(padding, 0))
+                << "padding of row " << row << " untouched";
+        }
+        s.PeekTexture()->Unlock();
+    }
+    // A 32-bit copy reads back through the same pitch.
+    CTextureSurface s(3, 2, 0);
+    const uint32_t px[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(s.Fill(px, sizeof px, 3, 2, 1));
+    s.AllocPixels();
+    s.ReadPixels();
+    ASSERT_NE(s.GetPixels(), nullptr);
+    EXPECT_EQ(std::memcmp(s.GetPixels(), px, sizeof px), 0);
+}
+
 TEST_F(TexManTest, CreatedSurfaceWithoutDeviceIsNullAndItsRecordIsRemovedLater) {
     CD3DDevice::Instance().Release(false);
     int before = Manager().GetSurfaceCount();
@@ -301,6 +368,65 @@ TEST_F(TexManFolderTest, HalfSizeSurfaceSizedFromFileGivesHalfImagesAndScaledPix
     full->ReadPixels();
     ASSERT_NE(full->GetPixelPtr(64, 32, 0), nullptr);
     EXPECT_EQ(*full->GetPixelPtr(64, 32, 0), 0xFF000000u | uint32_t(32 * 65 + 64));
+}
+
+TEST_F(TexManFolderTest, LanguageVersionOfTheFileGivesOneWholeImageOfItsSize) {
+    auto& pack = kw::core::CGamePack::Instance();
+    const std::string oldLanguage = pack.HasLanguage() ? pack.GetLanguage() : "";
+    pack.SetLanguage("de");
+    std::vector<uint32_t> px(40 * 20, 0xFF00FF00u);
+    std::string png;
+    ASSERT_TRUE(kw::misc::imagelib::EncodePng(px.data(), 40, 20, {}, png));
+    std::filesystem::create_directories("!langs/de");
+    kw::test::WriteFileText("!langs/de/sign.png", png);
+    kw::test::WriteFileText("sign.png", kw::test::ReadFileText("odd.png"));
+    std::string xml = "<?xml version=\"1.0\"?><resources><surfaces>"
+                      "<surface path=\"sign.png\" width=\"64\" height=\"64\"/></surfaces><group id=\"g\">"
+                      "<image id=\"sign\" path=\"sign.png\">"
+                      "<part rect_x=\"0\" rect_y=\"0\" rect_w=\"16\" rect_h=\"8\"/>"
+                      "<part rect_x=\"16\" rect_y=\"0\" rect_w=\"16\" rect_h=\"8\"/></image>"
+                      "</group></resources>";
+    ASSERT_TRUE(m_Decls.BuildFromXmlText(xml.data(), xml.size()));
+    ASSERT_TRUE(pack.LocalizedFileExists("sign.png"));
+    Manager().CreateTextureInfo(m_Decls);
+    pack.SetLanguage(oldLanguage.empty() ? nullptr : oldLanguage.c_str());
+    CDrawableImage* sign = Manager().GetImage("sign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->GetSurface()->GetWidth(), 40);
+    EXPECT_EQ(sign->GetSurface()->GetHeight(), 20);
+    EXPECT_EQ(sign->GetWidth(), 40);
+    EXPECT_EQ(sign->GetHeight(), 20);
+    EXPECT_EQ(sign->GetPartCount(), 1u);
+    const UVRect uv = sign->GetUV();
+    EXPECT_FLOAT_EQ(uv.U0, 0);
+    EXPECT_FLOAT_EQ(uv.V0, 0);
+    EXPECT_FLOAT_EQ(uv.U1, 1);
+    EXPECT_FLOAT_EQ(uv.V1, 1);
+    EXPECT_STREQ(sign->GetName(), "sign");
+}
+
+TEST_F(TexManFolderTest, UnusedSurfacesLeaveThePreloadQueueWhenRemoved) {
+    std::filesystem::create_directories("tex");
+    kw::test::WriteFileText("tex/used.png", kw::test::ReadFileText("odd.png"));
+    kw::test::WriteFileText("tex/spare.png", kw::test::ReadFileText("odd.png"));
+    // "tex/spare.png" is declared but no image uses it: nothing references it.
+    std::string xml = "<?xml version=\"1.0\"?><resources><surfaces>"
+                      "<surface path=\"tex/used.png\" width=\"65\" height=\"33\"/>"
+                      "<surface path=\"tex/spare.png\" width=\"65\" height=\"33\"/></surfaces>"
+                      "<group id=\"g\"><image id=\"used\" path=\"tex/used.png\"/></group></resources>";
+    ASSERT_TRUE(m_Decls.BuildFromXmlText(xml.data(), xml.size()));
+    Manager().CreateTextureInfo(m_Decls);
+    ASSERT_EQ(Manager().GetSurfaceCount(), 2);
+    Manager().BuildPreloadQueue("tex");
+    ASSERT_EQ(Manager().GetPreloadRemaining(), 2u);
+    Manager().RemoveUnusedSurfaces();
+    EXPECT_EQ(Manager().GetSurfaceCount(), 1);
+    EXPECT_EQ(Manager().GetPreloadRemaining(), 1u);
+    // The queue only reaches the surface that is still there.
+    Manager().Update();
+    EXPECT_EQ(Manager().GetPreloadRemaining(), 0u);
+    EXPECT_NE(Manager().GetImage("used")->GetSurface()->PeekTexture(), nullptr);
+    EXPECT_EQ(m_Device->LiveTextures(), 1);
 }
 
 TEST_F(TexManTest, CloneSurfaceCopiesTheTexels) {

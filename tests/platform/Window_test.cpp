@@ -242,6 +242,52 @@ TEST_F(WindowLayer, ClipboardTextRoundTrips) {
     EXPECT_EQ(text, "Tavo \xD0\x96");
 }
 
+TEST_F(WindowLayer, SessionEndAndUnchangedDisplaysTranslate) {
+    SDL_Event e{};
+    e.type = SDL_APP_TERMINATING;
+    TranslateEvent(e);
+    e = SDL_Event{};
+    e.type = SDL_DISPLAYEVENT;  // the desktop mode stayed the same: no display change
+    TranslateEvent(e);
+    std::vector<SMessage> m = Drain();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].message, WM_ENDSESSION);
+}
+
+TEST_F(WindowLayer, AltAloneIsASystemKeyBothWays) {
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = SDLK_LALT;
+        e.key.keysym.scancode = SDL_SCANCODE_LALT;
+        TranslateEvent(e);
+    }
+    std::vector<SMessage> m = Drain();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].message, WM_SYSKEYDOWN);
+    EXPECT_EQ(m[1].message, WM_SYSKEYUP);
+    EXPECT_EQ(m[1].wParam, VK_MENU);
+}
+
+TEST(WindowStyles, MainWindowStylesMapToTheirWindowFlags) {
+    struct Case {
+        bool fullscreen, resizable;
+        uint32_t style;
+        uint32_t sdlFlags;
+    } cases[] = {
+        {true, false, 0x90080000u, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP},
+        {true, true, 0x90080000u, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP},
+        {false, false, 0x90CA0000u, SDL_WINDOW_SHOWN},
+        {false, true, 0x90CF0000u, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE},
+    };
+    for (const Case& c : cases) {
+        uint32_t style = MainWindowStyle(c.fullscreen, c.resizable);
+        EXPECT_EQ(style, c.style) << c.fullscreen << c.resizable;
+        EXPECT_EQ(SdlWindowFlagsForStyle(style) & ~static_cast<uint32_t>(SDL_WINDOW_ALLOW_HIGHDPI), c.sdlFlags)
+            << c.fullscreen << c.resizable;
+    }
+}
+
 TEST(WindowMessages, PackingKeepsSignedHalves) {
     LPARAM l = MakeLParam(-1, -32768);
     EXPECT_EQ(GetXParam(l), -1);

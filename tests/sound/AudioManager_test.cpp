@@ -219,6 +219,7 @@ TEST_F(AudioTest, NameLongerThanAnIdIsNotFoundEvenWhenItsPrefixIsDeclared) {
     ASSERT_TRUE(declarations.LoadXml(xml.c_str(), xml.size()));
     Audio().RegisterDeclarations(declarations);
     ASSERT_TRUE(Audio().HasSound(id.c_str()));
+    Audio().SetGroupVolume(id.c_str(), 100);  // the group outlives the case: a repeated run starts from full
     const std::string longer = id + "x";
     EXPECT_FALSE(Audio().HasSound(longer.c_str()));
     EXPECT_EQ(Audio().FindType(longer.c_str()), nullptr);

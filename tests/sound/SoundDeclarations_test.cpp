@@ -214,11 +214,12 @@ TEST_F(DeclarationsTest, BuiltImageRoundTripsThroughTheBindumpReader) {
 }
 
 TEST_F(DeclarationsTest, OverlongAttributeIsCutToTheWorkingBuffer) {
-    std::string longId(3000, 'q');
-    AddXml("<sound id=\"" + longId + "\" file=\"a.ogg\"/>");
+    std::string longText(3000, 'q');
+    AddXml("<sound id=\"a\" file=\"" + longText + "\"/><sound id=\"" + longText + "\" file=\"a.ogg\"/>");
     CSoundDeclarations d;
     ASSERT_TRUE(d.Load());
-    EXPECT_EQ(Record(d, 0).id.GetLength(), 87);
+    ASSERT_EQ(d.GetCount(), 1u);  // the over-long id is dropped, not cut
+    EXPECT_EQ(Record(d, 0).file.GetLength(), 119);
 }
 
 }  // namespace
