@@ -1,6 +1,6 @@
 // The frame loop: its own cost per frame (message pump, update and render of
-// an application with nothing to draw), and the spread of frame intervals
-// that the frame timer gives against its 16 ms period.
+// an application with nothing to draw), and the spread of the intervals
+// between the application's frames against the frame timer's 16 ms period.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -202,6 +202,142 @@ void PathCurve::FitToPoints() {
     UpdateLength();
 }
 
+int PathCurve::IndexOfPoint(const PathPoint* point) const {
+    int i = 0;
+    for (const PathPoint& p : m_Points) {
+        if (&p == point) return i;
+        ++i;
+    }
+    return -1;
+}
+
+int PathCurve::IndexOfSegment(const PathSegment* segment) const {
+    if (m_Segments.empty() || segment < m_Segments.data() || segment >= m_Segments.data() + m_Segments.size())
+        return -1;
+    return int(segment - m_Segments.data());
+}
+
+std::list<PathPoint>::iterator PathCurve::Find(const PathPoint* point) {
+    for (auto it = m_Points.begin(); it != m_Points.end(); ++it)
+        if (&*it == point) return it;
+    return m_Points.end();
+}
+
+int PathCurve::SegmentIndexAt(float parameter, float& before) const {
+    float x = kw::core::Clamp(parameter, 0.0f, 1.0f);
+    if (!(x == x)) x = 0;
+    const float target = x * m_Length;
+    float sum = 0;
+    for (size_t i = 0; i < m_Segments.size(); ++i) {
+        if (target <= sum + m_Segments[i].GetLength()) {
+            before = sum;
+            return int(i);
+        }
+        sum += m_Segments[i].GetLength();
+    }
+    return -1;
+}
+
+const PathPoint* PathCurve::AddWorldPoint(const CVector2& anchor, const CVector2& p1, const CVector2& p2) {
+    m_Points.emplace_back(m_Placement.GetPivotUnit(anchor), m_Placement.GetPivotUnit(p1),
+                          m_Placement.GetPivotUnit(p2));
+    const PathPoint* added = &m_Points.back();
+    if (m_Points.size() >= 2) RebuildTail();
+    UpdateLength();
+    FitToPoints();
+    return added;
+}
+
+const PathPoint* PathCurve::InsertPointAt(float parameter) {
+    float sum = 0;
+    const int index = SegmentIndexAt(parameter, sum);
+    if (index < 0) return m_Points.empty() ? nullptr : &m_Points.front();
+    float x = kw::core::Clamp(parameter, 0.0f, 1.0f);
+    if (!(x == x)) x = 0;
+    const PathSegment s = m_Segments[size_t(index)];
+    const float f = s.GetLength() > 0 ? (x * m_Length - sum) / s.GetLength() : 0.0f;
+    const CVector2 at = m_Placement.GetPivotUnit(PointAt(x));
+    auto a = Find(s.from), b = Find(s.to);
+    const CVector2 aAnchor = Map(a->anchor), bAnchor = Map(b->anchor);
+    a->p1 = m_Placement.GetPivotUnit(aAnchor + (Map(a->p1) - aAnchor) * f);
+    b->p2 = m_Placement.GetPivotUnit(bAnchor + (Map(b->p2) - bAnchor) * (1.0f - f));
+    // The closing segment ends at the first point: the new one goes last.
+    auto where = (m_Closed && b == m_Points.begin()) ? m_Points.end() : b;
+    const PathPoint* n = &*m_Points.insert(where, PathPoint(at, at, at));
+    PathSegment first = s, second = s;
+    first.to = n;
+    second.from = n;
+    first.Sample(*this);
+    second.Sample(*this);
+    m_Segments[size_t(index)] = first;
+    m_Segments.insert(m_Segments.begin() + index + 1, second);
+    UpdateLength();
+    FitToPoints();
+    return n;
+}
+
+void PathCurve::MovePoint(const PathPoint* point, const PathPoint& value) {
+    auto it = Find(point);
+    if (it == m_Points.end()) return;
+    *it = value;
+    // Both segments at the point: the refit below leaves a flat curve as it is.
+    for (PathSegment& s : m_Segments)
+        if (s.from == point || s.to == point) s.Sample(*this);
+    UpdateLength();
+    FitToPoints();
+}
+
+void PathCurve::RemovePoint(const PathPoint* point) {
+    auto it = Find(point);
+    if (it == m_Points.end()) return;
+    // Every point starts the segment of its own index, except the last point
+    // of an open curve, which only ends one.
+    int starts = -1, ends = -1;
+    for (size_t i = 0; i < m_Segments.size(); ++i) {
+        if (m_Segments[i].from == point && starts < 0) starts = int(i);
+        if (m_Segments[i].to == point && ends < 0) ends = int(i);
+    }
+    if (starts < 0) {
+        if (ends >= 0) m_Segments.erase(m_Segments.begin() + ends);
+    } else {
+        if (ends >= 0 && ends != starts) {
+            m_Segments[size_t(ends)].to = m_Segments[size_t(starts)].to;
+            m_Segments[size_t(ends)].Sample(*this);
+        }
+        m_Segments.erase(m_Segments.begin() + starts);
+    }
+    m_Points.erase(it);
+    if (m_Points.size() < 2) m_Segments.clear();
+    UpdateLength();
+    FitToPoints();
+}
+
+void PathCurve::RemoveAllPoints() {
+    while (!m_Points.empty()) RemovePoint(&m_Points.back());
+}
+
+const PathSegment* PathCurve::SegmentAt(float parameter) const {
+    float sum = 0;
+    int index = SegmentIndexAt(parameter, sum);
+    return index < 0 ? nullptr : &m_Segments[size_t(index)];
+}
+
+const PathSegment* PathCurve::SegmentNearest(const CVector2& point, CVector2& offset) const {
+    return SegmentAt(ClosestParameter(point, offset));
+}
+
+const PathPoint* PathCurve::NearestPoint(const CVector2& point, CVector2& offset) const {
+    const PathPoint* nearest = nullptr;
+    if (const PathSegment* s = SegmentNearest(point, offset)) {
+        float from = (Map(s->from->anchor) - point).Length(), to = (Map(s->to->anchor) - point).Length();
+        nearest = from < to ? s->from : s->to;
+    } else if (!m_Points.empty()) {
+        nearest = &m_Points.front();
+    }
+    if (nearest) offset = point - Map(nearest->anchor);
+    return nearest;
+}
+
 void CPathObject::Draw(kw::graphics::CRenderer& renderer) {
     if (IsVisible()) m_Curve.Draw(renderer, CColor::FromRgba(255, 255, 0, 255));
 }

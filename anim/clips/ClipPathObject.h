@@ -62,9 +62,35 @@ public:
     const PathSegment* GetSegment(int i) const;
     CVector2 Map(const CVector2& unit) const { return m_Placement.UnitToPoint(unit); }
     CVector2 CurvePoint(const PathSegment& segment, float t) const;
+    // -1 when the point or segment is not one of this curve's.
+    int IndexOfPoint(const PathPoint* point) const;
+    const std::list<PathPoint>& GetPoints() const { return m_Points; }
+    int IndexOfSegment(const PathSegment* segment) const;
+    const std::vector<PathSegment>& GetSegments() const { return m_Segments; }
+
+    // Editing for tools. Points are given in the placement's space (not unit
+    // coordinates); each edit ends by fitting the placement to the points.
+    const PathPoint* AddWorldPoint(const CVector2& anchor, const CVector2& p1, const CVector2& p2);
+    // Splits the segment at the parameter; the first point (null without
+    // points) when no segment holds it.
+    const PathPoint* InsertPointAt(float parameter);
+    void MovePoint(const PathPoint* point, const PathPoint& value);
+    // Keeps the chain joined; a closed curve stays closed.
+    void RemovePoint(const PathPoint* point);
+    void RemoveAllPoints();
+    // Null without segments.
+    const PathSegment* SegmentAt(float parameter) const;
+    const PathSegment* SegmentNearest(const CVector2& point, CVector2& offset) const;
+    // The nearer end of the nearest segment (the first point without
+    // segments, null without points); offset = point - that anchor.
+    const PathPoint* NearestPoint(const CVector2& point, CVector2& offset) const;
 
 private:
     void AppendSegment(const PathPoint* from, const PathPoint* to);
+    // Index of the segment holding parameter × length and the lengths before
+    // it; -1 when none does.
+    int SegmentIndexAt(float parameter, float& before) const;
+    std::list<PathPoint>::iterator Find(const PathPoint* point);
 
     std::list<PathPoint> m_Points;  // stable addresses for the segments
     std::vector<PathSegment> m_Segments;

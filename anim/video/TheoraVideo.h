@@ -121,9 +121,11 @@ public:
     void CatchUp() override;
     uint32_t GetDecodedTime() const { return m_Stream.decodedTime; }
 
-private:
+protected:
     const TheoraStream& FirstStream() const override { return m_Stream; }
     void ReleaseStreams() override { m_Stream.Release(); }
+
+private:
     void ConvertFrame();
 
     TheoraStream m_Stream;
@@ -140,12 +142,14 @@ public:
     uint32_t GetColourTime() const { return m_Colour.decodedTime; }
     uint32_t GetAlphaTime() const { return m_Alpha.decodedTime; }
 
-private:
+protected:
     const TheoraStream& FirstStream() const override { return m_Colour; }
     void ReleaseStreams() override {
         m_Colour.Release();
         m_Alpha.Release();
     }
+
+private:
     void ConvertFrame();
     void SeekStreams(uint32_t t);
 

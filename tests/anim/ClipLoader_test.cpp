@@ -261,6 +261,90 @@ TEST_F(ClipLoaderTest, ImageRoundTripsByteEqual) {
     EXPECT_EQ(g_Boxes, 0);
 }
 
+// The record accessors and the element walk agree with the bytes of the
+// image: each element starts where the previous one's size ends, and the
+// list ends with a 0 right after the last one.
+TEST_F(ClipLoaderTest, ElementWalkAndPayloadAccessorsMatchTheLoadedImage) {
+    std::string image = DemoImage();
+    ClipsLoader l;
+    ASSERT_TRUE(l.LoadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+    const ClipHeader* clip = l.FindClip("b_clip");
+    ASSERT_NE(clip, nullptr);
+    auto u32 = [&](size_t at) {
+        EXPECT_LE(at + 4, image.size());
+        if (at + 4 > image.size()) return 0u;
+        const auto* b = reinterpret_cast<const uint8_t*>(image.data()) + at;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    const size_t blob = u32(8 + 100 * 1 + 96);  // index entry 1: "b_clip" after "a_clip"
+    ASSERT_EQ(u32(blob), clip->GetSize());
+
+    const uint32_t kinds[] = {KindPath, KindImage, KindParticle, KindClip, KindText};
+    const int payloadSizes[] = {4 + 3 * 24, 96, 104, 96, 300};
+    int n = 0;
+    uint32_t expected = kClipHeaderSize;
+    const ClipElement* last = nullptr;
+    for (const ClipElement* e = clip->GetFirstElement(); e; e = clip->GetNextElement(e), ++n) {
+        ASSERT_LT(n, 5);
+        SCOPED_TRACE(e->name.c_str());
+        EXPECT_EQ(e->kind, kinds[n]);
+        EXPECT_EQ(e->GetPayload().GetKind(), kinds[n]);
+        EXPECT_EQ(e->GetPayload().GetSize(), payloadSizes[n]);
+        EXPECT_EQ(clip->GetElementOffset(e), expected);
+        EXPECT_EQ(u32(blob + expected), e->GetSize()) << "the size field of the element in the image";
+        EXPECT_EQ(u32(blob + expected + 4), e->kind);
+        expected += e->GetSize();
+        last = e;
+    }
+    EXPECT_EQ(n, 5);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(u32(blob + expected), 0u) << "the list ends with a size of 0";
+    EXPECT_EQ(expected + 4, clip->GetSize());
+    EXPECT_EQ(clip->GetNextElement(nullptr), nullptr);
+    ClipElement stranger;
+    EXPECT_EQ(clip->GetNextElement(&stranger), nullptr);
+    EXPECT_EQ(clip->GetElementOffset(&stranger), 0u);
+
+    const ClipElement& path = clip->elements[0];
+    ClipPayload rail = path.GetPayload();
+    EXPECT_TRUE(rail.IsClosed());
+    ASSERT_EQ(rail.GetPointCount(), 3);
+    ASSERT_EQ(SkipHeader(rail), &rail.GetPoints()[0]);
+    EXPECT_EQ(SkipHeader(rail)->p1, CVector2(0.3f, 0));
+    EXPECT_EQ(SkipHeader(rail)[2].a, CVector2(1, 1));
+
+    const ClipElement& coin = clip->elements[1];
+    EXPECT_EQ(coin.GetPayload().GetName(), "obj_coin");
+    EXPECT_TRUE(coin.GetPayload().GetPoints().empty());
+    EXPECT_EQ(SkipHeader(coin.GetPayload()), nullptr) << "an image has no path points";
+    EXPECT_EQ(coin.GetKeypointCount(), 2);
+    EXPECT_EQ(coin.GetKeypoints()[1].time, 1000);
+    ASSERT_EQ(coin.GetSoundPoints().size(), 1u);
+    EXPECT_EQ(coin.GetSoundPoints()[0].k, 1000);
+    EXPECT_EQ(coin.GetSoundPoints()[0].name, "click");
+    ASSERT_EQ(coin.GetKeypointIds().size(), 1u);
+    EXPECT_EQ(coin.GetKeypointIds()[0].k, 0);
+    EXPECT_EQ(coin.GetKeypointIds()[0].name, "start");
+
+    ClipPayload sparks = clip->elements[2].GetPayload();
+    EXPECT_EQ(sparks.GetName(), "spark");
+    EXPECT_EQ(sparks.GetAdvanceTime(), 120);
+    EXPECT_TRUE(sparks.IsFixedEmission());
+    EXPECT_TRUE(sparks.IsScaleWithLayer());
+    EXPECT_EQ(clip->elements[3].GetPayload().GetName(), "a_clip");
+
+    ClipPayload label = clip->elements[4].GetPayload();
+    EXPECT_EQ(label.GetName(), "main");
+    EXPECT_EQ(label.GetTextFlags(), 4242);
+    EXPECT_EQ(label.GetTextBounds(), CRectF(1, 2, 3, 4));
+    EXPECT_EQ(label.GetBackground(), "frame");
+    EXPECT_EQ(label.GetBackgroundColor().ToArgb(), 0xFFFFFF00u);
+    EXPECT_EQ(label.GetInsets(), CRectF(5, 6, 7, 8));
+    EXPECT_STREQ(label.GetText().c_str(), "$12 ok");
+    EXPECT_EQ(label.GetAdvanceTime(), 0) << "settings of another kind read as their defaults";
+    EXPECT_TRUE(coin.GetPayload().GetBackground().IsEmpty());
+}
+
 // Every field a reader trusts, broken one at a time.
 TEST_F(ClipLoaderTest, DamagedImagesAreRefusedWithTheFormatMessage) {
     const std::string good = DemoImage();

@@ -3,8 +3,10 @@
 // texture on the state cache whatever the renderer's blend stack holds, the
 // current transform and colour applied, and clipping.
 
+#include "anim/clips/ClipLayers.h"
 #include "anim/particles/ParticleSystem.h"
 #include "graphics/TextureSurface.h"
+#include "platform/Clock.h"
 
 #include "../graphics/RendererTestSupport.h"
 
@@ -26,11 +28,29 @@ const char* kXml = R"(<?xml version="1.0"?>
   <particle id="norm5" flags="4096" emission="5" life_time_min="1000" life_time_max="1000" max_life_particles="64"
             size="1 1 1 0 0" start_color="-2130771968" mid_color="-2130771968" end_color="-2130771968" var_color="0"
             base_var_color="0" pos="300 300"/>
+  <particle id="steady" flags="2048" emission="100" life_time_min="5000" life_time_max="5000"
+            max_life_particles="512" size="1 1 1 0 0" pos="200 200"/>
 </particles>
 )";
 
+kw::platform::CSteppedClock* g_Clock = nullptr;
+
+void SetGameTime(int32_t ms) {
+    auto& time = kw::core::CTimeManager::Instance();
+    g_Clock->Advance(double(ms - time.GetTime()));
+    time.Update();
+}
+
 class ParticleDrawTest : public test::RecordingRendererTest {
 protected:
+    static void SetUpTestSuite() {
+        g_Clock = new kw::platform::CSteppedClock(100000.0);
+        kw::core::CTimeManager::Instance().Update();
+    }
+    static void TearDownTestSuite() {
+        delete g_Clock;
+        g_Clock = nullptr;
+    }
     void SetUp() override {
         CParticleDeclarations::Instance().BuildFromXmlText(kXml, std::strlen(kXml));
         ResetParticleRandom();
@@ -49,13 +69,18 @@ protected:
         test::RecordingRendererTest::TearDown();
     }
     // A burst system stepped once, so its particles sit still at the emitter.
-    CParticleSystem Emitted(const char* name) {
+    CParticleSystem Emitted(const char* name, int ms = 1) {
         CParticleSystem s(nullptr);
         EXPECT_TRUE(s.Load(name));
         s.Restart();
         s.SetTexture(&m_Image);
-        s.Step(1);
+        s.Step(ms);
         return s;
+    }
+    std::vector<ScreenVertex> DrawLayer(CParticleObject& layer) {
+        m_Device->ClearLog();
+        layer.Draw(*m_Renderer);
+        return DrawnVertices();
     }
 
     std::unique_ptr<CTextureSurface> m_Surface;
@@ -154,6 +179,49 @@ TEST_F(ParticleDrawTest, ClipRegionCutsParticlesOutsideIt) {
     ASSERT_FALSE(v.empty());
     EXPECT_EQ(v.size() % 3, 0u);
     for (const ScreenVertex& q : v) EXPECT_LE(q.x, 300.0f - 0.5f + 1e-3) << "the left half only";
+}
+
+TEST_F(ParticleDrawTest, LayerColourWithZeroAlphaHidesTheEffectWithoutStoppingIt) {
+    SetGameTime(1000000);
+    CParticleObject layer(nullptr);
+    layer.SetSystem(Emitted("steady", 100));
+    ASSERT_EQ(layer.GetSystem().GetParticleCount(), 10);
+    layer.SetColor(CColor::FromArgb(0x00FFFFFFu));
+    EXPECT_TRUE(DrawLayer(layer).empty());
+    EXPECT_FALSE(layer.GetSystem().IsPaused());
+    SetGameTime(1000000 + 200);
+    layer.Update();
+    EXPECT_EQ(layer.GetSystem().GetParticleCount(), 30) << "hidden, it still emits";
+    layer.SetColor(CColor());
+    EXPECT_EQ(DrawLayer(layer).size(), 6u * 30u);
+}
+
+TEST_F(ParticleDrawTest, WithoutFixedEmissionTheWholeCloudMovesWithTheLayer) {
+    struct Case {
+        bool fixed;
+        CVector2 shift;  // of the drawn particles after the layer's move
+        CVector2 emitter;
+    } cases[] = {{false, {100, 50}, {300, 300}}, {true, {0, 0}, {400, 350}}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.fixed ? "fixed emission leaves a trail" : "the cloud follows");
+        CParticleObject layer(nullptr);
+        layer.SetFixedEmission(t.fixed);
+        layer.SetSystem(Emitted("norm5"));  // particles at (300, 300)
+        layer.SetPosition({300, 300});
+        std::vector<ScreenVertex> before = DrawLayer(layer);
+        ASSERT_EQ(before.size(), 30u);
+        layer.SetPosition({400, 350});
+        std::vector<ScreenVertex> after = DrawLayer(layer);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_NEAR(after[i].x - before[i].x, t.shift.X, 1e-3) << i;
+            EXPECT_NEAR(after[i].y - before[i].y, t.shift.Y, 1e-3) << i;
+        }
+        EXPECT_EQ(layer.GetSystem().GetPosition(), t.emitter);
+        EXPECT_EQ(layer.GetSystem().GetParticle(0).position, Emitted("norm5").GetParticle(0).position)
+            << "the simulation itself is not moved";
+        ResetParticleRandom();
+    }
 }
 
 }  // namespace

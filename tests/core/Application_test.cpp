@@ -414,6 +414,11 @@ TEST_F(Application, WhileMinimisedTheLoopSleepsAndRendersNothing) {
     EXPECT_EQ(gui->renders, renders);
     EXPECT_EQ(service.updates, 0);
     EXPECT_EQ(g_Layer.draws, draws) << "the cursor was drawn while minimised";
+    // The game time is process-wide: restored, the window gives back the
+    // pause the minimise took, so the cases after this one start running.
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PumpAll();
+    EXPECT_FALSE(CTimeManager::Instance().IsPaused());
 }
 
 TEST_F(Application, EmptyProductTurnsOffTheSingleInstanceCheck) {

@@ -44,7 +44,9 @@ int RunCrashProgram(const std::string& folder, const char* mode) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // The sanitizer's own per-thread signal stacks would hide a thread
+        // that has none of ours.
+        setenv("ASAN_OPTIONS", "detect_leaks=0:use_sigaltstack=0", 1);
         if (chdir((folder + "/cwd").c_str()) != 0) _exit(90);
         execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
         _exit(91);
