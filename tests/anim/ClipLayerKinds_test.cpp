@@ -161,6 +161,26 @@ TEST_F(ClipLayerKindsTest, OutOfRangeAdvanceTimeIsBoundedAtLoad) {
     EXPECT_EQ(layer.GetAdvanceTime(), kMaxParticleAdvance);
 }
 
+TEST_F(ClipLayerKindsTest, ImagePlayRestartsItsAnimationAtFrameTimeZeroEvenAfterAPause) {
+    SetGameTime(4000000);
+    CImageObject layer("");
+    layer.Play();
+    SetGameTime(4000000 + 120);
+    layer.Update();
+    EXPECT_EQ(layer.GetFrameTime(), 120);
+    layer.Pause();
+    SetGameTime(4000000 + 200);
+    layer.Update();
+    EXPECT_EQ(layer.GetFrameTime(), 200) << "the image animation runs every frame, paused or not";
+    layer.Play();
+    EXPECT_EQ(layer.GetFrameTime(), 0) << "play from a pause restarts the animation";
+    SetGameTime(4000000 + 250);
+    layer.Update();
+    layer.Stop();
+    layer.Play();
+    EXPECT_EQ(layer.GetFrameTime(), 0) << "and so does play from a stop";
+}
+
 TEST_F(ClipLayerKindsTest, TextResizeKeepsTheChosenEdgeAndThePivot) {
     struct Case {
         uint32_t flags;

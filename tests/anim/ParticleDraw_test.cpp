@@ -206,7 +206,9 @@ TEST_F(ParticleDrawTest, WithoutFixedEmissionTheWholeCloudMovesWithTheLayer) {
         SCOPED_TRACE(t.fixed ? "fixed emission leaves a trail" : "the cloud follows");
         CParticleObject layer(nullptr);
         layer.SetFixedEmission(t.fixed);
-        layer.SetSystem(Emitted("norm5"));  // particles at (300, 300)
+        CParticleSystem s = Emitted("norm5");  // particles at (300, 300)
+        const CVector2 first = s.GetParticle(0).position;
+        layer.SetSystem(s);
         layer.SetPosition({300, 300});
         std::vector<ScreenVertex> before = DrawLayer(layer);
         ASSERT_EQ(before.size(), 30u);
@@ -218,9 +220,7 @@ TEST_F(ParticleDrawTest, WithoutFixedEmissionTheWholeCloudMovesWithTheLayer) {
             EXPECT_NEAR(after[i].y - before[i].y, t.shift.Y, 1e-3) << i;
         }
         EXPECT_EQ(layer.GetSystem().GetPosition(), t.emitter);
-        EXPECT_EQ(layer.GetSystem().GetParticle(0).position, Emitted("norm5").GetParticle(0).position)
-            << "the simulation itself is not moved";
-        ResetParticleRandom();
+        EXPECT_EQ(layer.GetSystem().GetParticle(0).position, first) << "the simulation itself is not moved";
     }
 }
 
