@@ -147,7 +147,9 @@ public:
     bool IsFixedEmission() const { return m_FixedEmission; }
     void SetScaleWithLayer(bool scale);
     bool IsScaleWithLayer() const { return m_ScaleWithLayer; }
-    void SetAdvanceTime(int32_t ms) { m_AdvanceTime = ms < 0 ? 0 : ms > kMaxParticleAdvance ? kMaxParticleAdvance : ms; }
+    void SetAdvanceTime(int32_t ms) {
+        m_AdvanceTime = ms < 0 ? 0 : ms > kMaxParticleAdvance ? kMaxParticleAdvance : ms;
+    }
     int32_t GetAdvanceTime() const { return m_AdvanceTime; }
     CParticleSystem& GetSystem() { return m_System; }
     const CParticleSystem& GetSystem() const { return m_System; }

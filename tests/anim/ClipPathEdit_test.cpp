@@ -73,8 +73,8 @@ TEST(ClipPathEditTest, EditsKeepTheChainJoinedAndTheLengthRight) {
         float length;
     } cases[] = {
         {"split the first side", false, 3, Insert, 0.25f, 0, {}, {{0, 0}, {50, 0}, {100, 0}, {100, 100}}, 200},
-        {"split the closing side goes last", true, 4, Insert, 0.9f, 0, {}, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 40}},
-         400},
+        {"split the closing side goes last", true, 4, Insert, 0.9f, 0, {},
+         {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 40}}, 400},
         {"move the last point of an open curve", false, 3, Move, 0, 2, {100, 50}, {{0, 0}, {100, 0}, {100, 50}}, 150},
         {"move a middle point", false, 3, Move, 0, 1, {50, 0}, {{0, 0}, {50, 0}, {100, 100}},
          50 + std::sqrt(50.0f * 50 + 100 * 100)},
@@ -140,7 +140,8 @@ TEST(ClipPathEditTest, LookupsFindSegmentsAndNearestPoints) {
         float parameter;
         int segment;
     } segments[] = {{-1, 0}, {0, 0}, {0.25f, 0}, {0.5f, 0}, {0.75f, 1}, {1, 1}, {2, 1}};
-    for (const SegmentCase& t : segments) EXPECT_EQ(c.IndexOfSegment(c.SegmentAt(t.parameter)), t.segment) << t.parameter;
+    for (const SegmentCase& t : segments)
+        EXPECT_EQ(c.IndexOfSegment(c.SegmentAt(t.parameter)), t.segment) << t.parameter;
 
     struct PointCase {
         CVector2 at;

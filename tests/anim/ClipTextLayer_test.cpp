@@ -385,6 +385,72 @@ TEST_F(ClipTextLayerTest, KeypointColourSizeAndMirrorReachTheGlyphs) {
     }
 }
 
+TEST_F(ClipTextLayerTest, NewFontBackgroundOrFlagsDoNotMeasureOnlyANewTextDoes) {
+    CFont* small = Font("font_14");
+    CFont* big = Font("font_24");
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(big, nullptr);
+    CTextObject layer;
+    layer.SetFont(small);
+    layer.SetTextFlags(0x2 | 0x10 | 0x80 | 0x400);
+    layer.SetQuad(CQuad::FromRect(0, 0, 40, 20));
+    layer.SetBounds(CRectF(0, 0, 40, 20), true);
+    layer.SetText(u"Hello");
+    const CRectF bounds = layer.GetBounds();
+    const CQuad quad = layer.GetQuad();
+    struct Change {
+        const char* what;
+        void (*apply)(CTextObject&, CFont*);
+    } changes[] = {
+        {"font", [](CTextObject& l, CFont* f) { l.SetFont(f); }},
+        {"font by name", [](CTextObject& l, CFont*) { l.SetFontByName("font_24"); }},
+        {"background", [](CTextObject& l, CFont*) { l.SetBackgroundImageByName("obj_frame"); }},
+        {"background colour and insets",
+         [](CTextObject& l, CFont*) {
+             l.SetBackgroundColor(CColor::FromArgb(0xFF00FF00u));
+             l.SetInsets(CRectF(10, 10, 10, 10));
+         }},
+        {"flags", [](CTextObject& l, CFont*) { l.SetTextFlags(0x1 | 0x8 | 0x40 | 0x200 | 0x1000); }},
+    };
+    for (const Change& c : changes) {
+        c.apply(layer, big);
+        EXPECT_EQ(layer.GetBounds(), bounds) << c.what;
+        EXPECT_EQ(layer.GetQuad(), quad) << c.what;
+    }
+    ASSERT_EQ(layer.GetFont(), big);
+    layer.SetTextFlags(0x2 | 0x10 | 0x80 | 0x400);
+    layer.SetText(u"Hello, a wider text");
+    EXPECT_GT(layer.GetBounds().Width, bounds.Width) << "a new text is measured with the font set now";
+    EXPECT_NE(layer.GetQuad(), quad);
+}
+
+TEST_F(ClipTextLayerTest, FlipBitZeroMirrorsTheTextInsideAnUnmovedQuad) {
+    CFont* font = Font("font_24");
+    ASSERT_NE(font, nullptr);
+    CTextObject layer;
+    layer.SetFont(font);
+    layer.SetTextFlags(0x1 | 0x8 | 0x40 | 0x200);  // left, top: an asymmetric layout
+    layer.SetQuad(CQuad::FromRect(-150, -20, 300, 40));
+    layer.SetBounds(CRectF(0, 0, 300, 40), true);
+    layer.SetText(u"Hello");
+    layer.SetPosition({400, 300});
+    const LayerPlacement placement = layer.GetPlacement();
+    std::vector<Box> plain = Draw(layer);
+    ASSERT_EQ(plain.size(), 5u);
+    layer.SetFlip(1);
+    std::vector<Box> mirrored = Draw(layer);
+    const LayerPlacement after = layer.GetPlacement();
+    EXPECT_EQ(after.position, placement.position);
+    EXPECT_EQ(after.quad, placement.quad) << "mirroring does not move the quad";
+    std::vector<Box> expected;
+    for (const Box& b : plain) expected.push_back({250 + 550 - b.right, b.top, 250 + 550 - b.left, b.bottom});
+    std::reverse(expected.begin(), expected.end());
+    std::sort(mirrored.begin(), mirrored.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+    ExpectBoxes(mirrored, expected, "mirrored about the quad's centre line");
+    EXPECT_LT(plain.front().left, 300.0f) << "left-aligned text starts on the left";
+    EXPECT_GT(mirrored.back().right, 500.0f) << "and mirrored it ends on the right";
+}
+
 TEST_F(ClipTextLayerTest, Utf8TextIdBecomesWideTextWithEveryCyrillicGlyph) {
     CFont* font = Font("font_24");
     ASSERT_NE(font, nullptr);
