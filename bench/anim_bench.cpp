@@ -1,6 +1,7 @@
 // Particles simulated per millisecond (one system of 10,000 particles and
-// 100 systems of 100) and the cost of updating and drawing 200 clips per
-// frame on the recording render device.
+// 100 systems of 100), particles drawn into the vertex batch per
+// millisecond, and the cost of updating and drawing 200 clips per frame on
+// the recording render device.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
+#include "graphics/TextureSurface.h"
 #include "platform/AudioDevice.h"
 #include "platform/RecordingRenderDevice.h"
 
@@ -135,6 +137,41 @@ void BM_ClipsUpdateAndDraw200(benchmark::State& state) {
     kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
 }
 BENCHMARK(BM_ClipsUpdateAndDraw200)->Unit(benchmark::kMillisecond);
+
+// One system of 10,000 particles pushed into the batch each iteration; the
+// device keeps only its counters.
+void BM_ParticlesDraw10000(benchmark::State& state) {
+    EnsureParticles();
+    auto device = std::make_unique<kw::platform::CRecordingRenderDevice>();
+    auto* recording = device.get();
+    recording->SetLogging(false);
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::move(device));
+    Host host;
+    auto renderer = std::make_unique<kw::graphics::CRenderer>();
+    renderer->SetHost(&host);
+    renderer->EnumDisplayModes();
+    renderer->SetSourceSize(1024, 768);
+    if (!renderer->SetScreenMode(false, true, 1024, 768)) state.SkipWithError("no recording device mode");
+    auto surface = std::make_unique<kw::graphics::CTextureSurface>(16, 16, 0, "spark.png");
+    surface->SetTexture(recording->CreateTexture(16, 16, kw::platform::FmtA8R8G8B8, kw::platform::UsageNone, nullptr));
+    kw::graphics::CDrawableImage image = kw::graphics::CDrawableImage::FromSurface(surface.get());
+    CParticleSystem s = MakeCloud(10000);
+    s.SetTexture(&image);
+    renderer->BeginFrame();
+    for (auto _ : state) {
+        s.Draw(*renderer);
+        renderer->Flush();
+    }
+    renderer->EndFrame();
+    state.counters["particles/ms"] = benchmark::Counter(double(state.iterations()) * s.GetParticleCount() / 1000.0,
+                                                        benchmark::Counter::kIsRate);
+    s.SetTexture(nullptr);
+    image = kw::graphics::CDrawableImage();
+    surface.reset();
+    renderer.reset();
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
+}
+BENCHMARK(BM_ParticlesDraw10000);
 
 }  // namespace
 

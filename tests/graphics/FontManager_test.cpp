@@ -61,8 +61,9 @@ class FontManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static CTextureDeclarations declarations;
-        ASSERT_TRUE(declarations.BuildFromXmlText(kTextures, std::strlen(kTextures)));
+        // The manager's images point into the declarations: drop them first.
         CTextureManager::Instance().Clear();
+        ASSERT_TRUE(declarations.BuildFromXmlText(kTextures, std::strlen(kTextures)));
         CTextureManager::Instance().CreateTextureInfo(declarations);
         ASSERT_NE(CTextureManager::Instance().GetImage("font_tex"), nullptr);
     }
