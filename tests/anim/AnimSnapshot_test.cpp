@@ -31,15 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct GlHost : test::TestHost {
-    SDL_Window* SdlWindow = nullptr;
-    CPoint GetClientSize() override {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(SdlWindow, &w, &h);
-        return {w, h};
-    }
-};
-
 kw::platform::CSteppedClock* g_Clock = nullptr;
 fs::path g_OldFolder;
 bool g_DataReady = false;
@@ -91,20 +82,9 @@ protected:
     }
     void SetUp() override {
         if (!g_DataReady) GTEST_SKIP() << "demo data not built (build the demo_data target)";
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
-        m_VideoInit = true;
-        m_Window = SDL_CreateWindow("anim", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
-        m_Host.SdlWindow = m_Window;
-        m_Host.Window = m_Window;
-        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
-        m_Renderer = std::make_unique<CRenderer>();
-        m_Renderer->SetHost(&m_Host);
-        m_Renderer->SetKeepAspect(true);
-        m_Renderer->SetSourceSize(1024, 768);
-        if (!m_Renderer->SetScreenMode(false, true, 1024, 768)) GTEST_SKIP() << "no GL 3.3 core context";
+        std::string why = m_Gl.Open(1024, 768, 1024, 768, "anim");
+        if (!why.empty()) GTEST_SKIP() << why;
+        m_Renderer = m_Gl.Renderer();
         if (!CTextureManager::Instance().IsInfoCreated())
             CTextureManager::Instance().CreateTextureInfo(CTextureDeclarations::Instance());
         ASSERT_TRUE(m_Renderer->BeginFrame());
@@ -113,10 +93,7 @@ protected:
     void TearDown() override {
         if (m_Renderer) m_Renderer->EndFrame();
         CTextureManager::Instance().ReleaseAllTextures();
-        m_Renderer.reset();
-        CD3DDevice::Instance().SetBackEnd(nullptr);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        if (m_VideoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_Gl.Close();
     }
 
     // Reads the frame back and writes it as <build>/tests/snapshots/<name>.png.
@@ -142,10 +119,8 @@ protected:
         return n;
     }
 
-    GlHost m_Host;
-    SDL_Window* m_Window = nullptr;
-    bool m_VideoInit = false;
-    std::unique_ptr<CRenderer> m_Renderer;
+    test::GlRenderHarness m_Gl;
+    CRenderer* m_Renderer = nullptr;
     std::vector<uint32_t> m_Pixels;
 };
 

@@ -554,45 +554,22 @@ TEST_F(ClipTextLayerTest, EmptyBoundsDrawNothing) {
 
 // --- Pixels on the software rasteriser ----------------------------------------
 
-struct GlHost : test::TestHost {
-    SDL_Window* SdlWindow = nullptr;
-    CPoint GetClientSize() override {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(SdlWindow, &w, &h);
-        return {w, h};
-    }
-};
-
 class ClipTextLayerPixelTest : public ::testing::Test {
 protected:
     static constexpr int kW = 400, kH = 200;
     void SetUp() override {
         LoadPackOnce();
         if (!g_PackReady) GTEST_SKIP() << "game.pack with fonts not built (build the demo_data target)";
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
-        m_VideoInit = true;
-        m_Window = SDL_CreateWindow("text", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
-        m_Host.SdlWindow = m_Window;
-        m_Host.Window = m_Window;
-        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
-        m_Renderer = std::make_unique<CRenderer>();
-        m_Renderer->SetHost(&m_Host);
-        m_Renderer->SetKeepAspect(true);
-        m_Renderer->SetSourceSize(kW, kH);
-        if (!m_Renderer->SetScreenMode(false, true, kW, kH)) GTEST_SKIP() << "no GL 3.3 core context";
+        std::string why = m_Gl.Open(kW, kH, kW, kH, "text");
+        if (!why.empty()) GTEST_SKIP() << why;
+        m_Renderer = m_Gl.Renderer();
         ASSERT_TRUE(m_Renderer->BeginFrame());
         m_Renderer->Clear(CColor::FromArgb(0xFF000000u));
     }
     void TearDown() override {
         if (m_Renderer) m_Renderer->EndFrame();
         CTextureManager::Instance().ReleaseAllTextures();
-        m_Renderer.reset();
-        CD3DDevice::Instance().SetBackEnd(nullptr);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        if (m_VideoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_Gl.Close();
     }
     void ReadBack() {
         int w = 0, h = 0;
@@ -610,10 +587,8 @@ protected:
                     (x >= x0 && x < x1 && y >= y0 && y < y1 ? inside : outside)++;
     }
 
-    GlHost m_Host;
-    SDL_Window* m_Window = nullptr;
-    bool m_VideoInit = false;
-    std::unique_ptr<CRenderer> m_Renderer;
+    test::GlRenderHarness m_Gl;
+    CRenderer* m_Renderer = nullptr;
     std::vector<uint32_t> m_Pixels;
 };
 

@@ -21,42 +21,18 @@ using kw::core::CRectF;
 
 namespace {
 
-struct GlHost : TestHost {
-    SDL_Window* SdlWindow = nullptr;
-    CPoint GetClientSize() override {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(SdlWindow, &w, &h);
-        return {w, h};
-    }
-};
-
 class PixelTest : public ::testing::Test {
 protected:
     void Open(int width, int height) {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
-        m_VideoInit = true;
-        m_Window = SDL_CreateWindow("pixels", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
-        m_Host.SdlWindow = m_Window;
-        m_Host.Window = m_Window;
-        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
-        m_Renderer = std::make_unique<CRenderer>();
-        m_Renderer->SetHost(&m_Host);
-        m_Renderer->SetKeepAspect(true);
-        m_Renderer->SetSourceSize(1024, 768);
-        if (!m_Renderer->SetScreenMode(false, true, width, height))
-            GTEST_SKIP() << "no GL 3.3 core context: " << CD3DDevice::Instance().GetBackEnd()->GetErrorText();
+        std::string why = m_Gl.Open(width, height, 1024, 768);
+        if (!why.empty()) GTEST_SKIP() << why;
+        m_Renderer = m_Gl.Renderer();
         ASSERT_TRUE(m_Renderer->BeginFrame());
     }
     void TearDown() override {
         m_Surfaces.clear();
         if (m_Renderer) m_Renderer->EndFrame();
-        m_Renderer.reset();
-        CD3DDevice::Instance().SetBackEnd(nullptr);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        if (m_VideoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_Gl.Close();
     }
     // An image over a new texture of width × height words 0xAARRGGBB.
     CDrawableImage MakeImage(int width, int height, const std::vector<uint32_t>& texels) {
@@ -87,10 +63,8 @@ protected:
         EXPECT_NEAR(Channel(actual, 0), b, 1) << what;
     }
 
-    GlHost m_Host;
-    SDL_Window* m_Window = nullptr;
-    bool m_VideoInit = false;
-    std::unique_ptr<CRenderer> m_Renderer;
+    GlRenderHarness m_Gl;
+    CRenderer* m_Renderer = nullptr;
     std::vector<std::unique_ptr<CTextureSurface>> m_Surfaces;
 };
 

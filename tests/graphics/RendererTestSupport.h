@@ -1,13 +1,18 @@
 #pragma once
 // Shared by the renderer tests: a host without a window, the recording device
-// as back end, and the log captured into a file of the test folder.
+// as back end, the log captured into a file of the test folder, and a
+// renderer on the OpenGL device for pixel tests.
 
 #include "core/Log.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/Renderer.h"
+#include "platform/GlRenderDevice.h"
 #include "platform/RecordingRenderDevice.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +123,60 @@ protected:
 
     TestHost m_Host;
     kw::platform::CRecordingRenderDevice* m_Device = nullptr;
+    std::unique_ptr<CRenderer> m_Renderer;
+};
+
+// A host over an SDL window: the client size is the GL drawable's.
+struct GlHost : TestHost {
+    SDL_Window* SdlWindow = nullptr;
+    CPoint GetClientSize() override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(SdlWindow, &w, &h);
+        return {w, h};
+    }
+};
+
+// A CRenderer on the OpenGL device over a hidden window of SDL's offscreen
+// driver (Mesa's software rasteriser where there is no GPU). Open gives an
+// empty text on success, else why no GL context could be had (tests skip
+// with it). Close, or the destructor, undoes it all.
+class GlRenderHarness {
+public:
+    ~GlRenderHarness() { Close(); }
+
+    std::string Open(int width, int height, int sourceWidth, int sourceHeight, const char* title = "pixels") {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no SDL video driver: ") + SDL_GetError();
+        m_VideoInit = true;
+        m_Window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_Window) return std::string("no GL window: ") + SDL_GetError();
+        m_Host.SdlWindow = m_Window;
+        m_Host.Window = m_Window;
+        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
+        m_Renderer = std::make_unique<CRenderer>();
+        m_Renderer->SetHost(&m_Host);
+        m_Renderer->SetKeepAspect(true);
+        m_Renderer->SetSourceSize(sourceWidth, sourceHeight);
+        if (!m_Renderer->SetScreenMode(false, true, width, height))
+            return std::string("no GL 3.3 core context: ") + CD3DDevice::Instance().GetBackEnd()->GetErrorText();
+        return {};
+    }
+    void Close() {
+        m_Renderer.reset();
+        CD3DDevice::Instance().SetBackEnd(nullptr);
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
+        if (m_VideoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_VideoInit = false;
+    }
+    CRenderer* Renderer() const { return m_Renderer.get(); }
+    GlHost& Host() { return m_Host; }
+
+private:
+    GlHost m_Host;
+    SDL_Window* m_Window = nullptr;
+    bool m_VideoInit = false;
     std::unique_ptr<CRenderer> m_Renderer;
 };
 

@@ -46,17 +46,9 @@ protected:
         if (m_Xml.empty() || m_Png.empty())
             GTEST_SKIP() << "baked font missing at " << base << ".xml/.png; build the target demo_fonts";
 
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-        m_Window = SDL_CreateWindow("text", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
-        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
-        m_Host.Window = m_Window;
-        m_Host.ClientSize = {kW, kH};
-        m_Renderer = std::make_unique<CRenderer>();
-        m_Renderer->SetHost(&m_Host);
-        m_Renderer->SetKeepAspect(true);
-        m_Renderer->SetSourceSize(kW, kH);
-        if (!m_Renderer->SetScreenMode(false, true, kW, kH)) GTEST_SKIP() << "no GL 3.3 core context";
+        std::string why = m_Gl.Open(kW, kH, kW, kH, "text");
+        if (!why.empty()) GTEST_SKIP() << why;
+        m_Renderer = m_Gl.Renderer();
 
         kw::misc::imagelib::CPNGDecoder decoder;
         ASSERT_TRUE(decoder.DecodeFromMemory(reinterpret_cast<const uint8_t*>(m_Png.data()), m_Png.size(), &m_Pixels))
@@ -82,10 +74,7 @@ protected:
         m_Font.SetTexture(nullptr);
         m_Image = CDrawableImage();
         m_Surface.reset();
-        m_Renderer.reset();
-        CD3DDevice::Instance().SetBackEnd(nullptr);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_Gl.Close();
     }
     // Texel alpha of the font texture (0..1).
     float Alpha(int x, int y) const {
@@ -93,9 +82,8 @@ protected:
         return float(m_Pixels.pixels[size_t(y) * m_Pixels.width + x] >> 24) / 255.0f;
     }
 
-    kw::graphics::test::TestHost m_Host;
-    SDL_Window* m_Window = nullptr;
-    std::unique_ptr<CRenderer> m_Renderer;
+    kw::graphics::test::GlRenderHarness m_Gl;
+    CRenderer* m_Renderer = nullptr;
     std::string m_Xml, m_Png;
     kw::misc::imagelib::DecodedImage m_Pixels;
     std::unique_ptr<CTextureSurface> m_Surface;
