@@ -43,4 +43,27 @@ TEST(GameProgram, SignalsCloseLikeTheCloseButtonAndShutdownIsLoggedInOrder) {
     }
 }
 
+TEST(GameProgram, WithoutAnAudioDeviceTheWarningIsShownAndTheGameRunsSilent) {
+    if (access(kwtest::GameProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "bin/game not built";
+    std::string folder = kwtest::MakeProcessFolder("game_no_audio");
+    std::string log = folder + "/data/Orvane/TavoDemo/log.kwlog";
+    std::string output = folder + "/stderr.txt";
+    // No OpenAL back end can open: the driver list names none that exists.
+    const char* old = getenv("ALSOFT_DRIVERS");
+    std::string saved = old ? old : "";
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    pid_t pid = kwtest::StartGame(folder, {}, output);
+    if (old) setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
+    else unsetenv("ALSOFT_DRIVERS");
+    kwtest::GameProcessGuard guard{pid};
+    ASSERT_TRUE(kwtest::WaitForText(log, "change screen mode complete", pid)) << kwtest::ReadText(log);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(kwtest::WaitExit(pid), 0);
+    std::string text = kwtest::ReadText(log);
+    EXPECT_NE(text.find("caption: Warning\nmessage: Cannot initialize audio subsystem."), std::string::npos) << text;
+    EXPECT_NE(text.find("shutdown complete..."), std::string::npos) << "the game ran on, silent:\n" << text;
+    // The one forced box reaches the screen (stderr without a display).
+    EXPECT_NE(kwtest::ReadText(output).find("Cannot initialize audio subsystem."), std::string::npos);
+}
+
 }  // namespace
