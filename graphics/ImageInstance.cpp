@@ -17,38 +17,6 @@ CImageInstance::CImageInstance(const kw::core::CFixedString& name)
 
 CImageInstance::CImageInstance(const char* name) : CImageInstance(CTextureManager::Instance().GetImage(name)) {}
 
-CImageInstance::CImageInstance(const CImageInstance& other)
-    : m_Timer(other.m_Timer),
-      m_Image(other.m_Image),
-      m_Rect(other.m_Rect),
-      m_Transform(other.m_Transform),
-      m_Scale(other.m_Scale),
-      m_Color(other.m_Color),
-      m_Flags(other.m_Flags) {
-    if (other.m_Source) m_Source = new SRect(*other.m_Source);
-}
-
-CImageInstance& CImageInstance::operator=(const CImageInstance& other) {
-    if (this == &other) return *this;
-    m_Timer = other.m_Timer;
-    m_Image = other.m_Image;
-    m_Rect = other.m_Rect;
-    m_Transform = other.m_Transform;
-    m_Scale = other.m_Scale;
-    m_Color = other.m_Color;
-    m_Flags = other.m_Flags;
-    if (other.m_Source) {
-        if (!m_Source) m_Source = new SRect();
-        *m_Source = *other.m_Source;
-    } else {
-        delete m_Source;
-        m_Source = nullptr;
-    }
-    return *this;
-}
-
-CImageInstance::~CImageInstance() { delete m_Source; }
-
 void CImageInstance::Reset() {
     if (!IsAnimated()) {
         m_Timer.Reset();
@@ -95,11 +63,10 @@ void CImageInstance::SetRect(const CRectF& rect) {
 void CImageInstance::SetSourceRect(int x, int y, int w, int h) {
     if (IsAnimated()) return;
     if (w == -1 || h == -1) {
-        delete m_Source;
-        m_Source = nullptr;
+        m_Source.reset();
         return;
     }
-    if (!m_Source) m_Source = new SRect();
+    if (!m_Source) m_Source.emplace();
     m_Source->Set(x, y, w, h);
 }
 

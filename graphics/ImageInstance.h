@@ -10,6 +10,7 @@
 #include "graphics/DrawableImage.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kw::graphics {
 
@@ -25,9 +26,6 @@ public:
     explicit CImageInstance(const kw::core::CFixedString& name);
     explicit CImageInstance(const char* name);
     explicit CImageInstance(CDrawableImage* image);
-    CImageInstance(const CImageInstance& other);
-    CImageInstance& operator=(const CImageInstance& other);
-    ~CImageInstance();
 
     // Timer to 0 (created or dropped as the image needs), identity, scale 1,
     // white, natural size, flags 0; the source rectangle stays.
@@ -44,7 +42,7 @@ public:
     // Ignored for animated images; a width or height of -1 removes it.
     void SetSourceRect(const kw::core::CRect& rect) { SetSourceRect(rect.X, rect.Y, rect.Width, rect.Height); }
     void SetSourceRect(int x, int y, int w, int h);
-    bool HasSourceRect() const { return m_Source != nullptr; }
+    bool HasSourceRect() const { return m_Source.has_value(); }
     // The stored rectangle, or the first part's in texels (a shared static,
     // overwritten by the next call).
     const SRect& GetSourceRect() const;
@@ -83,7 +81,7 @@ private:
     kw::core::TimerHolder m_Timer;
     CDrawableImage* m_Image = nullptr;
     kw::core::CRectF m_Rect;
-    SRect* m_Source = nullptr;
+    std::optional<SRect> m_Source;
     kw::core::Matrix3 m_Transform;
     float m_Scale = 1.0f;
     kw::core::CColor m_Color;
