@@ -163,6 +163,21 @@ bool Start64Voices(COpenALPool* pool) {
     return true;
 }
 
+// The loopback pool with 64 voices playing; null (the benchmark skipped with
+// the reason) when either cannot be had.
+COpenALPool* Start64VoicePool(benchmark::State& state, StreamingMode mode) {
+    COpenALPool* pool = StartLoopbackPool(mode);
+    if (!pool) {
+        state.SkipWithError("no loopback device");
+        return nullptr;
+    }
+    if (!Start64Voices(pool)) {
+        state.SkipWithError("fewer than 64 voices");
+        return nullptr;
+    }
+    return pool;
+}
+
 void Release64Voices(COpenALPool* pool) {
     for (int i = 0; i < COpenALPool::kVoiceCount; ++i) pool->Release(&pool->GetVoice(i));
 }
@@ -170,15 +185,8 @@ void Release64Voices(COpenALPool* pool) {
 // One iteration: one second of audio mixed in 20 ms passes, each followed
 // by the refill pass over 64 playing voices; the time is the refill's CPU time.
 void BM_StreamingRefill64Voices(benchmark::State& state) {
-    COpenALPool* pool = StartLoopbackPool(StreamingMode::Pumped);
-    if (!pool) {
-        state.SkipWithError("no loopback device");
-        return;
-    }
-    if (!Start64Voices(pool)) {
-        state.SkipWithError("fewer than 64 voices");
-        return;
-    }
+    COpenALPool* pool = Start64VoicePool(state, StreamingMode::Pumped);
+    if (!pool) return;
     std::vector<float> mix(882 * 2);
     for (auto _ : state) {
         double cpu = 0;
@@ -201,15 +209,8 @@ BENCHMARK(BM_StreamingRefill64Voices)->UseManualTime()->Unit(benchmark::kMillise
 // which the loopback is mixed every 20 ms and the pool's own thread refills;
 // the time is the CPU time that thread measured for itself meanwhile.
 void BM_StreamingThread64Voices(benchmark::State& state) {
-    COpenALPool* pool = StartLoopbackPool(StreamingMode::Thread);
-    if (!pool) {
-        state.SkipWithError("no loopback device");
-        return;
-    }
-    if (!Start64Voices(pool)) {
-        state.SkipWithError("fewer than 64 voices");
-        return;
-    }
+    COpenALPool* pool = Start64VoicePool(state, StreamingMode::Thread);
+    if (!pool) return;
     std::vector<float> mix(882 * 2);
     for (auto _ : state) {
         const double before = pool->GetStreamingCpuSeconds();
