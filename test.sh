@@ -14,9 +14,6 @@ export SDL_AUDIODRIVER=dummy
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
-# The same interface language for every run: the tests choose theirs.
-unset LANGUAGE LC_MESSAGES
-export LC_ALL=C.UTF-8
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export XDG_DATA_HOME="$PWD/build/test/xdg/data"
 export XDG_RUNTIME_DIR="$PWD/build/test/xdg/run"

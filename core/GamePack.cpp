@@ -61,10 +61,7 @@ CPackFile::CPackFile(const char* path, const char* language, bool hasLanguage) {
 bool CPackFile::Open(const char* path, const char* language, bool hasLanguage) {
     Close();
     m_Path = path ? path : "";
-    if (hasLanguage && language && CGamePack::IsSafeLanguage(language)) {
-        std::strncpy(m_Language, language, kLanguageCapacity - 1);
-        m_HasLanguage = true;
-    }
+    SetLanguage(hasLanguage ? language : nullptr);
     if (m_Path.empty()) return false;
 
     uint32_t size = 0;
@@ -80,16 +77,27 @@ bool CPackFile::Open(const char* path, const char* language, bool hasLanguage) {
         m_ImageSize = 0;
         return false;
     }
-    if (m_HasLanguage) {
-        CLog::Instance().Print(kLog, 1, "User preferred language: %s", m_Language);
-        std::string prefix = std::string(kLangsFolder) + "/" + m_Language + "/";
-        uint32_t first = 0, end = 0;
-        if (FindRange(prefix, nullptr, nullptr, &first, &end) > 0) {
-            m_LangFirst = first;
-            m_LangEnd = end;
-        }
-    }
+    if (m_HasLanguage) CLog::Instance().Print(kLog, 1, "User preferred language: %s", m_Language);
+    FindLanguageRange();
     return true;
+}
+
+void CPackFile::SetLanguage(const char* language) {
+    std::memset(m_Language, 0, sizeof(m_Language));
+    m_HasLanguage = language && *language && CGamePack::IsSafeLanguage(language);
+    if (m_HasLanguage) std::strncpy(m_Language, language, kLanguageCapacity - 1);
+    FindLanguageRange();
+}
+
+void CPackFile::FindLanguageRange() {
+    m_LangFirst = m_LangEnd = 0;
+    if (!m_HasLanguage || !m_Image) return;
+    std::string prefix = std::string(kLangsFolder) + "/" + m_Language + "/";
+    uint32_t first = 0, end = 0;
+    if (FindRange(prefix, nullptr, nullptr, &first, &end) > 0) {
+        m_LangFirst = first;
+        m_LangEnd = end;
+    }
 }
 
 CPackFile::~CPackFile() { Close(); }
@@ -357,13 +365,15 @@ CGamePack::~CGamePack() { CloseAll(); }
 void CGamePack::SetLanguage(const char* language) {
     std::memset(m_Language, 0, sizeof(m_Language));
     m_HasLanguage = false;
-    if (!language || !*language) return;
-    if (!IsSafeLanguage(language)) {
-        CLog::Instance().Print(kLog, 3, "ignored unsafe language tag");
-        return;
+    if (language && *language) {
+        if (IsSafeLanguage(language)) {
+            std::strncpy(m_Language, language, sizeof(m_Language) - 1);
+            m_HasLanguage = true;
+        } else {
+            CLog::Instance().Print(kLog, 3, "ignored unsafe language tag");
+        }
     }
-    std::strncpy(m_Language, language, sizeof(m_Language) - 1);
-    m_HasLanguage = true;
+    for (auto& [path, pack] : m_Packs) pack->SetLanguage(m_HasLanguage ? m_Language : nullptr);
 }
 
 bool CGamePack::OpenPack(const char* path) {

@@ -68,6 +68,8 @@ public:
     const std::string& GetPath() const { return m_Path; }
     const char* GetLanguage() const { return m_Language; }
     bool HasLanguage() const { return m_HasLanguage; }
+    // Null or an unsafe tag: no language. Finds the language run again.
+    void SetLanguage(const char* language);
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(m_Entries.size()); }
     const uint8_t* GetImage() const { return m_Image; }
     uint32_t GetImageSize() const { return m_ImageSize; }
@@ -87,6 +89,7 @@ public:
     };
 
 private:
+    void FindLanguageRange();
     bool Validate();
     // Index of the entry equal to key in [first, first + count), or -1.
     int BinarySearch(uint32_t first, uint32_t count, std::string_view key, uint16_t hash) const;
@@ -141,7 +144,8 @@ public:
     void EnumerateFiles(const char* prefix, EnumerateFilesCallback callback, void* user) const;
 
     // The language tag must be safe for paths (letters, digits, '-', '_');
-    // anything else clears the language. Packs opened later use it.
+    // anything else clears the language. Open packs and packs opened later
+    // use it.
     void SetLanguage(const char* language);
     const char* GetLanguage() const { return m_Language; }
     bool HasLanguage() const { return m_HasLanguage; }

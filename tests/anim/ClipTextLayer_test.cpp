@@ -150,6 +150,8 @@ void LoadPackOnce() {
     if (!fs::exists(bin / "game.pack")) return;
     fs::current_path(bin);
     if (!kw::core::CGamePack::Instance().IsPackOpen("game.pack")) return;
+    // The untranslated texts, whatever the environment's language.
+    kw::core::CGamePack::Instance().SetLanguage(nullptr);
     CTextureDeclarations& textures = CTextureDeclarations::Instance();
     if (!textures.Load()) return;
     static kw::core::FontDeclarations fonts;

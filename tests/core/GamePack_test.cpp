@@ -100,6 +100,20 @@ TEST_F(GamePackTest, LanguageEntryWinsOnlyForItsLanguage) {
     }
 }
 
+TEST_F(GamePackTest, ChangedLanguageReachesThePackAlreadyOpen) {
+    WriteFile("game.pack", BuildPack(kLangPack));
+    CGamePack layer("de");
+    ASSERT_TRUE(layer.OpenPack("game.pack"));
+    EXPECT_EQ(LoadText(layer, "properties/strings.bindump"), "german");
+    for (const char* language : {static_cast<const char*>(nullptr), "fr", "../de"}) {
+        layer.SetLanguage(language);
+        EXPECT_EQ(LoadText(layer, "properties/strings.bindump"), "plain") << (language ? language : "none");
+        EXPECT_FALSE(layer.LocalizedFileExists("properties/strings.bindump"));
+    }
+    layer.SetLanguage("de");
+    EXPECT_EQ(LoadText(layer, "properties/strings.bindump"), "german");
+}
+
 // Pack (language entry, then plain entry), then the loose language file,
 // then the loose file.
 TEST_F(GamePackTest, LookupOrderPackThenLooseLanguageThenLoose) {
