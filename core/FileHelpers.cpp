@@ -442,6 +442,11 @@ bool WriteFileAtomic(const char16_t* path, std::string_view bytes) {
     return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
+bool WriteFileAtomic(const char* path, std::string_view bytes, AtomicWriteError* error) {
+    FilePiece piece{bytes.data(), bytes.size()};
+    return WriteFileAtomic(AnsiToWide(path ? path : "").c_str(), &piece, 1, error);
+}
+
 void GrantEveryoneAccess(const char16_t*, bool) {}
 
 bool GetOsVersion(int& major, int& minor) {

@@ -93,6 +93,8 @@ enum class AtomicWriteError { None, Open, Write };
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error = nullptr);
 bool WriteFileAtomic(const char16_t* path, const void* data, size_t size);
 bool WriteFileAtomic(const char16_t* path, std::string_view bytes);
+// Narrow path (system code page).
+bool WriteFileAtomic(const char* path, std::string_view bytes, AtomicWriteError* error = nullptr);
 
 // Access rights: nothing to do here, POSIX permissions are set when files
 // and folders are created.

@@ -1,5 +1,7 @@
 #include "core/PackWriter.h"
 
+#include "core/FileHelpers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -135,20 +137,10 @@ bool CPackWriter::Write(const std::string& path, std::string* error) const {
         SetError(error, "pack larger than 4 GiB");
         return false;
     }
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        SetError(error, "cannot create " + temp);
-        return false;
-    }
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        SetError(error, "cannot write " + path);
-        return false;
-    }
-    return true;
+    AtomicWriteError failure = AtomicWriteError::None;
+    if (WriteFileAtomic(path.c_str(), image, &failure)) return true;
+    SetError(error, (failure == AtomicWriteError::Open ? "cannot create " : "cannot write ") + path);
+    return false;
 }
 
 }  // namespace kw::core

@@ -1,5 +1,6 @@
 #include "graphics/FontManager.h"
 
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "graphics/TextureManager.h"
@@ -108,17 +109,8 @@ int CFontManager::SaveBindump() {
     for (const auto& [path, entry] : m_Cache) {
         if (!entry->fromXml) continue;
         const std::string target = path + ".bindump";
-        const std::string temp = target + ".tmp";
-        FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) continue;
-        const size_t size = entry->data.GetSize();
-        bool ok = std::fwrite(entry->built.data(), 1, size, f) == size;
-        ok = std::fclose(f) == 0 && ok;
-        if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
-            ++written;
-        } else {
-            std::remove(temp.c_str());
-        }
+        const std::string_view bytes(reinterpret_cast<const char*>(entry->built.data()), entry->data.GetSize());
+        if (WriteFileAtomic(target.c_str(), bytes)) ++written;
     }
     return written;
 }

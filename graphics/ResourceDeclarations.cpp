@@ -1,6 +1,7 @@
 #include "graphics/ResourceDeclarations.h"
 
 #include "core/ByteReader.h"
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
@@ -323,10 +324,7 @@ bool CTextureDeclarations::SaveBindump(const char* path) const {
     if (!m_FromXml || !path) return false;
     std::string bytes;
     if (!SerializeBindump(bytes)) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && ok;
+    return kw::core::WriteFileAtomic(path, bytes);
 }
 
 // ---- Building from the XML source ----

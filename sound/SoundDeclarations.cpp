@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/ByteReader.h"
+#include "core/FileHelpers.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
 #include "sound/SoundFiles.h"
@@ -224,17 +225,7 @@ std::vector<uint8_t> CSoundDeclarations::BuildImage(const std::vector<SoundDecla
 
 bool CSoundDeclarations::WriteBindump() const {
     if (!m_Image || !m_BuiltFromXml) return false;
-    // Written whole to a new file, then moved over the old one.
-    std::string temporary = std::string(kBindumpPath) + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(m_Image, 1, m_Size, f) == m_Size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), kBindumpPath) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return core::WriteFileAtomic(kBindumpPath, std::string_view(reinterpret_cast<const char*>(m_Image), m_Size));
 }
 
 }  // namespace kw::sound

@@ -377,10 +377,7 @@ const ClipHeader* ClipsLoader::FindClip(const CFixedString& name) const {
 
 bool ClipsLoader::WriteBindump(const char* path) const {
     if (!m_Built) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(m_Image.data(), 1, m_Image.size(), f) == m_Image.size();
-    return std::fclose(f) == 0 && ok;
+    return core::WriteFileAtomic(path, m_Image);
 }
 
 bool ClipsLoader::WriteBindump() const { return WriteBindump("properties/clips.bindump"); }

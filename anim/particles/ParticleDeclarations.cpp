@@ -307,10 +307,7 @@ const ParticleDeclaration* CParticleDeclarations::Find(const CFixedString& name)
 
 bool CParticleDeclarations::Save(const char* path) const {
     if (!m_Built) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(m_Image.data(), 1, m_Image.size(), f) == m_Image.size();
-    return std::fclose(f) == 0 && ok;
+    return core::WriteFileAtomic(path, m_Image);
 }
 
 }  // namespace kw::misc::anim

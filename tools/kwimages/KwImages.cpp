@@ -5,6 +5,7 @@
 //   kwimages bindump <pack folder> <out>      resources.xml -> resources.bindump
 //   kwimages masks <pack folder> <out>        texturesalpha.bindump from the PNGs' alpha
 
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "graphics/ImageDecoders.h"
 #include "graphics/PvrImageContainer.h"
@@ -25,13 +26,9 @@ namespace img = kw::misc::imagelib;
 namespace {
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "kwimages: cannot write %s\n", path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    if (kw::core::WriteFileAtomic(path.c_str(), bytes)) return true;
+    std::fprintf(stderr, "kwimages: cannot write %s\n", path.c_str());
+    return false;
 }
 
 uint32_t Argb(int a, int r, int g, int b) {

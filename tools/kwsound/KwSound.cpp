@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileHelpers.h"
 #include "sound/OggVorbisWriter.h"
 
 namespace {
@@ -31,16 +32,8 @@ int16_t ToSample(double v) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // Whole to a new file, then renamed over the old one.
-    std::string temporary = path + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!kw::core::WriteFileAtomic(path.c_str(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return false;
-    }
     std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
     return true;
 }
