@@ -5,6 +5,7 @@
 #include "core/TimeManager.h"
 #include "graphics/ImageDecoders.h"
 #include "graphics/PvrImageContainer.h"
+#include "graphics/Renderer.h"
 #include "graphics/ResourceDeclarations.h"
 
 #include <cstdlib>
@@ -134,8 +135,20 @@ bool CSurfaceList::CopyScaled(CTextureSurface* source, CTextureSurface* destinat
 
 // ---- CTextureManager ----
 
+// The renderer's device-resource release reaches the textures: render
+// targets before a reset, every texture when the whole device goes.
+static void ReleaseTexturesForDevice(bool forReset) {
+    CTextureManager& manager = CTextureManager::Instance();
+    if (forReset) manager.ReleaseRenderTargets();
+    else manager.ReleaseAllTextures();
+}
+
 CTextureManager& CTextureManager::Instance() {
-    static auto* instance = new CTextureManager();
+    static auto* instance = [] {
+        auto* manager = new CTextureManager();
+        SetDeviceResourceHook(&ReleaseTexturesForDevice);
+        return manager;
+    }();
     return *instance;
 }
 

@@ -441,3 +441,18 @@ TEST_F(TexManTest, CloneSurfaceCopiesTheTexels) {
 }
 
 }  // namespace
+
+TEST_F(TexManTest, RendererReleaseReachesRenderTargetsBeforeAResetAndEveryTextureWhenTheDeviceGoes) {
+    CTextureSurface* plain = Manager().CreateSurface(4, 4);
+    CTextureSurface* target = Manager().CreateRenderTarget(4, 4);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(target, nullptr);
+    CDrawableImage holdPlain = CDrawableImage::FromSurface(plain), holdTarget = CDrawableImage::FromSurface(target);
+    CRenderer renderer;
+    renderer.ReleaseDeviceResources(true);
+    EXPECT_NE(plain->PeekTexture(), nullptr) << "a reset keeps ordinary textures";
+    EXPECT_EQ(target->PeekTexture(), nullptr) << "a reset loses render targets";
+    renderer.ReleaseDeviceResources(false);
+    EXPECT_EQ(plain->PeekTexture(), nullptr) << "no texture outlives the device";
+    EXPECT_EQ(m_Device->LiveTextures(), 0);
+}
