@@ -6,6 +6,7 @@
 // system a player holds no control and every operation does nothing.
 // Main thread only.
 
+#include "core/ApplicationInterfaces.h"
 #include "core/FixedString.h"
 #include "core/Geometry.h"
 #include "graphics/DrawableImage.h"
@@ -113,6 +114,13 @@ private:
     int32_t m_SoundHandle = -1;
     float m_SoundVolume = 100.0f;
     bool m_Muted = false;
+};
+
+// The movies as a frame service of the application: paused and resumed
+// with its activity.
+class CFlashFrameService : public kw::core::IFrameService {
+public:
+    void PauseAll(bool pause) override { CFlash::PauseAll(pause); }
 };
 
 }  // namespace kw::graphics

@@ -4,6 +4,7 @@
 // are built.
 
 #include "core/Application.h"
+#include "anim/video/Flash.h"
 #include "graphics/FontDeclarations.h"
 #include "graphics/TextureManager.h"
 #include "sound/AudioFrameService.h"
@@ -15,6 +16,7 @@ public:
     CGameApplication() {
         AddFrameService(&m_Audio);
         AddFrameService(&m_Textures);
+        AddFrameService(&m_Movies);
     }
     ~CGameApplication() override = default;
 
@@ -39,6 +41,7 @@ private:
     kw::sound::CAudioFrameService m_Audio;
     kw::core::FontDeclarations m_Fonts;
     kw::graphics::CTextureFrameService m_Textures;
+    kw::graphics::CFlashFrameService m_Movies;
 };
 
 }  // namespace game
