@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
 kw_install_packages
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_BUILD_TESTS=ON
+cmake -S . -B build/test -G Ninja $(kw_cmake_launcher) -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_BUILD_TESTS=ON
 cmake --build build/test -j "$(kw_jobs)"
 
 # Headless: no display, no sound card, software GL.

@@ -39,3 +39,9 @@ kw_install_packages() {
 }
 
 kw_jobs() { nproc 2>/dev/null || echo 4; }
+
+# Passes ccache to CMake when it is installed (a faster rebuild; never required).
+kw_cmake_launcher() {
+  command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  return 0
+}
