@@ -1,0 +1,68 @@
+# Fails when a file in a layer above platform/ includes a POSIX, SDL or
+# OpenGL header: only platform/ talks to the operating system.
+# cmake -DROOT=<source root> [-DKNOWN_NONE=ON] -P CheckLayerIncludes.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+
+set(layers core graphics sound anim gui quest game)
+# Headers of POSIX and the system libraries it brings (not the C standard
+# headers, which <c...> replaces), SDL and OpenGL/EGL.
+set(system_header_regex
+  "^(unistd|fcntl|dirent|fnmatch|glob|pthread|sched|semaphore|signal|execinfo|dlfcn|strings|poll|termios|pwd|grp|spawn|syslog|netdb|libgen|link|ucontext|mqueue|aio|wordexp|utime|iconv|langinfo|nl_types)\\.h$|^(sys|netinet|arpa|bits)/|^SDL[^/]*\\.h$|^SDL2/|^(GL|GLES|GLES2|GLES3|EGL|KHR)/")
+
+# Offenders still to move behind platform/, as "<file>: <header>".
+set(known
+  "core/FileHelpers.cpp: dirent.h"
+  "core/FileHelpers.cpp: fcntl.h"
+  "core/FileHelpers.cpp: fnmatch.h"
+  "core/FileHelpers.cpp: sys/mman.h"
+  "core/FileHelpers.cpp: sys/stat.h"
+  "core/FileHelpers.cpp: sys/utsname.h"
+  "core/FileHelpers.cpp: unistd.h"
+  "core/FileHelpers.h: sys/types.h"
+  "core/FrameTimer.cpp: pthread.h"
+  "core/FrameTimer.cpp: sched.h"
+  "core/Log.cpp: execinfo.h"
+  "core/StringTable.cpp: strings.h"
+  "graphics/Font.cpp: strings.h"
+  "graphics/FontDeclarations.cpp: strings.h"
+  "graphics/ImageDecoders.cpp: strings.h"
+  "graphics/ResourceDeclarations.cpp: strings.h")
+if(KNOWN_NONE)
+  set(known)
+endif()
+
+set(found)
+foreach(layer ${layers})
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        set(header ${CMAKE_MATCH_1})
+        if(header MATCHES "${system_header_regex}")
+          list(APPEND found "${f}: ${header}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+set(failed FALSE)
+foreach(entry ${found})
+  if(NOT entry IN_LIST known)
+    message(SEND_ERROR "system header outside platform/: ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(entry ${known})
+  if(NOT entry IN_LIST found)
+    message(SEND_ERROR "listed as known but no longer included (drop it from the list): ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "layer include check failed")
+endif()
