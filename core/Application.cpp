@@ -20,6 +20,7 @@ namespace kw::core {
 using namespace kw::platform;
 
 CApplication* TheApplication = nullptr;
+IApplicationHost* GetApplicationHost() { return TheApplication; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 // state, the primitive type or the vertex format changes, the batch is full,
 // or the frame ends. Main thread only.
 
+#include "graphics/ScreenVertex.h"
 #include "platform/RenderDevice.h"
 
 #include <climits>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace kw::graphics {
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;   // 0xAARRGGBB
-    uint32_t specular;  // unused, 0
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 32, "ScreenVertex is the 32-byte device vertex");
 
 enum BlendMode : int { BlendNone = 1, BlendNormal = 2, BlendAdditive = 3 };
 

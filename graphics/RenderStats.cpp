@@ -1,6 +1,6 @@
 #include "graphics/RenderStats.h"
 
-#include "graphics/RenderStateCache.h"
+#include "graphics/ScreenVertex.h"
 #include "graphics/TextureSurface.h"
 
 #include <algorithm>

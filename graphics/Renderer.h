@@ -8,6 +8,7 @@
 #include "graphics/DrawableImage.h"
 #include "graphics/RenderStateCache.h"
 #include "graphics/RenderStateStack.h"
+#include "graphics/TextCanvas.h"
 #include "graphics/TextFlags.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     virtual std::string GetUserFolder() = 0;
 };
 
-class CRenderer {
+class CRenderer : public ITextCanvas {
 public:
     CRenderer();
     ~CRenderer();
@@ -79,9 +80,9 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool IsDeviceLost() const { return m_DeviceLost; }
-    CRenderStateCache& GetRenderStateCache() { return *m_Cache; }
+    CRenderStateCache& GetRenderStateCache() override { return *m_Cache; }
     CRenderStateStack& GetStateStack() { return *m_Stack; }
-    bool IsClippingDisabled() const { return m_ClippingDisabled; }
+    bool IsClippingDisabled() const override { return m_ClippingDisabled; }
     bool BeginFrame();
     bool EndFrame();
     bool TestDevice();
@@ -99,8 +100,8 @@ public:
                            CVector2& scale, CVector2& offset);
 
     // Drawing, in the current local coordinates.
-    void DrawLine(const CVector2& a, const CVector2& b, const CColor& color);
-    void FillQuad(const CQuad& quad, const CColor& color);
+    void DrawLine(const CVector2& a, const CVector2& b, const CColor& color) override;
+    void FillQuad(const CQuad& quad, const CColor& color) override;
     void DrawRectOutline(const CRectF& rect, const CColor& color);
     void DrawImage(const CDrawableImage* image, float x, float y, int frame, const CColor& color);
     void DrawImageRect(const CDrawableImage* image, const CRectF& rect, int frame, const CColor& color);

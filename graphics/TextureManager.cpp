@@ -143,6 +143,8 @@ static void ReleaseTexturesForDevice(bool forReset) {
     else manager.ReleaseAllTextures();
 }
 
+ITextureSurfaceHost& TextureSurfaceHost() { return CTextureManager::Instance(); }
+
 CTextureManager& CTextureManager::Instance() {
     static auto* instance = [] {
         auto* manager = new CTextureManager();

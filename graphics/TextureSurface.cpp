@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/TimeManager.h"
 #include "graphics/D3DDevice.h"
-#include "graphics/TextureManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,12 +90,12 @@ void CTextureSurface::SetTexture(std::unique_ptr<IDeviceTexture> texture) {
     if (m_Texture) {
         TextureFormat f = m_Texture->GetFormat();
         m_VideoBytes = TextureRowBytes(f, m_Texture->GetWidth()) * TextureLockRows(f, m_Texture->GetHeight());
-        CTextureManager::Instance().AddVideoMemory(m_VideoBytes);
+        TextureSurfaceHost().AddVideoMemory(m_VideoBytes);
     }
 }
 
 void CTextureSurface::Load() {
-    CTextureManager::Instance().LoadSurface(this);
+    TextureSurfaceHost().LoadSurface(this);
     m_Flags = uint8_t(m_Flags & ~kFlagUnloaded);
 }
 
@@ -108,7 +107,7 @@ void CTextureSurface::Unload() {
 void CTextureSurface::ReleaseTexture() {
     if (!m_Texture) return;
     m_Texture.reset();
-    if (m_VideoBytes) CTextureManager::Instance().SubVideoMemory(m_VideoBytes);
+    if (m_VideoBytes) TextureSurfaceHost().SubVideoMemory(m_VideoBytes);
     m_VideoBytes = 0;
     UnlinkLru();
     FreePixels();
@@ -133,7 +132,7 @@ bool CTextureSurface::CreateDeviceTexture() {
     }
     m_Texture = std::move(texture);
     m_VideoBytes = TextureRowBytes(format, m_Width) * TextureLockRows(format, m_Height);
-    CTextureManager::Instance().AddVideoMemory(m_VideoBytes);
+    TextureSurfaceHost().AddVideoMemory(m_VideoBytes);
     return true;
 }
 

@@ -19,6 +19,8 @@ bool FitsKey(const char* name) { return std::strlen(name) < core::CFixedString::
 
 }  // namespace
 
+ISoundMixer& SoundMixer() { return CAudioManager::Instance(); }
+
 CAudioManager& CAudioManager::Instance() {
     // Never destroyed: OpenAL and the voices live until the process ends.
     static CAudioManager* manager = new CAudioManager();

@@ -472,4 +472,14 @@ void CTextObject::Draw(CRenderer& renderer) {
     renderer.PopTransform();
 }
 
+std::unique_ptr<CClipObject> CreateClipLayer(uint32_t kind) {
+    switch (kind) {
+    case KindImage: return std::make_unique<CImageObject>("");
+    case KindParticle: return std::make_unique<CParticleObject>("");
+    case KindClip: return std::make_unique<CClipViewObject>();
+    case KindText: return std::make_unique<CTextObject>();
+    default: return nullptr;
+    }
+}
+
 }  // namespace kw::misc::anim
