@@ -1,4 +1,5 @@
 // Theora reader on arbitrary bytes: headers, duration, packets and pictures.
+#include "anim/video/TheoraStream.h"
 #include "anim/video/TheoraVideo.h"
 #include "anim/video/Video.h"
 

@@ -1,11 +1,13 @@
 #include "sound/OpenALPool.h"
 
+#include <AL/al.h>
 #include <AL/alc.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "core/Log.h"
 #include "platform/AudioDevice.h"
@@ -14,6 +16,9 @@
 #define KW_CHECK_AL() CheckALError(__FILE__, __LINE__)
 
 namespace kw::sound {
+
+static_assert(std::is_same_v<ALuint, unsigned int>, "the voices keep OpenAL names as unsigned int");
+
 namespace {
 
 std::atomic<COpenALPool*> g_Pool{nullptr};

@@ -1,5 +1,7 @@
 # Fails when a file in a layer above platform/ includes a POSIX, SDL or
-# OpenGL header: only platform/ talks to the operating system.
+# OpenGL header (only platform/ talks to the operating system), or when a
+# layer's header includes a codec or image library's header (those stay in
+# the .cpp files that call them).
 # cmake -DROOT=<source root> [-DKNOWN_NONE=ON] -P CheckLayerIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -30,11 +32,19 @@ set(known
   "graphics/FontDeclarations.cpp: strings.h"
   "graphics/ImageDecoders.cpp: strings.h"
   "graphics/ResourceDeclarations.cpp: strings.h")
+# Codec and image libraries a header must not bring to its includers.
+set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)/|^(png|jpeglib|jerror|zlib|ft2build)\\.h$")
+# Headers made for the one decoder (and its tests) that uses the library.
+set(library_known
+  "anim/video/TheoraStream.h: ogg/ogg.h"
+  "anim/video/TheoraStream.h: theora/theora.h")
 if(KNOWN_NONE)
   set(known)
+  set(library_known)
 endif()
 
 set(found)
+set(failed FALSE)
 foreach(layer ${layers})
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp)
   foreach(f ${files})
@@ -45,12 +55,16 @@ foreach(layer ${layers})
         if(header MATCHES "${system_header_regex}")
           list(APPEND found "${f}: ${header}")
         endif()
+        if(f MATCHES "\\.(h|hpp)$" AND header MATCHES "${library_header_regex}"
+           AND NOT "${f}: ${header}" IN_LIST library_known)
+          message(SEND_ERROR "library header in a layer's header: ${f}: ${header}")
+          set(failed TRUE)
+        endif()
       endif()
     endforeach()
   endforeach()
 endforeach()
 
-set(failed FALSE)
 foreach(entry ${found})
   if(NOT entry IN_LIST known)
     message(SEND_ERROR "system header outside platform/: ${entry}")

@@ -1,5 +1,6 @@
 #include "sound/OpenALPool.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
