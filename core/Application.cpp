@@ -168,12 +168,12 @@ CApplication::CApplication() {
     // the instance that runs.
     if (m_Product.empty() || !CSingleInstance::IsHeldElsewhere(WideToUtf8(m_Product)))
         CLog::Instance().Open(JoinPath(m_UserFolder, u"log.kwlog").c_str());
-    CLog::Instance().Print("app", 1, "app created");
+    CLog::Instance().Print("app", kLogInfo, "app created");
 }
 
 CApplication::~CApplication() {
     Shutdown();
-    CLog::Instance().Print("app", 1, "app destroyed");
+    CLog::Instance().Print("app", kLogInfo, "app destroyed");
     CLog::Instance().Flush();
     SetCrashDumpFolder(nullptr);
     m_SystemIntegration.reset();
@@ -186,14 +186,14 @@ void CApplication::ReadSettings() {
     try {
         group->QueryUInt(CFixedString("debug"), m_DebugLevel);
     } catch (const SettingsConversionError&) {
-        CLog::Instance().Print("app", 3, "game.xml: \"debug\" is not a number; 0 is used");
+        CLog::Instance().Print("app", kLogError, "game.xml: \"debug\" is not a number; 0 is used");
     }
     m_Company = strings.ExpandNarrow(group->GetAttribute(CFixedString("company")));
     m_Product = strings.ExpandNarrow(group->GetAttribute(CFixedString("product")));
     try {
         group->QueryUInt(CFixedString("version"), m_Version);
     } catch (const SettingsConversionError&) {
-        CLog::Instance().Print("app", 3, "game.xml: \"version\" is not a number; 0 is used");
+        CLog::Instance().Print("app", kLogError, "game.xml: \"version\" is not a number; 0 is used");
     }
     group->QueryWString(CFixedString("full_version"), m_FullVersion);
     m_WindowTitle = strings.ExpandNarrow(group->GetAttribute(CFixedString("window_title")));
@@ -230,19 +230,19 @@ CStandaloneApplicationWindows* CApplication::GetStandaloneWindows() const {
 CTimeManager& CApplication::GetTimeManager() const { return CTimeManager::Instance(); }
 
 bool CApplication::Init() {
-    CLog::Instance().Print("app", 1, "app init...");
+    CLog::Instance().Print("app", kLogInfo, "app init...");
     m_Renderer->EnumDisplayModes();
     if (m_GuiLayer) m_GuiLayer->RegisterStandardWidgets();
     CSettingsGroup* group = m_Settings.GetChild(CFixedString("settings"));
     bool allOnDemand = group->HasAttribute(CFixedString("all_on_demand")) ? group->GetBool(CFixedString("all_on_demand")) : true;
     if (m_SystemIntegration && !m_SystemIntegration->CheckSingleInstance()) return false;
     if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
-        CLog::Instance().Print("app", 3, "error in m_SystemIntegration->Init");
+        CLog::Instance().Print("app", kLogError, "error in m_SystemIntegration->Init");
         return false;
     }
     for (IFrameService* service : m_FrameServices) service->SetAllOnDemand(allOnDemand);
     kw::mt::CThreadPool::Create();
-    CLog::Instance().Print("app", 1, "app init complete...");
+    CLog::Instance().Print("app", kLogInfo, "app init complete...");
     return true;
 }
 
@@ -256,21 +256,21 @@ void CApplication::Quit() {
 }
 
 void CApplication::Load() {
-    CLog::Instance().Print("app", 1, "loading...");
+    CLog::Instance().Print("app", kLogInfo, "loading...");
     m_State = StateLoading;
     DoLoad();
     if (m_State != StateShutDown) m_State = StateLoaded;
-    CLog::Instance().Print("app", 1, "loading complete");
+    CLog::Instance().Print("app", kLogInfo, "loading complete");
 }
 
 void CApplication::DoLoad() {
-    CLog::Instance().Print("app", 0, "CApplication::DoLoad() start");
-    CLog::Instance().Print("app", 0, "CApplication::DoLoad() end");
+    CLog::Instance().Print("app", kLogDetail, "CApplication::DoLoad() start");
+    CLog::Instance().Print("app", kLogDetail, "CApplication::DoLoad() end");
 }
 
 void CApplication::Shutdown() {
     if (m_ShutDown) return;
-    CLog::Instance().Print("app", 0, "shutdown...");
+    CLog::Instance().Print("app", kLogDetail, "shutdown...");
     m_State = StateShutDown;
     m_GuiManager->Shutdown();
     m_Renderer->ReleaseDeviceResources(false);
@@ -279,7 +279,7 @@ void CApplication::Shutdown() {
     m_FrameTimer.Stop();
     kw::mt::CThreadPool::Destroy();
     m_ShutDown = true;
-    CLog::Instance().Print("app", 1, "shutdown complete...");
+    CLog::Instance().Print("app", kLogInfo, "shutdown complete...");
 }
 
 void CApplication::AddFrameService(IFrameService* service) {
@@ -496,13 +496,13 @@ bool CApplication::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, in
         width = size.X;
         height = size.Y;
     }
-    CLog::Instance().Print("app", 1, "change screen mode...");
+    CLog::Instance().Print("app", kLogInfo, "change screen mode...");
     bool changed = false;
     if (m_SystemIntegration && m_SystemIntegration->CreateOrAdjustWindow(fullscreen, is32Bit, width, height) &&
         m_Renderer->SetScreenMode(fullscreen, is32Bit, width, height)) {
         changed = m_Renderer->GetWidth() != oldWidth || m_Renderer->GetHeight() != oldHeight ||
                   m_Renderer->Is32Bit() != old32 || m_Renderer->IsFullscreen() != oldFullscreen;
-        CLog::Instance().Print("app", 1, "screen mode changed");
+        CLog::Instance().Print("app", kLogInfo, "screen mode changed");
         if (changed)
             OnScreenModeChanged(m_Renderer->IsFullscreen(), m_Renderer->Is32Bit(), m_Renderer->GetWidth(),
                                 m_Renderer->GetHeight());
@@ -511,7 +511,7 @@ bool CApplication::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, in
     m_Minimised = false;
     UpdateActivation();
     ClipCursorToView();
-    CLog::Instance().Print("app", 1, "change screen mode complete");
+    CLog::Instance().Print("app", kLogInfo, "change screen mode complete");
     return changed;
 }
 

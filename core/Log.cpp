@@ -32,7 +32,7 @@ void CLog::Open(const char16_t* path) {
     if (!path) return;
     m_File = OpenFile(path, "wt");
     if (!m_File) return;
-    Print("log", 1, "log created");
+    Print("log", kLogInfo, "log created");
 }
 
 void CLog::WritePrefix(const char* category, int level) {
@@ -51,13 +51,13 @@ void CLog::Print(const char* category, int level, const char* format, ...) {
 
 void CLog::PrintV(const char* category, int level, const char* format, va_list args) {
     FILE* file = m_File;
-    if (!file || (m_Quiet && level == 0)) return;
+    if (!file || (m_Quiet && level == kLogDetail)) return;
     // One line stays whole when another thread prints at the same time.
     flockfile(file);
     WritePrefix(category, level);
     if (format) std::vfprintf(file, format, args);
     std::fputc('\n', file);
-    if (level >= 3) std::fflush(file);
+    if (level >= kLogError) std::fflush(file);
     funlockfile(file);
 }
 
@@ -70,13 +70,13 @@ void CLog::PrintW(const char* category, int level, const char16_t* format, ...) 
 
 void CLog::PrintWV(const char* category, int level, const char16_t* format, va_list args) {
     FILE* file = m_File;
-    if (!file || (m_Quiet && level == 0)) return;
+    if (!file || (m_Quiet && level == kLogDetail)) return;
     std::string text = WideToUtf8(FormatWideStringV(format, args));
     flockfile(file);
     WritePrefix(category, level);
     std::fwrite(text.data(), 1, text.size(), file);
     std::fputc('\n', file);
-    if (level >= 3) std::fflush(file);
+    if (level >= kLogError) std::fflush(file);
     funlockfile(file);
 }
 
@@ -85,7 +85,7 @@ void CLog::Flush() {
 }
 
 void CLog::Close() {
-    Print("log", 1, "log destroyed");
+    Print("log", kLogInfo, "log destroyed");
     if (m_File) {
         std::fclose(m_File);
         m_File = nullptr;
@@ -112,7 +112,7 @@ int ShowMessageBox(const char* caption, const char* text) {
     if (!caption) caption = "";
     if (!text) text = "";
     CLog& log = CLog::Instance();
-    log.Print("message", 1, "caption: %s\nmessage: %s", caption, text);
+    log.Print("message", kLogInfo, "caption: %s\nmessage: %s", caption, text);
     log.Flush();
     if (!MayPresentBox()) return 0;
     return PresentBox(caption, text);
@@ -122,7 +122,7 @@ int ShowMessageBoxW(const char16_t* caption, const char16_t* text) {
     if (!caption) caption = u"";
     if (!text) text = u"";
     CLog& log = CLog::Instance();
-    log.PrintW("message", 1, u"caption: %ls\nmessage: %ls", caption, text);
+    log.PrintW("message", kLogInfo, u"caption: %ls\nmessage: %ls", caption, text);
     log.Flush();
     if (!MayPresentBox()) return 0;
     return PresentBox(WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
@@ -163,7 +163,7 @@ void ReportAssertion(const char* format, const char* file, int line, ...) {
     if (format) std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     CLog& log = CLog::Instance();
-    log.Print("assert", 3, "assertion failed \"%s\", file \"%s\" line %i", message, file ? file : "", line);
+    log.Print("assert", kLogError, "assertion failed \"%s\", file \"%s\" line %i", message, file ? file : "", line);
     log.Flush();
 }
 
@@ -176,7 +176,7 @@ void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ..
     PrintBacktrace();
     if (!file) file = u"";
     CLog& log = CLog::Instance();
-    log.PrintW("assert", 3, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
+    log.PrintW("assert", kLogError, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
     log.Flush();
     if (!MayPresentBox()) return;
     std::string text = WideToUtf8(message) + "\nfile " + WideToUtf8(file) + " line " + std::to_string(line);

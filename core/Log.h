@@ -10,6 +10,10 @@
 
 namespace kw::core {
 
+// The level of a log line: details are dropped while the log is quiet, an
+// error flushes the file.
+enum LogLevel : int { kLogDetail = 0, kLogInfo = 1, kLogWarning = 2, kLogError = 3 };
+
 class CLog {
 public:
     // Created closed on first use; never destroyed.
@@ -20,7 +24,8 @@ public:
     void Open(const char16_t* path);
     bool IsOpen() const { return m_File != nullptr; }
 
-    // One line: "[hh:mm:ss:mmm][category][level]: " + text. Level 3 flushes.
+    // One line: "[hh:mm:ss:mmm][category][level]: " + text (the level as a
+    // number).
     // Narrow formats are the C library's: "%ls" there means wchar_t, so
     // print UTF-16 texts with PrintW.
     void Print(const char* category, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));

@@ -90,9 +90,9 @@ void CSettingsRefCountedConstString::Release() {
     m_Entry = nullptr;
     if (--entry->second == 0) s.referencedBytes -= Footprint(entry->first);
     if (s.internedBytes >= 4097 && (s.internedBytes - s.referencedBytes) * 100ull / s.internedBytes > 10) {
-        CLog::Instance().Print("core", 0, "CSettingsRefCountedConstString strings gc start. bytes: %u", s.internedBytes);
+        CLog::Instance().Print("core", kLogDetail, "CSettingsRefCountedConstString strings gc start. bytes: %u", s.internedBytes);
         Sweep(s);
-        CLog::Instance().Print("core", 0, "CSettingsRefCountedConstString strings gc end. bytes: %u", s.internedBytes);
+        CLog::Instance().Print("core", kLogDetail, "CSettingsRefCountedConstString strings gc end. bytes: %u", s.internedBytes);
     }
 }
 

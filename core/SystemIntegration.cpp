@@ -89,7 +89,7 @@ bool CStandaloneApplicationWindows::CheckSingleInstance() {
     std::string name = WideToUtf8(product);
     if (m_SingleInstance.Acquire(name)) return true;
     if (m_SingleInstance.IsUndecided()) {
-        CLog::Instance().Print("app", 2, "single instance check unavailable; running anyway");
+        CLog::Instance().Print("app", kLogWarning, "single instance check unavailable; running anyway");
         return true;
     }
     m_SingleInstance.NotifyFirstInstance();
@@ -274,7 +274,7 @@ void CStandaloneApplicationWindows::PostMessage(uint32_t message, WPARAM wParam,
 LRESULT CStandaloneApplicationWindows::WindowProc(void* window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     ++m_Depth;
     if (m_Depth > kMaxMessageDepth)
-        CLog::Instance().Print("app", 3, "messages nested deeper than %d", kMaxMessageDepth);
+        CLog::Instance().Print("app", kLogError, "messages nested deeper than %d", kMaxMessageDepth);
     SMessageRecord& record = CurrentMessage();
     record = SMessageRecord{window, message, wParam, lParam, 0};
     if (!window || window != GetWindowHandle())
@@ -287,7 +287,7 @@ LRESULT CStandaloneApplicationWindows::WindowProc(void* window, uint32_t message
 }
 
 void CStandaloneApplicationWindows::BringToFront() {
-    CLog::Instance().Print("app", 1, "another instance asked to come to the front");
+    CLog::Instance().Print("app", kLogInfo, "another instance asked to come to the front");
     CLog::Instance().Flush();
     if (m_Window.IsMinimised()) m_Window.Restore();
     m_Window.Raise();

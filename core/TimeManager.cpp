@@ -51,7 +51,7 @@ void StepPauseCount(uint8_t& count, bool pause, const char* what) {
         return;
     }
     if (count == std::numeric_limits<uint8_t>::max()) {
-        CLog::Instance().Print("core", 2, "%s pause count is at its limit; pause ignored", what);
+        CLog::Instance().Print("core", kLogWarning, "%s pause count is at its limit; pause ignored", what);
         return;
     }
     ++count;
@@ -64,7 +64,7 @@ void StepPauseCount(uint8_t& count, bool pause, const char* what) {
 void CClock::Init() {
     m_PeriodSet = platform::TimeBeginPeriod(1);
     m_Start = platform::ClockMs();
-    CLog::Instance().Print("core", 1, "Time system choose multimedia timer");
+    CLog::Instance().Print("core", kLogInfo, "Time system choose multimedia timer");
 }
 
 double CClock::NowMs() const { return platform::ClockMs() - m_Start; }
@@ -259,7 +259,7 @@ void CTimeManager::DestroyGroup(CTimeGroup* group) {
     auto it = m_Groups.find(group);
     if (it == m_Groups.end()) return;
     if (group == m_Root) {
-        CLog::Instance().Print("core", 2, "the root time group cannot be destroyed");
+        CLog::Instance().Print("core", kLogWarning, "the root time group cannot be destroyed");
         return;
     }
     if (!group->m_Name.IsEmpty()) {

@@ -1,5 +1,6 @@
 #include "graphics/RenderStateCache.h"
 
+#include "core/Log.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/RenderStats.h"
 #include "graphics/TextureSurface.h"
@@ -98,7 +99,7 @@ bool CRenderStateCache::Clear(uint32_t argb) {
 bool CRenderStateCache::BeginScene() {
     IRenderDevice* device = Device();
     if (!device) return false;
-    if (CheckD3DResult(device->BeginScene(), "Begin scene", 0)) return false;
+    if (CheckD3DResult(device->BeginScene(), "Begin scene", kw::core::kLogDetail)) return false;
     Clear(0xFF000000u);
     if (m_LogNextFrame) m_Log = std::make_unique<RenderLog>();
     for (auto& stage : m_Wanted) stage.Texture = nullptr;
@@ -120,13 +121,13 @@ bool CRenderStateCache::EndScene() {
         query = device->CreateEventQuery(&r);
         if (query && DeviceFailed(r)) query.reset();
         if (!query) {
-            CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create query", 2);
+            CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create query", kw::core::kLogWarning);
             m_UseEventQuery = false;
         } else {
             query->Issue();
         }
     }
-    bool presented = !CheckD3DResult(device->Present(), "Present", 0);
+    bool presented = !CheckD3DResult(device->Present(), "Present", kw::core::kLogDetail);
     if (query && presented) {
         // Keeps the processor from running ahead of the graphics processor.
         while (query->GetData(true) == kDeviceFalse) std::this_thread::yield();

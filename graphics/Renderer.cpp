@@ -45,14 +45,14 @@ bool CRenderer::SetScreenMode(bool fullscreen, bool is32Bit, int width, int heig
     m_Height = height;
     bool ok = InitGraphics();
     if (!ok)
-        CLog::Instance().Print("renderer", 1, "CRenderer::SetScreenMode could not create the device; next frame retries");
+        CLog::Instance().Print("renderer", kw::core::kLogInfo, "CRenderer::SetScreenMode could not create the device; next frame retries");
     return ok;
 }
 
 bool CRenderer::InitGraphics() {
     ReleaseDeviceResources(true);
     if (!m_IsFullscreen) ReadClientSize();
-    CLog::Instance().Print("renderer", 1,
+    CLog::Instance().Print("renderer", kw::core::kLogInfo,
                            "CRenderer::InitGraphics called with m_SourceWidth=%i m_SourceHeight=%i m_Width=%i "
                            "m_Height=%i m_IsFullscreen=%i",
                            m_SourceWidth, m_SourceHeight, m_Width, m_Height, int(m_IsFullscreen));
@@ -61,7 +61,7 @@ bool CRenderer::InitGraphics() {
     void* window = m_Host ? m_Host->GetWindowHandle() : nullptr;
     bool ok = CD3DDevice::Instance().CreateOrReset(window, m_Width, m_Height, m_IsFullscreen);
     Recompute();
-    CLog::Instance().Print("renderer", 1,
+    CLog::Instance().Print("renderer", kw::core::kLogInfo,
                            "CRenderer::InitGraphics calculated aspect: m_AspectK.X=%f m_AspectK.Y=%f "
                            "m_AspectOffset.Y=%f m_AspectOffset.X=%f",
                            double(m_AspectK.X), double(m_AspectK.Y), double(m_AspectOffset.Y), double(m_AspectOffset.X));
@@ -147,7 +147,7 @@ bool CRenderer::TestDevice() {
     IRenderDevice* device = CD3DDevice::Instance().GetDevice();
     if (device) {
         DeviceResult r = device->TestCooperativeLevel();
-        if (CheckD3DResult(r, "Test cooperative level", 0)) {
+        if (CheckD3DResult(r, "Test cooperative level", kw::core::kLogDetail)) {
             m_DeviceLost = true;
             if (r != kDeviceNotReset) return false;
         }

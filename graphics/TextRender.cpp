@@ -253,13 +253,13 @@ bool CTextRender::ValidateAlignment(TextFlags& flags) {
     if (flags & kTextMeasure) flags &= ~kTextAlignmentMask;
     TextFlags h = flags & kTextHorizontalMask;
     if (h & (h - 1)) {
-        CLog::Instance().Print("graphics", 2, "Invalid horizontal text alignment");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid horizontal text alignment");
         return false;
     }
     if (!h) flags |= kTextLeft;
     TextFlags v = flags & kTextVerticalMask;
     if (v & (v - 1)) {
-        CLog::Instance().Print("graphics", 2, "Invalid vertical text alignment");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid vertical text alignment");
         return false;
     }
     if (!v) flags |= kTextTop;
@@ -268,7 +268,7 @@ bool CTextRender::ValidateAlignment(TextFlags& flags) {
 
 bool CTextRender::ValidateWrap(TextFlags& flags) {
     if ((flags & kTextWordWrap) && (flags & (kTextNoClip | kTextSingleLine))) {
-        CLog::Instance().Print("graphics", 2, "Invalid text wrapping flags");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid text wrapping flags");
         return false;
     }
     if (flags & kTextMeasure) {
@@ -280,11 +280,11 @@ bool CTextRender::ValidateWrap(TextFlags& flags) {
 
 bool CTextRender::ValidateArgs(const CFont* font, const char16_t* text, TextFlags& flags, int& length) {
     if (!text) {
-        CLog::Instance().Print("graphics", 3, "CTextRender::RenderText - invalid string pointer");
+        CLog::Instance().Print("graphics", kw::core::kLogError, "CTextRender::RenderText - invalid string pointer");
         return false;
     }
     if (!font) {
-        CLog::Instance().Print("graphics", 3, "CTextRender::RenderText - invalid font pointer");
+        CLog::Instance().Print("graphics", kw::core::kLogError, "CTextRender::RenderText - invalid font pointer");
         return false;
     }
     if (!ValidateAlignment(flags) || !ValidateWrap(flags)) return false;

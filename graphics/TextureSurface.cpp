@@ -117,7 +117,7 @@ bool CTextureSurface::CreateDeviceTexture() {
     ReleaseTexture();
     TextureFormat format;
     if (!DeviceFormatOf(m_Format, format)) {
-        kw::core::CLog::Instance().Print("texman", 3, "unknown format for windows texture: %d", m_Format);
+        kw::core::CLog::Instance().Print("texman", kw::core::kLogError, "unknown format for windows texture: %d", m_Format);
         m_VideoBytes = 0;
         return false;
     }
@@ -127,7 +127,7 @@ bool CTextureSurface::CreateDeviceTexture() {
     auto texture = device->CreateTexture(m_Width, m_Height, format,
                                          (m_Flags & kFlagRenderTarget) ? UsageRenderTarget : UsageNone, &r);
     if (!texture) {
-        CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create texture", 3);
+        CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create texture", kw::core::kLogError);
         return false;
     }
     m_Texture = std::move(texture);
@@ -153,7 +153,7 @@ bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width,
     const uint32_t rows = TextureLockRows(format, m_Height);
     if (rowBytes == 0 || rows == 0 || uint64_t(rowBytes) * rows > byteCount) return false;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return false;
+    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", kw::core::kLogError)) return false;
     if (locked.Pitch <= 0 || !locked.Bits) {
         m_Texture->Unlock();
         return false;
@@ -167,7 +167,7 @@ bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width,
         uint32_t copy = std::min(pitch, rowBytes);
         for (uint32_t i = 0; i < rows; ++i) std::memcpy(dst + size_t(i) * pitch, src + size_t(i) * rowBytes, copy);
     }
-    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", 3);
+    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", kw::core::kLogError);
     return true;
 }
 
@@ -193,7 +193,7 @@ void CTextureSurface::ReadPixels() {
     // Only 32-bit texels read back meaningfully; others leave the copy zeroed.
     if (BitsPerPixel(m_Format) != 32) return;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return;
+    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", kw::core::kLogError)) return;
     if (!locked.Bits || locked.Pitch < int(m_Width) * 4 || m_Texture->GetWidth() != m_Width ||
         m_Texture->GetHeight() != m_Height) {
         m_Texture->Unlock();
@@ -202,7 +202,7 @@ void CTextureSurface::ReadPixels() {
     const auto* src = static_cast<const uint8_t*>(locked.Bits);
     for (uint32_t y = 0; y < m_Height; ++y)
         std::memcpy(m_Pixels + size_t(y) * m_Width, src + size_t(y) * uint32_t(locked.Pitch), size_t(m_Width) * 4);
-    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", 3);
+    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", kw::core::kLogError);
 }
 
 bool CTextureSurface::IsInLru() const { return m_Newer || m_Older || g_LruOldest == this; }

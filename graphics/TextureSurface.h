@@ -39,11 +39,11 @@ ITextureSurfaceHost& TextureSurfaceHost();
 
 class CTextureSurface {
 public:
-    static constexpr uint8_t kFlagEvictable = 2;
-    static constexpr uint8_t kFlagUnloaded = 4;
-    static constexpr uint8_t kFlagRenderTarget = 8;
-    static constexpr uint8_t kFlagNearest = 0x10;
-    static constexpr uint8_t kFlagFromFile = 0x20;
+    static constexpr uint8_t kFlagEvictable = kSurfaceEvictable;
+    static constexpr uint8_t kFlagUnloaded = kSurfaceUnloaded;
+    static constexpr uint8_t kFlagRenderTarget = kSurfaceRenderTarget;
+    static constexpr uint8_t kFlagNearest = kSurfaceNearest;
+    static constexpr uint8_t kFlagFromFile = kSurfaceFromFile;
 
     CTextureSurface(uint16_t width, uint16_t height, uint8_t flags = 0);
     // A surface that names its own file (tests and tools).

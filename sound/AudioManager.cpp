@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FileHelpers.h"
 #include "core/TimeManager.h"
 #include "sound/OpenALPool.h"
 #include "sound/SoundDeclarations.h"
@@ -219,7 +220,7 @@ void CAudioManager::WriteStatistics() {
     m_LastStatistics = now;
     char name[16];
     std::snprintf(name, sizeof(name), "sound_stat_%c", static_cast<char>(m_StatisticsLetter++));
-    FILE* f = std::fopen(name, "w");
+    FILE* f = core::OpenFileA(name, "w");
     if (!f) return;
     for (const auto& [id, type] : m_Types) {
         int count = 0;

@@ -117,7 +117,7 @@ bool OggMemoryPageReader::NextPacket(ogg_packet& packet) {
             if (m_AnySerial && serial != m_Stream.serialno) ogg_stream_reset_serialno(&m_Stream, serial);
             if (serial != m_Stream.serialno) continue;
             if (ogg_stream_pagein(&m_Stream, &m_Page) != 0) {
-                core::CLog::Instance().Print("sound", 2, "ogg_stream_pagein failed");
+                core::CLog::Instance().Print("sound", kw::core::kLogWarning, "ogg_stream_pagein failed");
                 continue;
             }
             break;
@@ -251,11 +251,11 @@ uint32_t OggVorbisMemoryDecoder::Read(void* out, uint32_t bytes) {
         int result = vorbis_synthesis(&m_Codec->block, &packet);
         if (result == OV_ENOTAUDIO) continue;
         if (result != 0) {
-            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis failed");
+            core::CLog::Instance().Print("sound", kw::core::kLogWarning, "vorbis_synthesis failed");
             continue;
         }
         if (vorbis_synthesis_blockin(&m_Codec->dsp, &m_Codec->block) != 0)
-            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis_blockin failed");
+            core::CLog::Instance().Print("sound", kw::core::kLogWarning, "vorbis_synthesis_blockin failed");
     }
     if (m_Codec->reader.IsEnded() && vorbis_synthesis_pcmout(&m_Codec->dsp, nullptr) <= 0) m_AtEnd = true;
     return produced * 2;

@@ -115,9 +115,9 @@ bool ReopenOpenAL() {
     const bool ok = StartDevice(hadDevice ? DeviceWarning::Logged : DeviceWarning::Quiet);
     pool->RestoreVoices();
     if (hadDevice && !ok)
-        core::CLog::Instance().Print("sound", 2, "no audio device after the change; trying again every second");
+        core::CLog::Instance().Print("sound", kw::core::kLogWarning, "no audio device after the change; trying again every second");
     else if (!hadDevice && ok)
-        core::CLog::Instance().Print("sound", 1, "audio device is back: \"%s\"",
+        core::CLog::Instance().Print("sound", kw::core::kLogInfo, "audio device is back: \"%s\"",
                                      platform::GetDefaultAudioDeviceName().c_str());
     return ok;
 }

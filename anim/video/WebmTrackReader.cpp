@@ -1,5 +1,6 @@
 #include "anim/video/WebmTrackReader.h"
 
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
 
 #include <vpx/vp8dx.h>
@@ -23,7 +24,7 @@ KWMkvReader::~KWMkvReader() { Close(); }
 
 int KWMkvReader::OpenPath(const char* path) {
     if (!path || m_File || m_Memory) return -1;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = kw::core::OpenFileA(path, "rb");
     if (!f) return -1;
     if (std::fseek(f, 0, SEEK_END) != 0) {
         std::fclose(f);

@@ -26,12 +26,7 @@ set(known
   "core/FileHelpers.h: sys/types.h"
   "core/FrameTimer.cpp: pthread.h"
   "core/FrameTimer.cpp: sched.h"
-  "core/Log.cpp: execinfo.h"
-  "core/StringTable.cpp: strings.h"
-  "graphics/Font.cpp: strings.h"
-  "graphics/FontDeclarations.cpp: strings.h"
-  "graphics/ImageDecoders.cpp: strings.h"
-  "graphics/ResourceDeclarations.cpp: strings.h")
+  "core/Log.cpp: execinfo.h")
 # Codec and image libraries a header must not bring to its includers.
 set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)/|^(png|jpeglib|jerror|zlib|ft2build)\\.h$")
 # Headers made for the one decoder (and its tests) that uses the library.
