@@ -124,7 +124,7 @@ void CRenderer::CalcAspect(int sw, int sh, int ww, int wh, bool keepAspect, CVec
     float rw = float(ww) / float(wh);
     if (keepAspect) {
         if (rw - rs > 0.001f) {
-            // Formed in double, as the extended precision of the original did.
+            // The product is formed in double precision, then truncated.
             int drawWidth = kw::core::TruncateToInt(double(wh) * double(rs));
             offset.X = float(ww - drawWidth) / 2;
             ww = drawWidth;
