@@ -17,16 +17,24 @@ public:
     ~CRecordedTexture() override { --*m_Live; }
     int Id() const { return m_Id; }
 
+protected:
+    // Like the GL textures, the level is kept apart from the locked bits: a
+    // read-only lock's writes are lost and a discard lock starts undefined.
     // With padding the rows are handed out that many bytes further apart
     // than packed; the padding bytes start as zero.
-    DeviceResult Lock(LockedRect& out) override {
-        if (m_PitchPadding == 0) return CLockableTexture::Lock(out);
-        if (m_Target || m_Locked) return kDeviceInvalidCall;
-        const size_t pitch = size_t(TextureRowBytes(m_Format, m_Width)) + m_PitchPadding;
-        m_Bits.resize(pitch * TextureLockRows(m_Format, m_Height));
-        out.Pitch = int(pitch);
-        out.Bits = m_Bits.data();
-        m_Locked = true;
+    size_t LockPitch() const override { return RowBytes() + m_PitchPadding; }
+    DeviceResult ReadLevel(uint8_t* bits, size_t pitch) override {
+        m_Level.resize(LevelBytes());
+        const size_t row = RowBytes();
+        for (size_t i = 0, rows = TextureLockRows(m_Format, m_Height); i < rows; ++i)
+            std::memcpy(bits + i * pitch, m_Level.data() + i * row, row);
+        return kDeviceOk;
+    }
+    DeviceResult WriteLevel(uint8_t* bits, size_t pitch) override {
+        m_Level.resize(LevelBytes());
+        const size_t row = RowBytes();
+        for (size_t i = 0, rows = TextureLockRows(m_Format, m_Height); i < rows; ++i)
+            std::memcpy(m_Level.data() + i * row, bits + i * pitch, row);
         return kDeviceOk;
     }
 
@@ -34,6 +42,7 @@ private:
     std::shared_ptr<int> m_Live;
     int m_Id;
     uint32_t m_PitchPadding;
+    std::vector<uint8_t> m_Level;
 };
 
 namespace {

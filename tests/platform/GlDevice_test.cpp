@@ -125,6 +125,19 @@ TEST_P(GlFormatTest, TexelsOfEachFormatArriveAsArgb) {
     m_Device->SetTexture(0, nullptr);
 }
 
+TEST_P(GlFormatTest, ReadLockGivesBackTheBytesOfEachFormat) {
+    const FormatCase& c = GetParam();
+    if (IsDxtFormat(c.format) && !m_Device->HasS3tc()) GTEST_SKIP() << "no S3TC";
+    uint32_t w = IsDxtFormat(c.format) ? 4 : 2, h = IsDxtFormat(c.format) ? 4 : 1;
+    auto tex = MakeTexture(c.format, w, h, c.bits.data());
+    ASSERT_NE(tex, nullptr);
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r, LockReadOnly), kDeviceOk);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(r.Bits), static_cast<uint8_t*>(r.Bits) + c.bits.size()),
+              c.bits);
+    EXPECT_EQ(tex->Unlock(), kDeviceOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, GlFormatTest,
     ::testing::Values(
@@ -223,6 +236,26 @@ TEST_F(GlDeviceTest, EdgesThroughPixelCentresFollowTopLeftRule) {
                     << (intoTarget ? "target " : "back buffer ") << x << "," << y;
             }
     }
+}
+
+TEST_F(GlDeviceTest, TextureDrawsAsUploadedAfterAReadBack) {
+    const uint8_t bits[8] = {0x30, 0x20, 0x10, 0xFF, 0xFF, 0x00, 0x80, 0xFF};
+    auto tex = MakeTexture(FmtA8R8G8B8, 2, 1, bits);
+    ASSERT_NE(tex, nullptr);
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r, LockReadOnly), kDeviceOk);
+    std::memset(r.Bits, 0, 8);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    // A plain lock that changes nothing stores the same texels back.
+    ASSERT_EQ(tex->Lock(r), kDeviceOk);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    m_Device->SetTexture(0, tex.get());
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(0, 0, 2, 1, 0xFFFFFFFFu);
+    m_Device->SetTexture(0, nullptr);
+    auto px = Read();
+    EXPECT_EQ(px[0], 0xFF102030u);
+    EXPECT_EQ(px[1], 0xFF8000FFu);
 }
 
 TEST_F(GlDeviceTest, PresentKeepsBackBufferContents) {
