@@ -1,5 +1,6 @@
 #include "graphics/RenderStateCache.h"
 
+#include "core/Log.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/RenderStats.h"
 #include "graphics/TextureSurface.h"
@@ -226,6 +227,11 @@ void CRenderStateCache::PushVerticesFVF(int type, const void* vertices, uint32_t
                                         uint32_t stride) {
     // Unknown kinds and vertices larger than the batch cannot be drawn.
     if (type < PrimPointList || type > PrimTriangleFan || stride == 0 || stride > kBatchBytes) return;
+    if (kBatchBytes / stride < kMinimum[type]) {
+        kw::core::CLog::Instance().Print("renderer", 3,
+                                         "PushVerticesFVF: vertices of %u bytes leave no room for one primitive", stride);
+        return;
+    }
     if ((m_Dirty && IsDirty()) || type != m_PrimType || fvf != m_Fvf || stride != m_Stride) {
         Flush();
         ApplyStates(false);
