@@ -119,7 +119,10 @@ DeviceResult CRecordingRenderDevice::CreateOrReset(void*, int width, int height,
         }
         m_HasDevice = true;
     }
-    if (width > 0 && height > 0) SetBackBufferSize(width, height);
+    if (width > 0 && height > 0) {
+        const int scale = fullscreen ? 1 : m_WindowedScale;
+        SetBackBufferSize(width * scale, height * scale);
+    }
     return kDeviceOk;
 }
 

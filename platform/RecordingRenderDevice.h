@@ -34,6 +34,9 @@ public:
     void FailEventQueries(bool fail) { m_FailQueries = fail; }
     void SetDisplayModes(std::vector<DeviceDisplayMode> modes) { m_Modes = std::move(modes); }
     void SetBackBufferSize(int width, int height);
+    // A windowed device takes the size it is given times this, as the GL
+    // device takes the drawable of a window on a scaled display (1: as given).
+    void SetWindowedScale(int scale) { m_WindowedScale = scale; }
     // Textures created from now on lock with rows this many bytes further
     // apart than their packed row size (0: packed).
     void SetLockPitchPadding(uint32_t bytes) { m_PitchPadding = bytes; }
@@ -119,6 +122,7 @@ private:
     std::shared_ptr<int> m_LiveTextures = std::make_shared<int>(0);
     int m_NextTextureId = 1;
     uint32_t m_PitchPadding = 0;
+    int m_WindowedScale = 1;
 };
 
 }  // namespace kw::platform
