@@ -49,10 +49,29 @@ namespace {
 
 class CRecordedShader : public IDevicePixelShader {};
 
+template <class Stats>
 class CRecordedQuery : public IDeviceQuery {
 public:
-    DeviceResult Issue() override { return kDeviceOk; }
-    DeviceResult GetData(bool) override { return kDeviceOk; }
+    explicit CRecordedQuery(std::shared_ptr<Stats> stats) : m_Stats(std::move(stats)) {}
+    DeviceResult Issue() override {
+        m_Pending = m_Stats->PendingPolls;
+        return kDeviceOk;
+    }
+    DeviceResult GetData(bool) override {
+        ++m_Stats->Polls;
+        if (m_Pending == 0) return kDeviceOk;
+        --m_Pending;
+        return kDeviceFalse;
+    }
+    DeviceResult Wait(uint32_t) override {
+        ++m_Stats->Waits;
+        m_Pending = 0;
+        return kDeviceOk;
+    }
+
+private:
+    std::shared_ptr<Stats> m_Stats;
+    int m_Pending = 0;
 };
 
 std::string Hex(uint32_t v) {
@@ -261,7 +280,7 @@ std::unique_ptr<IDeviceQuery> CRecordingRenderDevice::CreateEventQuery(DeviceRes
         return nullptr;
     }
     if (result) *result = kDeviceOk;
-    return std::make_unique<CRecordedQuery>();
+    return std::make_unique<CRecordedQuery<QueryStats>>(m_Queries);
 }
 
 void CRecordingRenderDevice::GetBackBufferSize(int& width, int& height) const {

@@ -136,6 +136,9 @@ public:
     // kDeviceOk when the commands before the issue have finished, kDeviceFalse
     // while they run.
     virtual DeviceResult GetData(bool flush) = 0;
+    // Flushes and blocks until the commands before the issue have finished
+    // (kDeviceOk) or timeoutMs passed (kDeviceFalse).
+    virtual DeviceResult Wait(uint32_t timeoutMs) = 0;
 };
 
 struct DeviceDisplayMode {

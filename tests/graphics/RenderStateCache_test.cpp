@@ -167,6 +167,15 @@ TEST_F(BatchTest, EndSceneDrawsTheBatchThenPresents) {
     EXPECT_EQ(m_Device->Log().back(), "Present");
 }
 
+TEST_F(BatchTest, FrameEndWaitsForTheGpuBlockingInsteadOfPolling) {
+    // The GPU would answer "not yet" to a thousand polls.
+    m_Device->SetQueryPendingPolls(1000);
+    m_Cache->EndScene();
+    EXPECT_GE(m_Device->QueryWaits(), 1);
+    EXPECT_EQ(m_Device->QueryPolls(), 0);
+    EXPECT_EQ(m_Device->PresentCount(), 1);
+}
+
 TEST_F(BatchTest, EventQueryThatCannotBeCreatedIsNotTriedAgain) {
     m_Device->FailEventQueries(true);
     m_Cache->EndScene();
