@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AudioDevice.h"
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,21 +78,63 @@ void Reopen() {
     g_Open = g_Available;
 }
 
-TEST_F(WatchTest, WithoutADeviceEveryPollRetriesUntilTheSameNamedDeviceComesBack) {
+TEST_F(WatchTest, WithoutADeviceRetriesBackOffUntilTheSameNamedDeviceComesBack) {
     auto& watch = DeviceChangeNotifier::Instance();
     watch.SetCallback(Reopen);
     g_Open = false;  // started without a device, the default name unchanged
     g_Available = false;
-    EXPECT_TRUE(watch.Poll());
-    EXPECT_TRUE(watch.Poll());
-    EXPECT_EQ(g_Calls, 2);
+    // Retries 1, 2, 4, 8, 16 polls apart, then every 30.
+    std::vector<int> retries;
+    for (int poll = 1; poll <= 120; ++poll)
+        if (watch.Poll()) retries.push_back(poll);
+    EXPECT_EQ(retries, (std::vector<int>{1, 3, 7, 15, 31, 61, 91}));
+    EXPECT_EQ(watch.GetRetryWait(), DeviceChangeNotifier::kMaxRetryWait);
     EXPECT_FALSE(g_Open);
+    // The same name again: taken up at the next retry, then quiet.
     g_Available = true;
-    EXPECT_TRUE(watch.Poll());
+    int polls = 0;
+    while (!g_Open && polls < 40) {
+        watch.Poll();
+        ++polls;
+    }
     EXPECT_TRUE(g_Open);
-    EXPECT_FALSE(watch.Poll());  // open again: back to watching for changes
-    EXPECT_EQ(g_Calls, 3);
+    EXPECT_EQ(polls, 1) << "poll 121: the retry due 30 polls after the one at 91";
+    EXPECT_FALSE(watch.Poll());
+    EXPECT_EQ(watch.GetRetryWait(), 1);
     EXPECT_EQ(watch.GetLastDefault(), "A");
+}
+
+TEST_F(WatchTest, ChangeOfTheOutputsReopensAtOnceWhileRetriesBackOff) {
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetCallback(Reopen);
+    g_Open = false;
+    g_Available = false;
+    for (int i = 0; i < 20; ++i) watch.Poll();
+    ASSERT_GT(watch.GetRetryWait(), 4);
+    const int calls = g_Calls;
+    g_Name = "B";
+    EXPECT_TRUE(watch.Poll()) << "a new default is tried at once";
+    EXPECT_EQ(g_Calls, calls + 1);
+    EXPECT_EQ(watch.GetRetryWait(), 1) << "and the back-off starts again";
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_FALSE(watch.Poll());
+}
+
+// OpenAL Soft answers the default name from its last device list: a new
+// device shows in the list first, the default name may stay as it was.
+TEST_F(WatchTest, NewDeviceInTheListCallsBackUnderAnUnchangedDefaultName) {
+    static std::vector<std::string> list;
+    list = {"A"};
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetSources([] { return g_Name; }, [] { return g_Connected; }, [] { return g_Open; }, [] { return list; });
+    watch.Remember();
+    EXPECT_FALSE(watch.Poll());
+    list = {"A", "Headphones"};
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_FALSE(watch.Poll());
+    list = {"A"};
+    EXPECT_TRUE(watch.Poll()) << "one unplugged";
+    EXPECT_EQ(g_Calls, 2);
 }
 
 TEST_F(WatchTest, LostDeviceThatCannotBeReopenedIsRetriedUnderTheSameName) {
@@ -97,11 +142,12 @@ TEST_F(WatchTest, LostDeviceThatCannotBeReopenedIsRetriedUnderTheSameName) {
     watch.SetCallback(Reopen);
     g_Connected = false;
     g_Available = false;
-    EXPECT_TRUE(watch.Poll());  // the loss
+    EXPECT_TRUE(watch.Poll());  // the loss, at once
     g_Connected = true;         // nothing open any more reports connected
-    EXPECT_TRUE(watch.Poll());
+    EXPECT_TRUE(watch.Poll());  // the first retry
+    EXPECT_FALSE(watch.Poll());
     g_Available = true;
-    EXPECT_TRUE(watch.Poll());
+    EXPECT_TRUE(watch.Poll());  // the second, two polls later
     EXPECT_FALSE(watch.Poll());
     EXPECT_EQ(g_Calls, 3);
 }
@@ -127,6 +173,33 @@ TEST_F(WatchTest, ThreadStartsAndStopsPromptly) {
     EXPECT_TRUE(watch.IsThreadRunning());
     watch.StopThread();
     EXPECT_FALSE(watch.IsThreadRunning());
+}
+
+// OpenAL Soft's own back ends: the null one (headless runs) lists one
+// output, which is also the default; repeated queries agree, so the watch
+// on the real sources sees no change.
+TEST(WatchOnOpenAL, NullBackEndListsItsOutputAsTheDefaultAndStaysUnchanged) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (!drivers || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::System);
+    for (int i = 0; i < 3; ++i) {
+        const kw::platform::AudioOutputs outputs = kw::platform::GetAudioOutputs();
+        EXPECT_EQ(outputs.devices, std::vector<std::string>{"No Output"});
+        EXPECT_EQ(outputs.defaultName, "No Output");
+    }
+    auto& watch = DeviceChangeNotifier::Instance();
+    watch.SetSources(nullptr, nullptr, [] { return true; });
+    static int calls = 0;
+    watch.SetCallback([] { ++calls; });
+    watch.Remember();
+    EXPECT_EQ(watch.GetLastDefault(), "No Output");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(watch.Poll());
+    EXPECT_EQ(calls, 0);
+    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
+    EXPECT_TRUE(watch.Poll()) << "the back end gone: list and name empty";
+    EXPECT_EQ(watch.GetLastDefault(), "");
+    watch.SetSources(nullptr, nullptr);
+    watch.SetCallback(nullptr);
 }
 
 }  // namespace
