@@ -1,10 +1,12 @@
 #include "sound/DeviceChangeNotifier.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/AudioDevice.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,21 +180,23 @@ TEST_F(WatchTest, ThreadStartsAndStopsPromptly) {
 // OpenAL Soft's own back ends: the null one (headless runs) lists one
 // output, which is also the default; repeated queries agree, so the watch
 // on the real sources sees no change.
-TEST(WatchOnOpenAL, NullBackEndListsItsOutputAsTheDefaultAndStaysUnchanged) {
+TEST(WatchOnOpenAL, BackEndListsItsOutputAsTheDefaultAndStaysUnchanged) {
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    if (!drivers || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    const std::string driver = drivers ? drivers : "";
+    const std::string expected = driver == "null" ? "No Output" : driver == "wave" ? "Wave File Writer" : "";
+    if (expected.empty()) GTEST_SKIP() << "needs ALSOFT_DRIVERS=null or wave";
     kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::System);
     for (int i = 0; i < 3; ++i) {
         const kw::platform::AudioOutputs outputs = kw::platform::GetAudioOutputs();
-        EXPECT_EQ(outputs.devices, std::vector<std::string>{"No Output"});
-        EXPECT_EQ(outputs.defaultName, "No Output");
+        EXPECT_EQ(outputs.devices, std::vector<std::string>{expected});
+        EXPECT_EQ(outputs.defaultName, expected);
     }
     auto& watch = DeviceChangeNotifier::Instance();
     watch.SetSources(nullptr, nullptr, [] { return true; });
     static int calls = 0;
     watch.SetCallback([] { ++calls; });
     watch.Remember();
-    EXPECT_EQ(watch.GetLastDefault(), "No Output");
+    EXPECT_EQ(watch.GetLastDefault(), expected);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(watch.Poll());
     EXPECT_EQ(calls, 0);
     kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
@@ -200,6 +204,21 @@ TEST(WatchOnOpenAL, NullBackEndListsItsOutputAsTheDefaultAndStaysUnchanged) {
     EXPECT_EQ(watch.GetLastDefault(), "");
     watch.SetSources(nullptr, nullptr);
     watch.SetCallback(nullptr);
+}
+
+// The same on the wave writer, in a process of its own (OpenAL Soft picks
+// its back end once; the writer needs a file to offer its output).
+TEST(WatchOnOpenAL, WaveBackEndToo) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers && std::string(drivers) == "wave") GTEST_SKIP() << "in the child";
+    const char* tmp = std::getenv("KW_TEST_TMP");
+    const std::string folder = tmp ? tmp : "/tmp";
+    const std::string config = folder + "/watch_wave.conf";
+    std::ofstream(config) << "[wave]\nfile = " << folder << "/watch_wave.wav\n";
+    const std::string command = "ALSOFT_CONF='" + config + "' ALSOFT_DRIVERS=wave /proc/" +
+                                std::to_string(getpid()) +
+                                "/exe --gtest_filter='WatchOnOpenAL.BackEnd*' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace
