@@ -85,9 +85,11 @@ TEST_F(SingleInstance, NotificationWaitsForAFirstInstanceThatListensLate) {
     first.join();
     ASSERT_GE(listener, 0);
     EXPECT_TRUE(told) << "the notification was lost: the first instance was not listening yet";
-    int connection = accept(listener, nullptr, nullptr);
-    EXPECT_GE(connection, 0);
-    if (connection >= 0) close(connection);
+    if (told) {
+        int connection = accept(listener, nullptr, nullptr);
+        EXPECT_GE(connection, 0);
+        if (connection >= 0) close(connection);
+    }
     close(listener);
     close(lockFd);
 }
