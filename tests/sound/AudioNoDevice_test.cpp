@@ -92,13 +92,16 @@ TEST(AudioWithoutDevice, DeviceThatAppearsUnderTheSameDefaultNameIsTakenUpWithou
     std::filesystem::path logPath = folder / "audio_no_device.kwlog";
     kw::core::CLog::Instance().Open(kw::core::Utf8ToWide(logPath.string()).c_str());
     ASSERT_TRUE(kw::core::CLog::Instance().IsOpen());
+    // What happens from here on (the log starts with the lines held before it opened).
+    size_t start = 0;
     auto logText = [&] {
         kw::core::CLog::Instance().Flush();
         std::ifstream in(logPath);
         std::stringstream text;
         text << in.rdbuf();
-        return text.str();
+        return text.str().substr(start);
     };
+    start = logText().size();
 
     // OpenAL's default name stays the same whether a device opens or not.
     static std::string name = "ALSA Default";
