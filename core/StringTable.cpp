@@ -53,8 +53,8 @@ int32_t ParseId(const XmlSlice* value) {
 }
 
 void OnAttribute(void* user, XmlParseFrame*, int, const XmlSlice* name, const XmlSlice* value, bool) {
-    // The name is compared over its own length, in any case.
-    if (AbbreviatesKeyword({name->data, name->length}, "id"))
+    // The whole name, in any case.
+    if (IsKeyword({name->data, name->length}, "id"))
         static_cast<XmlCollector*>(user)->pending = ParseId(value);
 }
 
