@@ -7,6 +7,8 @@
 #include "core/FileHelpers.h"
 #include "core/InputReplay.h"
 #include "core/Log.h"
+#include "core/NullGuiManager.h"
+#include "core/NullRenderer.h"
 #include "core/StringTable.h"
 #include "core/TextConvert.h"
 #include "core/Thread.h"
@@ -26,111 +28,6 @@ namespace {
 
 IGuiLayer* g_GuiLayer = nullptr;
 RendererFactory g_RendererFactory = nullptr;
-
-// Until a renderer is handed over: keeps the mode and the design-space
-// mapping, and shows the client area black.
-class CNullRenderer final : public IRenderer {
-public:
-    void EnumDisplayModes() override {
-        m_Modes.clear();
-        for (const SDisplayMode& m : kw::platform::GetDisplayModes())
-            m_Modes.push_back(SRendererDisplayMode{m.width, m.height, m.bitsPerPixel >= 32});
-    }
-    const std::vector<SRendererDisplayMode>& GetDisplayModes() const override { return m_Modes; }
-    void SetKeepAspect(bool keep) override {
-        m_KeepAspect = keep;
-        Recompute();
-    }
-    void SetSourceSize(int width, int height) override {
-        m_Source = CPoint(width, height);
-        Recompute();
-    }
-    CPoint GetSourceSize() const override { return m_Source; }
-    int GetWidth() const override { return m_Width; }
-    int GetHeight() const override { return m_Height; }
-    bool Is32Bit() const override { return m_Is32; }
-    bool IsFullscreen() const override { return m_Fullscreen; }
-    bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
-        m_Fullscreen = fullscreen;
-        m_Is32 = is32Bit;
-        m_Width = width;
-        m_Height = height;
-        if (CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr) {
-            int cw = 0, ch = 0;
-            w->GetPlatformWindow().GetClientSize(cw, ch);
-            if (cw > 0 && ch > 0) {
-                m_Width = cw;
-                m_Height = ch;
-            }
-        }
-        Recompute();
-        return true;
-    }
-    void PrepareWindowedSwitch(int, int) override {}
-    void RequestModeReapply(bool) override {}
-    void ProcessPendingModeSwitch() override {}
-    void ReleaseDeviceResources(bool) override {}
-    bool BeginFrame() override { return true; }
-    void EndFrame() override {
-        if (CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr)
-            w->GetPlatformWindow().ClearSoftware(0, 0, 0);
-    }
-    CRectF GetViewportRect() const override { return m_Viewport; }
-    CVector2 GetAspectK() const override { return m_AspectK; }
-    CVector2 GetAspectOffset() const override { return CVector2(m_Viewport.X, m_Viewport.Y); }
-    void FillQuad(const CVector2*, uint32_t) override {}
-
-private:
-    void Recompute() {
-        float w = static_cast<float>(m_Width), h = static_cast<float>(m_Height);
-        float sw = static_cast<float>(std::max(1, m_Source.X)), sh = static_cast<float>(std::max(1, m_Source.Y));
-        if (m_Width <= 0 || m_Height <= 0) {
-            m_AspectK = CVector2(1, 1);
-            m_Viewport = CRectF(0.0f, 0.0f, sw, sh);
-            return;
-        }
-        float kx = w / sw, ky = h / sh;
-        if (m_KeepAspect) kx = ky = std::min(kx, ky);
-        m_AspectK = CVector2(kx, ky);
-        float vw = sw * kx, vh = sh * ky;
-        m_Viewport = CRectF(static_cast<float>(static_cast<int>((w - vw) / 2)), static_cast<float>(static_cast<int>((h - vh) / 2)), vw, vh);
-        if (TheApplication && TheApplication->GetGuiManager()) TheApplication->GetGuiManager()->SetViewport(m_Viewport, m_AspectK);
-    }
-
-    std::vector<SRendererDisplayMode> m_Modes;
-    bool m_KeepAspect = false;
-    CPoint m_Source{1024, 768};
-    int m_Width = 0;
-    int m_Height = 0;
-    bool m_Is32 = true;
-    bool m_Fullscreen = false;
-    CRectF m_Viewport;
-    CVector2 m_AspectK{1, 1};
-};
-
-// Until a GUI is handed over: nothing to route to.
-class CNullGuiManager final : public IGuiManager {
-public:
-    void Update() override { m_Root.Switch(); }
-    void Render(IRenderer&) override {}
-    void SetActiveWindow(const GuiWindowHandle& window) override { m_Root.SetPending(window); }
-    GuiWindowHandle GetActiveWindow() const override { return m_Root.GetCurrent(); }
-    void Shutdown() override { m_Root.Clear(); }
-    void HandleMessage(void*, uint32_t, WPARAM, LPARAM) override {}
-    void SetViewport(const CRectF&, const CVector2&) override {}
-    void ReleaseMouseCapture() override {}
-    void OnMouseDown(const CPoint&, int, int, uint32_t) override {}
-    void OnMouseUp(const CPoint&, int, int, uint32_t) override {}
-    void OnMouseMove(const CPoint&, int, uint32_t) override {}
-    void OnMouseDoubleClick(const CPoint&, int) override {}
-    void OnMouseWheel(const CPoint&, int, int) override {}
-    void OnKeyDown(int, int, uint32_t) override {}
-    void OnKeyUp(int, int, uint32_t) override {}
-    void OnChar(char16_t, int, uint32_t) override {}
-
-private:
-    CRootWindowSlot m_Root;
-};
 
 // Without a usable "company" or "product" (no game.xml, a broken one, an
 // empty or overlong name) these are used: the per-user folder, the log and
@@ -162,7 +59,18 @@ CApplication::CApplication() {
     MarkMainThread();  // boxes asked for on other threads are only logged
     m_GuiLayer = g_GuiLayer;
     m_Renderer = g_RendererFactory ? g_RendererFactory() : nullptr;
-    if (!m_Renderer) m_Renderer = std::make_unique<CNullRenderer>();
+    if (!m_Renderer) {
+        CNullRenderer::Hooks hooks;
+        hooks.window = [] {
+            CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr;
+            return w ? &w->GetPlatformWindow() : nullptr;
+        };
+        hooks.viewportChanged = [](const CRectF& viewport, const CVector2& scale) {
+            if (TheApplication && TheApplication->GetGuiManager())
+                TheApplication->GetGuiManager()->SetViewport(viewport, scale);
+        };
+        m_Renderer = std::make_unique<CNullRenderer>(std::move(hooks));
+    }
     m_GuiManager = m_GuiLayer ? m_GuiLayer->CreateGuiManager() : nullptr;
     if (!m_GuiManager) m_GuiManager = std::make_unique<CNullGuiManager>();
     // High-DPI awareness is the window's (SDL_WINDOW_ALLOW_HIGHDPI); the

@@ -122,35 +122,10 @@ void CRenderer::SetKeepAspect(bool keep) {
     Recompute();
 }
 
-CRectF CRenderer::GetViewportRect() const {
-    return {m_AspectOffset.X, m_AspectOffset.Y, float(m_Width) - 2 * m_AspectOffset.X,
-            float(m_Height) - 2 * m_AspectOffset.Y};
-}
-
-void CRenderer::CalcAspect(int sw, int sh, int ww, int wh, bool keepAspect, CVector2& scale, CVector2& offset) {
-    offset = {0, 0};
-    scale = {1, 1};
-    // A zero design side would divide by zero.
-    if ((sw == 0 && sh == 0) || (sw == ww && sh == wh) || wh == 0 || ww == 0 || sw == 0 || sh == 0) return;
-    float rs = float(sw) / float(sh);
-    float rw = float(ww) / float(wh);
-    if (keepAspect) {
-        if (rw - rs > 0.001f) {
-            // The product is formed in double precision, then truncated.
-            int drawWidth = kw::core::TruncateToInt(double(wh) * double(rs));
-            offset.X = float(ww - drawWidth) / 2;
-            ww = drawWidth;
-        } else if (rs - rw > 0.001f) {
-            int drawHeight = kw::core::TruncateToInt(double(ww) / double(rs));
-            offset.Y = float(wh - drawHeight) / 2;
-            wh = drawHeight;
-        }
-    }
-    scale = {float(ww) / float(sw), float(wh) / float(sh)};
-}
+CRectF CRenderer::GetViewportRect() const { return kw::core::LetterboxViewport(m_Width, m_Height, m_AspectOffset); }
 
 void CRenderer::Recompute() {
-    CalcAspect(m_SourceWidth, m_SourceHeight, m_Width, m_Height, m_KeepAspect, m_AspectK, m_AspectOffset);
+    kw::core::CalcLetterbox(m_SourceWidth, m_SourceHeight, m_Width, m_Height, m_KeepAspect, m_AspectK, m_AspectOffset);
     m_Stack->SetViewport(m_AspectK, m_AspectOffset);
     if (m_Host) m_Host->OnViewportChanged(GetViewportRect(), m_AspectK);
 }

@@ -97,10 +97,6 @@ public:
     // first.
     bool ReadBackBuffer(std::vector<uint32_t>& pixels, int& width, int& height, const CRect& rect);
 
-    // Scale and offset of the design space in a window (the letterbox).
-    static void CalcAspect(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight, bool keepAspect,
-                           CVector2& scale, CVector2& offset);
-
     // Drawing, in the current local coordinates.
     void DrawLine(const CVector2& a, const CVector2& b, const CColor& color) override;
     void FillQuad(const CQuad& quad, const CColor& color) override;
