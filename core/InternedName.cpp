@@ -1,5 +1,6 @@
 #include "core/InternedName.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/BlockPool.h"
@@ -27,8 +28,21 @@ CNameTable& CNameTable::Instance() {
 }
 
 const CStoredName* CNameTable::Intern(const CStoredName& name) {
-    auto it = m_Names.find(&name);
+    auto it = m_Names.find(name.View());
     if (it != m_Names.end()) return *it;
+    return Store(name);
+}
+
+const CStoredName* CNameTable::Intern(std::string_view name) {
+    // Long texts are cut, texts with a zero byte go as the fixed string holds them.
+    if (name.size() >= CFixedString::kCapacity || (!name.empty() && std::memchr(name.data(), 0, name.size())))
+        return Intern(CFixedString(name));
+    auto it = m_Names.find(name);
+    if (it != m_Names.end()) return *it;
+    return Store(CFixedString(name));
+}
+
+const CStoredName* CNameTable::Store(const CStoredName& name) {
     size_t n = name.GetLength() ? name.GetLength() : 1;
     void* bytes = AllocFromPool(n + 9);
     if (!bytes) bytes = ::operator new(n + 9);  // never freed, like the pool
@@ -40,7 +54,7 @@ const CStoredName* CNameTable::Intern(const CStoredName& name) {
 
 const CStoredName* InternName(const CFixedString& name) { return CNameTable::Instance().Intern(name); }
 
-const CStoredName* InternName(std::string_view name) { return InternName(CFixedString(name)); }
+const CStoredName* InternName(std::string_view name) { return CNameTable::Instance().Intern(name); }
 
 InternedName::InternedName() {
     static const CStoredName* empty = InternName(std::string_view());

@@ -5,9 +5,10 @@
 // Main thread only; stored names are never freed.
 
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/FixedString.h"
 
@@ -23,14 +24,29 @@ public:
     // The stored copy of the name, made and entered on first use. The copy's
     // capacity is length + 1 (at least 2), allocated from the block pool.
     const CStoredName* Intern(const CStoredName& name);
+    // The same for a text that fits a CFixedString, without copying it first.
+    const CStoredName* Intern(std::string_view name);
     size_t GetCount() const { return m_Names.size(); }
 
 private:
     CNameTable() = default;
-    struct Less {
-        bool operator()(const CStoredName* a, const CStoredName* b) const { return a->CompareString(*b) < 0; }
+    // Hashed by the characters; looked up by the stored name or by text.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        size_t operator()(const CStoredName* name) const { return (*this)(name->View()); }
     };
-    std::set<const CStoredName*, Less> m_Names;
+    struct Equal {
+        using is_transparent = void;
+        static std::string_view Text(std::string_view text) { return text; }
+        static std::string_view Text(const CStoredName* name) { return name->View(); }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return Text(a) == Text(b);
+        }
+    };
+    const CStoredName* Store(const CStoredName& name);
+    std::unordered_set<const CStoredName*, Hash, Equal> m_Names;
 };
 
 const CStoredName* InternName(const CFixedString& name);

@@ -285,6 +285,11 @@ void CSettingsGroup::AddChild(const CSettingsGroupPtr& child, const InternedName
 
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
     if (RefusesEdits("AddAttribute")) return;
+    // Attributes often arrive in name order; a later same-named one goes last.
+    if (m_Attributes.empty() || name.Compare(m_Attributes.back().name) >= 0) {
+        m_Attributes.push_back(Attribute{name, CSettingsRefCountedConstString(value)});
+        return;
+    }
     auto pos = std::upper_bound(m_Attributes.begin(), m_Attributes.end(), name,
                                 [](const InternedName& n, const Attribute& a) { return n.Compare(a.name) < 0; });
     m_Attributes.insert(pos, Attribute{name, CSettingsRefCountedConstString(value)});

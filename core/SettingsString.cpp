@@ -1,5 +1,7 @@
 #include "core/SettingsString.h"
 
+#include <vector>
+
 #include "core/Log.h"
 
 namespace kw::core {
@@ -10,6 +12,9 @@ struct Store {
     CSettingsRefCountedConstString::Map maps[CSettingsRefCountedConstString::kMapCount];
     uint32_t internedBytes = 0;
     uint32_t referencedBytes = 0;
+    // Entries whose count fell to 0 (or that were made with 0) since the
+    // last sweep; some may have been taken up again since.
+    std::vector<CSettingsRefCountedConstString::Map::value_type*> awaitingSweep;
 };
 
 Store& TheStore() {
@@ -19,17 +24,25 @@ Store& TheStore() {
 
 uint32_t Footprint(const std::string& text) { return static_cast<uint32_t>(text.size() + 1); }
 
+void AwaitSweep(Store& s, CSettingsRefCountedConstString::Map::value_type& entry) {
+    if (entry.second.awaitingSweep) return;
+    entry.second.awaitingSweep = true;
+    s.awaitingSweep.push_back(&entry);
+}
+
+// Removes every entry whose count is 0: only listed entries can be.
 void Sweep(Store& s) {
-    for (auto& map : s.maps) {
-        for (auto it = map.begin(); it != map.end();) {
-            if (it->second == 0) {
-                s.internedBytes -= Footprint(it->first);
-                it = map.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    std::vector<CSettingsRefCountedConstString::Map::value_type*> listed;
+    listed.swap(s.awaitingSweep);
+    for (auto* entry : listed) {
+        entry->second.awaitingSweep = false;
+        if (entry->second.refs != 0) continue;
+        s.internedBytes -= Footprint(entry->first);
+        auto& map = CSettingsRefCountedConstString::SelectMap(entry->first);
+        map.erase(map.find(std::string_view(entry->first)));
     }
+    listed.clear();
+    if (s.awaitingSweep.empty()) s.awaitingSweep.swap(listed);  // keeps the capacity
 }
 
 }  // namespace
@@ -43,8 +56,10 @@ CSettingsRefCountedConstString::Entry* CSettingsRefCountedConstString::Intern(st
     Map& map = SelectMap(text);
     auto it = map.find(text);
     if (it == map.end()) {
-        it = map.emplace(std::string(text), 0u).first;
-        TheStore().internedBytes += Footprint(it->first);
+        it = map.emplace(std::string(text), Count{}).first;
+        Store& s = TheStore();
+        s.internedBytes += Footprint(it->first);
+        AwaitSweep(s, *it);
     }
     return &*it;
 }
@@ -64,6 +79,16 @@ CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const 
     return *this;
 }
 
+CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(
+    CSettingsRefCountedConstString&& other) noexcept {
+    if (this == &other) return *this;
+    Entry* entry = other.m_Entry;
+    other.m_Entry = nullptr;
+    Release();
+    m_Entry = entry;
+    return *this;
+}
+
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::Assign(std::string_view text) {
     Entry* entry = Intern(text);
     Hold(entry);
@@ -78,7 +103,7 @@ void CSettingsRefCountedConstString::Attach(std::string_view text) {
 }
 
 void CSettingsRefCountedConstString::Hold(Entry* entry) {
-    if (entry && entry->second++ == 0) TheStore().referencedBytes += Footprint(entry->first);
+    if (entry && entry->second.refs++ == 0) TheStore().referencedBytes += Footprint(entry->first);
 }
 
 void CSettingsRefCountedConstString::AddRef() { Hold(m_Entry); }
@@ -88,7 +113,10 @@ void CSettingsRefCountedConstString::Release() {
     Store& s = TheStore();
     Entry* entry = m_Entry;
     m_Entry = nullptr;
-    if (--entry->second == 0) s.referencedBytes -= Footprint(entry->first);
+    if (--entry->second.refs == 0) {
+        s.referencedBytes -= Footprint(entry->first);
+        AwaitSweep(s, *entry);
+    }
     if (s.internedBytes >= 4097 && (s.internedBytes - s.referencedBytes) * 100ull / s.internedBytes > 10) {
         CLog::Instance().Print("core", 0, "CSettingsRefCountedConstString strings gc start. bytes: %u", s.internedBytes);
         Sweep(s);
@@ -107,7 +135,7 @@ uint32_t CSettingsRefCountedConstString::GetReferencedBytes() { return TheStore(
 uint32_t CSettingsRefCountedConstString::GetRefCount(std::string_view text) {
     Map& map = SelectMap(text);
     auto it = map.find(text);
-    return it == map.end() ? 0 : it->second;
+    return it == map.end() ? 0 : it->second.refs;
 }
 
 bool CSettingsRefCountedConstString::IsInterned(std::string_view text) {

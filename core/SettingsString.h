@@ -4,17 +4,30 @@
 // last reference stay until more than 10 % of a store of at least 4097 bytes
 // is unreferenced; the release that finds this sweeps them all.
 // Main thread only; the store is unlocked and never destroyed.
+//
+// The store is 17 hash maps, one per text length 0..15 and one for longer
+// texts; entries never move, so a handle is a pointer to its entry. A sweep
+// visits only the texts that lost their last reference since the last one.
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kw::core {
 
 class CSettingsRefCountedConstString {
 public:
-    using Map = std::map<std::string, uint32_t, std::less<>>;
+    struct Count {
+        uint32_t refs = 0;
+        bool awaitingSweep = false;  // listed for the next sweep
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using Map = std::unordered_map<std::string, Count, TextHash, std::equal_to<>>;
     static constexpr int kMapCount = 17;  // lengths 0..15, then all longer texts
 
     CSettingsRefCountedConstString() = default;  // the empty text, not counted
@@ -22,9 +35,14 @@ public:
     CSettingsRefCountedConstString(std::string_view text) { Attach(text); }
     CSettingsRefCountedConstString(const char* text) { Attach(text ? std::string_view(text) : std::string_view()); }
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
+    // Takes over the reference: counts are untouched.
+    CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept : m_Entry(other.m_Entry) {
+        other.m_Entry = nullptr;
+    }
     ~CSettingsRefCountedConstString() { Release(); }
 
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
+    CSettingsRefCountedConstString& operator=(CSettingsRefCountedConstString&& other) noexcept;
     CSettingsRefCountedConstString& operator=(const std::string& text) { return Assign(text); }
     CSettingsRefCountedConstString& operator=(std::string_view text) { return Assign(text); }
     CSettingsRefCountedConstString& operator=(const char* text) {

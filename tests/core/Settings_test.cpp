@@ -486,3 +486,60 @@ TEST(SettingsString, AssignmentHoldsNewTextWhileOldOneIsSwept) {
     h = other;
     EXPECT_EQ(h.GetString(), std::string(18, 'm'));
 }
+
+TEST(SettingsString, SweepTakesEveryUnreferencedTextAndOnlyThose) {
+    // Texts that lost their last reference more than once, were taken up
+    // again, or were moved between handles: the sweep must remove exactly
+    // the unreferenced ones and count each one's bytes once.
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    const uint32_t base = CSettingsRefCountedConstString::GetInternedBytes();
+    const std::string twice = "released twice", revived = "taken up again", moved = "moved between handles";
+    { CSettingsRefCountedConstString a(twice); }
+    { CSettingsRefCountedConstString a(twice); }
+    { CSettingsRefCountedConstString a(revived); }
+    CSettingsRefCountedConstString keep(revived);
+    CSettingsRefCountedConstString from(moved);
+    CSettingsRefCountedConstString to(std::move(from));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount(moved), 1u);
+    EXPECT_EQ(from.GetString(), "");
+    CSettingsRefCountedConstString assigned;
+    assigned = std::move(to);
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount(moved), 1u);
+    EXPECT_EQ(assigned.GetString(), moved);
+    const uint32_t all = uint32_t(twice.size() + revived.size() + moved.size() + 3);
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base + all);
+
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned(twice));
+    EXPECT_TRUE(CSettingsRefCountedConstString::IsInterned(revived));
+    EXPECT_TRUE(CSettingsRefCountedConstString::IsInterned(moved));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base + all - uint32_t(twice.size() + 1));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetReferencedBytes(),
+              CSettingsRefCountedConstString::GetInternedBytes());
+
+    // Dropped after a sweep, revived ones go in the next one.
+    keep = "";
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned(revived));
+}
+
+TEST(SettingsString, DocumentTearDownLeavesNoUnreferencedTextAfterASweep) {
+    // Many distinct values released by one document: the collections during
+    // tear-down and one final sweep leave the store as it was.
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    const uint32_t base = CSettingsRefCountedConstString::GetInternedBytes();
+    std::string xml = "<?xml version=\"1.0\"?><root>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<item id=\"tear_down_" + std::to_string(i) + "\" shared=\"same\" b=\"" + std::to_string(i % 7) + "\"/>";
+    xml += "</root>";
+    {
+        CSettings doc;
+        ASSERT_TRUE(doc.ParseXmlString(xml));
+        EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount("same"), 3000u);
+        EXPECT_GT(CSettingsRefCountedConstString::GetInternedBytes(), base + 3000u * 12);
+    }
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount("same"), 0u);
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base);
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned("tear_down_1234"));
+}
