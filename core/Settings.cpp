@@ -286,6 +286,7 @@ void CSettingsGroup::AddChild(const CSettingsGroupPtr& child, const InternedName
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
     if (RefusesEdits("AddAttribute")) return;
     // Attributes often arrive in name order; a later same-named one goes last.
+    if (m_Attributes.empty()) m_Attributes.reserve(4);  // one allocation for most elements
     if (m_Attributes.empty() || name.Compare(m_Attributes.back().name) >= 0) {
         m_Attributes.push_back(Attribute{name, CSettingsRefCountedConstString(value)});
         return;

@@ -5,29 +5,27 @@
 // is unreferenced; the release that finds this sweeps them all.
 // Main thread only; the store is unlocked and never destroyed.
 //
-// The store is 17 hash maps, one per text length 0..15 and one for longer
+// The store is 17 hash tables, one per text length 0..15 and one for longer
 // texts; entries never move, so a handle is a pointer to its entry. A sweep
 // visits only the texts that lost their last reference since the last one.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace kw::core {
 
 class CSettingsRefCountedConstString {
 public:
-    struct Count {
+    // One stored text. Entries never move while they exist.
+    struct Entry {
+        std::string text;
         uint32_t refs = 0;
+        uint32_t hash = 0;
+        uint32_t index = 0;          // in the entry pool
         bool awaitingSweep = false;  // listed for the next sweep
     };
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    using Map = std::unordered_map<std::string, Count, TextHash, std::equal_to<>>;
+    class Map;  // a hash table of entries, one per length class
     static constexpr int kMapCount = 17;  // lengths 0..15, then all longer texts
 
     CSettingsRefCountedConstString() = default;  // the empty text, not counted
@@ -69,7 +67,6 @@ public:
     static void CollectUnreferenced();
 
 private:
-    using Entry = Map::value_type;
     static Entry* Intern(std::string_view text);
     void Attach(std::string_view text);
     static void Hold(Entry* entry);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "TestFolder.h"
@@ -542,4 +543,29 @@ TEST(SettingsString, DocumentTearDownLeavesNoUnreferencedTextAfterASweep) {
     CSettingsRefCountedConstString::CollectUnreferenced();
     EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base);
     EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned("tear_down_1234"));
+}
+
+TEST(SettingsString, SweepingScatteredTextsKeepsEveryOtherTextFindable) {
+    // Removing entries from the middle of a crowded store must not lose the
+    // ones that stay (each is found again, with its count).
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6000; ++i) texts.push_back("scattered " + std::to_string(i * 7919 % 100003));
+    std::vector<std::unique_ptr<CSettingsRefCountedConstString>> handles;
+    for (const auto& t : texts) handles.push_back(std::make_unique<CSettingsRefCountedConstString>(t));
+    std::mt19937 rng(5);
+    std::vector<bool> kept(texts.size());
+    for (size_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            kept[i] = rng() % 3 != 0;
+            if (!kept[i]) handles[i].reset();
+        }
+        CSettingsRefCountedConstString::CollectUnreferenced();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(CSettingsRefCountedConstString::IsInterned(texts[i]), kept[i]) << texts[i];
+            if (kept[i]) ASSERT_EQ(CSettingsRefCountedConstString::GetRefCount(texts[i]), 1u) << texts[i];
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (!handles[i]) handles[i] = std::make_unique<CSettingsRefCountedConstString>(texts[i]);
+    }
 }
