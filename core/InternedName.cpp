@@ -27,28 +27,59 @@ CNameTable& CNameTable::Instance() {
     return *table;
 }
 
+uint32_t CNameTable::HashText(std::string_view text) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+const CStoredName* CNameTable::Find(std::string_view text, uint32_t hash) const {
+    if (m_Slots.empty()) return nullptr;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_Slots[i];
+        if (!slot.name) return nullptr;
+        if (slot.hash == hash && slot.name->View() == text) return slot.name;
+    }
+}
+
+void CNameTable::Place(const Slot& slot) {
+    const size_t mask = m_Slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_Slots[i].name) i = (i + 1) & mask;
+    m_Slots[i] = slot;
+}
+
 const CStoredName* CNameTable::Intern(const CStoredName& name) {
-    auto it = m_Names.find(name.View());
-    if (it != m_Names.end()) return *it;
-    return Store(name);
+    const uint32_t hash = HashText(name.View());
+    if (const CStoredName* found = Find(name.View(), hash)) return found;
+    return Store(name, hash);
 }
 
 const CStoredName* CNameTable::Intern(std::string_view name) {
+    const uint32_t hash = HashText(name);
+    if (const CStoredName* found = Find(name, hash)) return found;
     // Long texts are cut, texts with a zero byte go as the fixed string holds them.
     if (name.size() >= CFixedString::kCapacity || (!name.empty() && std::memchr(name.data(), 0, name.size())))
         return Intern(CFixedString(name));
-    auto it = m_Names.find(name);
-    if (it != m_Names.end()) return *it;
-    return Store(CFixedString(name));
+    return Store(CFixedString(name), hash);
 }
 
-const CStoredName* CNameTable::Store(const CStoredName& name) {
+const CStoredName* CNameTable::Store(const CStoredName& name, uint32_t hash) {
+    if ((m_Count + 1) * 2 > m_Slots.size()) {
+        std::vector<Slot> old;
+        old.swap(m_Slots);
+        m_Slots.resize(old.empty() ? 256 : old.size() * 2);
+        for (const Slot& slot : old)
+            if (slot.name) Place(slot);
+    }
     size_t n = name.GetLength() ? name.GetLength() : 1;
     void* bytes = AllocFromPool(n + 9);
     if (!bytes) bytes = ::operator new(n + 9);  // never freed, like the pool
     auto* stored = new (bytes) CPooledName(static_cast<uint16_t>(n + 1));
     stored->CopyFromInterned(name);
-    m_Names.insert(stored);
+    Place(Slot{hash, stored});
+    ++m_Count;
     return stored;
 }
 

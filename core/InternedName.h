@@ -5,10 +5,9 @@
 // Main thread only; stored names are never freed.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "core/FixedString.h"
 
@@ -26,27 +25,21 @@ public:
     const CStoredName* Intern(const CStoredName& name);
     // The same for a text that fits a CFixedString, without copying it first.
     const CStoredName* Intern(std::string_view name);
-    size_t GetCount() const { return m_Names.size(); }
+    size_t GetCount() const { return m_Count; }
 
 private:
     CNameTable() = default;
-    // Hashed by the characters; looked up by the stored name or by text.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-        size_t operator()(const CStoredName* name) const { return (*this)(name->View()); }
+    // Open addressing with linear probing over the characters' hash.
+    struct Slot {
+        uint32_t hash = 0;
+        const CStoredName* name = nullptr;
     };
-    struct Equal {
-        using is_transparent = void;
-        static std::string_view Text(std::string_view text) { return text; }
-        static std::string_view Text(const CStoredName* name) { return name->View(); }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return Text(a) == Text(b);
-        }
-    };
-    const CStoredName* Store(const CStoredName& name);
-    std::unordered_set<const CStoredName*, Hash, Equal> m_Names;
+    static uint32_t HashText(std::string_view text);
+    const CStoredName* Find(std::string_view text, uint32_t hash) const;
+    const CStoredName* Store(const CStoredName& name, uint32_t hash);
+    void Place(const Slot& slot);
+    std::vector<Slot> m_Slots;
+    size_t m_Count = 0;
 };
 
 const CStoredName* InternName(const CFixedString& name);
