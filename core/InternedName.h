@@ -26,6 +26,8 @@ public:
     // The same for a text that fits a CFixedString, without copying it first.
     const CStoredName* Intern(std::string_view name);
     size_t GetCount() const { return m_Count; }
+    // The hash of the characters that the name and value stores use.
+    static uint32_t HashText(std::string_view text);
 
 private:
     CNameTable() = default;
@@ -34,7 +36,6 @@ private:
         uint32_t hash = 0;
         const CStoredName* name = nullptr;
     };
-    static uint32_t HashText(std::string_view text);
     const CStoredName* Find(std::string_view text, uint32_t hash) const;
     const CStoredName* Store(const CStoredName& name, uint32_t hash);
     void Place(const Slot& slot);

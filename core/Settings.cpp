@@ -277,10 +277,14 @@ bool CSettingsGroup::QueryFixedString(const CFixedString& name, CFixedStringBase
 }
 
 void CSettingsGroup::AddChild(const CSettingsGroupPtr& child, const InternedName& key) {
+    AddChild(CSettingsGroupPtr(child), key);
+}
+
+void CSettingsGroup::AddChild(CSettingsGroupPtr&& child, const InternedName& key) {
     if (!child || child.get() == this || RefusesEdits("AddChild")) return;
     child->m_Parent = this;
-    m_Children.push_back(child);
     if (!key.IsEmpty()) m_NamedChildren.push_back({key, child});
+    m_Children.push_back(std::move(child));
 }
 
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
@@ -393,7 +397,7 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
             }
         }
     }
-    parent->AddChild(group, key);
+    parent->AddChild(std::move(group), key);
 }
 
 void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {

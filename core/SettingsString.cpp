@@ -1,10 +1,10 @@
 #include "core/SettingsString.h"
 
-#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "core/InternedName.h"
 #include "core/Log.h"
 
 namespace kw::core {
@@ -13,7 +13,7 @@ using Entry = CSettingsRefCountedConstString::Entry;
 
 namespace {
 
-uint32_t HashText(std::string_view text) { return static_cast<uint32_t>(std::hash<std::string_view>()(text)); }
+uint32_t HashText(std::string_view text) { return CNameTable::HashText(text); }
 
 // Entries come from blocks that are kept, numbered by their place; freed ones
 // are reused first.
@@ -123,8 +123,8 @@ struct Store {
     CSettingsRefCountedConstString::Map maps[CSettingsRefCountedConstString::kMapCount];
     uint32_t internedBytes = 0;
     uint32_t referencedBytes = 0;
-    // Entries whose count fell to 0 (or that were made with 0) since the
-    // last sweep; some may have been taken up again since.
+    // Entries whose count fell to 0 since the last sweep; some may have been
+    // taken up again since.
     std::vector<Entry*> awaitingSweep;
 };
 
@@ -171,8 +171,8 @@ Entry* CSettingsRefCountedConstString::Intern(std::string_view text) {
         Store& s = TheStore();
         e = Pool().Make(text, hash);
         map.Insert(e);
+        // Not listed: every caller holds the new entry before any release.
         s.internedBytes += Footprint(e->text);
-        AwaitSweep(s, *e);
     }
     return e;
 }
