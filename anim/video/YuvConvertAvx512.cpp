@@ -77,8 +77,9 @@ KW_AVX512 int RowAvx512(uint8_t* out, int width, const uint8_t* y, const uint8_t
             _mm512_storeu_si512(out, o0);
             _mm512_storeu_si512(out + 64, o1);
         } else {
-            _mm512_mask_storeu_epi8(out, colourBytes, o0);
-            _mm512_mask_storeu_epi8(out + 64, colourBytes, o1);
+            // The A bytes from the old pixels; whole stores beat masked ones.
+            _mm512_storeu_si512(out, _mm512_mask_blend_epi8(colourBytes, _mm512_loadu_si512(out), o0));
+            _mm512_storeu_si512(out + 64, _mm512_mask_blend_epi8(colourBytes, _mm512_loadu_si512(out + 64), o1));
         }
     }
     return x;
