@@ -27,21 +27,37 @@ CNameTable& CNameTable::Instance() {
     return *table;
 }
 
+namespace {
+uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+uint32_t Load4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+}  // namespace
+
 uint32_t CNameTable::HashText(std::string_view text) {
-    // Eight bytes a step, then a final mix so that the low bits spread.
+    // Eight bytes a step; the tail as overlapping whole loads (no byte
+    // copies); a final mix so that the low bits spread.
     const char* p = text.data();
-    size_t n = text.size();
+    const size_t n = text.size();
     uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0x100000001B3ull;
-        h ^= h >> 29;
-    }
-    if (n) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0x100000001B3ull;
+    if (n >= 8) {
+        const char* last = p + n - 8;
+        for (; p < last; p += 8) {
+            h = (h ^ Load8(p)) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        h = (h ^ Load8(last)) * 0x100000001B3ull;
+    } else if (n >= 4) {
+        h = (h ^ (Load4(p) | uint64_t(Load4(p + n - 4)) << 32)) * 0x100000001B3ull;
+    } else if (n > 0) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        h = (h ^ (b[0] | uint64_t(b[n / 2]) << 8 | uint64_t(b[n - 1]) << 16)) * 0x100000001B3ull;
     }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
