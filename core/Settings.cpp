@@ -284,6 +284,7 @@ void CSettingsGroup::AddChild(CSettingsGroupPtr&& child, const InternedName& key
     if (!child || child.get() == this || RefusesEdits("AddChild")) return;
     child->m_Parent = this;
     if (!key.IsEmpty()) m_NamedChildren.push_back({key, child});
+    if (m_Children.empty()) m_Children.reserve(4);  // one allocation for most groups
     m_Children.push_back(std::move(child));
 }
 
