@@ -83,6 +83,9 @@ void CNameTable::Place(const Slot& slot) {
 }
 
 const CStoredName* CNameTable::Intern(const CStoredName& name) {
+    // Names order like C strings: one with a zero inside is the name up to
+    // that zero (else it would stand in for that shorter name).
+    if (std::strlen(name.c_str()) != name.GetLength()) return Intern(CFixedString(std::string_view(name.c_str())));
     const uint32_t hash = HashText(name.View());
     if (const CStoredName* found = Find(name.View(), hash)) return found;
     return Store(name, hash);
@@ -91,7 +94,7 @@ const CStoredName* CNameTable::Intern(const CStoredName& name) {
 const CStoredName* CNameTable::Intern(std::string_view name) {
     const uint32_t hash = HashText(name);
     if (const CStoredName* found = Find(name, hash)) return found;
-    // Long texts are cut, texts with a zero byte go as the fixed string holds them.
+    // Long texts are cut; a text with a zero byte is the name up to it.
     if (name.size() >= CFixedString::kCapacity || (!name.empty() && std::memchr(name.data(), 0, name.size())))
         return Intern(CFixedString(name));
     return Store(CFixedString(name), hash);
