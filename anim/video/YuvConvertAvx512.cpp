@@ -4,6 +4,12 @@
 #include "anim/video/YuvConvertKernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 headers start results from _mm512_undefined_*, which it
+// then reports as uninitialised once inlined here.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #define KW_AVX512 __attribute__((target("avx512f,avx512bw")))
