@@ -155,7 +155,7 @@ TEST_F(LayoutLoad, OrientWithAnOtherWordKeepsTheOrientationAndInsetsComeFromTheN
 }
 
 TEST_F(LayoutLoad, MalformedNumberIsReportedAndTheKeyKeepsItsDefault) {
-    Load(R"(<window id="w" align="start"><image_widget id="a" width="wide" height="10" x="3" layer="top"/></window>)");
+    Load(R"(<window id="w" align="start"><image_widget id="a" width="wide" height="10" x="3" layer="top" abs_pos="true"/></window>)");
     auto a = boost::static_pointer_cast<kw::gui::CWidget>(window->FindChild(CFixedString("a"), false));
     ASSERT_TRUE(a) << "the rest of the element still loads";
     EXPECT_FLOAT_EQ(a->GetSize().Y, 10);
