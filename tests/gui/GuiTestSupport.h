@@ -35,6 +35,7 @@ public:
     bool OnMouseMove(const CPoint& pt, int mods, bool phase) override {
         DispatchMouseMove(pt, mods, phase);
         Log().push_back(std::string(GetName().c_str()) + (phase ? ":move1" : ":move0"));
+        last = pt;
         return takes;
     }
     bool OnKeyDown(int key, int mods, uint32_t raw, bool phase) override {
