@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ApplicationInterfaces.h"
@@ -50,6 +51,11 @@ public:
     void Render(CRenderer& renderer);
     void SetActiveWindow(const kw::core::GuiWindowHandle& window) override;
     void SetActiveWindow(const WindowHandle& window);
+    template <class T>
+        requires std::is_base_of_v<CBaseWindow, T>
+    void SetActiveWindow(const boost::intrusive_ptr<T>& window) {
+        SetActiveWindow(WindowHandle(window.get()));
+    }
     kw::core::GuiWindowHandle GetActiveWindow() const override { return kw::core::GuiWindowHandle(m_Root.get()); }
     const WindowHandle& GetRootWindow() const { return m_Root; }
     void Shutdown() override;
