@@ -62,8 +62,11 @@ public:
     // Sets the states mask; a mask with none of the four letters becomes "nopd".
     void SetStatesMask(const char* mask);
 
-private:
+    // Cuts the strip into the four state images by the states mask; false
+    // (nothing built) without a drawable image.
     bool BuildStateImages(const kw::graphics::CImageInstance& image);
+
+private:
     void ClearStateImages();
     void PlaySound(const kw::core::CFixedString& name) const;
 
