@@ -14,12 +14,12 @@
 
 #include "core/ApplicationInterfaces.h"
 #include "graphics/ImageInstance.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
 #include "gui/Widget.h"
 
 namespace kw::gui {
 
-class CImageWidget;
-class CLabelWidget;
 class CBaseWindow;
 using WindowHandle = boost::intrusive_ptr<CBaseWindow>;
 
