@@ -13,6 +13,7 @@
 #include "core/FileHelpers.h"
 #include "core/TextConvert.h"
 #include "core/WideFormat.h"
+#include "platform/Clock.h"
 #include "platform/CrashHandler.h"
 #include "platform/Paths.h"
 
@@ -28,7 +29,7 @@ CLog& CLog::Instance() {
     return *log;
 }
 
-uint32_t CLog::Ticks() const { return m_TickSource ? m_TickSource() : platform::GetTickCount(); }
+uint32_t CLog::Ticks() const { return platform::TimeGetTime(); }
 
 void CLog::Open(const char16_t* path) {
     std::lock_guard<std::mutex> guard(m_Lock);

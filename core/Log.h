@@ -55,10 +55,6 @@ public:
     bool IsQuiet() const { return m_Quiet; }
     void SetQuiet(bool quiet) { m_Quiet = quiet; }
 
-    // Tests: milliseconds since open come from this clock when set.
-    using TickSource = uint32_t (*)();
-    void SetTickSource(TickSource source) { m_TickSource = source; }
-
 private:
     struct HeldLine {
         uint32_t tick;
@@ -85,7 +81,6 @@ private:
     bool m_ToldStderr = false;
     bool m_Quiet = false;
     uint32_t m_StartTick = 0;
-    TickSource m_TickSource = nullptr;
 };
 
 // Message boxes (free functions). Each logs "caption: ...\nmessage: ..."

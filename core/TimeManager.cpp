@@ -326,7 +326,7 @@ void TimerHolder::Reset(CTimer* timer) {
 
 // ---- Date and time text ----
 
-uint32_t GetTickCountMs() { return platform::GetTickCount(); }
+uint32_t GetTickCountMs() { return platform::TimeGetTime(); }
 
 void TimeToText(int64_t seconds, std::string& out) {
     time_t t = static_cast<time_t>(seconds);

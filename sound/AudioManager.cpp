@@ -207,7 +207,7 @@ bool CAudioManager::Update() {
     return true;
 }
 
-uint32_t CAudioManager::Ticks() const { return m_TickSource ? m_TickSource() : core::GetTickCountMs(); }
+uint32_t CAudioManager::Ticks() const { return core::GetTickCountMs(); }
 
 void CAudioManager::WriteStatistics() {
     const uint32_t now = Ticks();

@@ -117,8 +117,6 @@ public:
         m_DebugLevel = level;
         if (level < 3) m_StatisticsStarted = false;  // the next first write waits 5 s again
     }
-    using TickSource = uint32_t (*)();
-    void SetTickSource(TickSource source) { m_TickSource = source; }
 
 private:
     CAudioManager();
@@ -154,7 +152,6 @@ private:
     bool m_AllOnDemand = true;
 
     int m_DebugLevel = 0;
-    TickSource m_TickSource = nullptr;
     bool m_StatisticsStarted = false;
     uint32_t m_LastStatistics = 0;
     uint8_t m_StatisticsLetter = 'A';

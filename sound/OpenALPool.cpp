@@ -11,6 +11,7 @@
 
 #include "core/Log.h"
 #include "platform/AudioDevice.h"
+#include "platform/Clock.h"
 #include "sound/DeviceChangeNotifier.h"
 
 #define KW_CHECK_AL() CheckALError(__FILE__, __LINE__)
@@ -397,7 +398,7 @@ void COpenALVoice::Suspend() {
         m_SavedPlaying = true;
         m_SavedPaused = m_State == Paused;
         m_SavedPosition = GetPosition();  // the queued buffers included
-        m_SavedAt = std::chrono::steady_clock::now();
+        m_SavedAtMs = platform::ClockMs();
         Stop();
     }
     DeleteSource();
@@ -410,7 +411,7 @@ void COpenALVoice::Restore() {
     KW_CHECK_AL();
     if (!m_SavedPlaying || !m_Decoder.IsOpen()) return;
     m_SavedPlaying = false;
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_SavedAt).count();
+    double elapsed = (platform::ClockMs() - m_SavedAtMs) / 1000.0;
     double position = m_SavedPosition + (m_SavedPaused ? 0.0 : elapsed);
     double duration = m_Decoder.GetDuration();
     if (duration > 0) {

@@ -99,7 +99,7 @@ private:
     bool m_SavedPlaying = false;
     bool m_SavedPaused = false;
     double m_SavedPosition = 0;
-    std::chrono::steady_clock::time_point m_SavedAt;
+    double m_SavedAtMs = 0;  // platform clock
 };
 
 class COpenALPool {
