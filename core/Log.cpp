@@ -1,6 +1,5 @@
 #include "core/Log.h"
 
-#include <execinfo.h>
 
 #include <atomic>
 #include <thread>
@@ -274,20 +273,20 @@ void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ..
     std::abort();
 }
 
-void PrintBacktrace() {
+__attribute__((noinline)) void PrintBacktrace() {
+    // The first frame is this function, the second its caller: both are left out.
     void* addresses[100];
-    int n = backtrace(addresses, 100);
+    int n = platform::CaptureBackTrace(addresses, 100);
     if (n <= 0) return;
-    char** names = backtrace_symbols(addresses, n);
+    const std::vector<std::string> names = platform::DescribeBackTrace(addresses, n);
     std::fprintf(stderr, "Backtrace() returned %d addresses:\n", n > 2 ? n - 2 : 0);
     for (int i = 2; i < n; ++i) {
-        if (names && names[i])
-            std::fprintf(stderr, "%d %s - 0x%0X\n", n - i - 1, names[i],
+        if (!names[static_cast<size_t>(i)].empty())
+            std::fprintf(stderr, "%d %s - 0x%0X\n", n - i - 1, names[static_cast<size_t>(i)].c_str(),
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(addresses[i])));
         else
             std::fprintf(stderr, "%d \"unknown address\"\n", n - i - 1);
     }
-    std::free(names);
 }
 
 }  // namespace kw::core

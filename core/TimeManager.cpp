@@ -331,7 +331,7 @@ uint32_t GetTickCountMs() { return platform::TimeGetTime(); }
 void TimeToText(int64_t seconds, std::string& out) {
     time_t t = static_cast<time_t>(seconds);
     tm local{};
-    if (!localtime_r(&t, &local)) {
+    if (!platform::ToLocalTime(t, local)) {
         out.clear();
         return;
     }
@@ -362,7 +362,7 @@ int64_t GetCurrentTimeValue(int64_t& seconds) {
 bool TimeToShortDate(uint32_t seconds, std::string& out) {
     time_t t = static_cast<time_t>(seconds);
     tm utc{};
-    if (!gmtime_r(&t, &utc)) return false;
+    if (!platform::ToUtcTime(t, utc)) return false;
     char text[64];
     size_t length = strftime(text, sizeof text, "%x", &utc);
     if (length == 0) return false;

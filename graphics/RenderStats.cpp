@@ -1,6 +1,7 @@
 #include "graphics/RenderStats.h"
 
 #include "core/FileHelpers.h"
+#include "platform/Clock.h"
 #include "graphics/ScreenVertex.h"
 #include "graphics/TextureSurface.h"
 
@@ -178,7 +179,7 @@ std::string RenderLog::SnapshotName(const char* ctimeText) {
 bool RenderLog::Write(const std::string& folder) const {
     std::time_t now = std::time(nullptr);
     char timeText[64] = {};
-    ctime_r(&now, timeText);
+    kw::platform::LocalTimeText(now, timeText, sizeof timeText);
     std::string path = folder.empty() ? SnapshotName(timeText) : folder + "/" + SnapshotName(timeText);
     FILE* f = kw::core::OpenFileA(path.c_str(), "wt");
     if (!f) return false;

@@ -462,9 +462,8 @@ COpenALPool::~COpenALPool() {
 void COpenALPool::StreamingThreadProc() {
     while (!g_StopStreaming.load()) {
         RefillAll();
-        timespec cpu{};
-        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
-            m_StreamingCpuNs.store(int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec);
+        const int64_t cpuNs = platform::ThreadCpuTimeNs();
+        if (cpuNs >= 0) m_StreamingCpuNs.store(cpuNs);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -23,10 +23,7 @@ set(known
   "core/FileHelpers.cpp: sys/stat.h"
   "core/FileHelpers.cpp: sys/utsname.h"
   "core/FileHelpers.cpp: unistd.h"
-  "core/FileHelpers.h: sys/types.h"
-  "core/FrameTimer.cpp: pthread.h"
-  "core/FrameTimer.cpp: sched.h"
-  "core/Log.cpp: execinfo.h")
+  "core/FileHelpers.h: sys/types.h")
 # Codec and image libraries a header must not bring to its includers.
 set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)/|^(png|jpeglib|jerror|zlib|ft2build)\\.h$")
 # Headers made for the one decoder (and its tests) that uses the library.
