@@ -7,6 +7,7 @@
 #include "core/TimeManager.h"
 #include "quest/QuestCompiler.h"
 #include "quest/QuestRecords.h"
+#include "quest/QuestWorld.h"
 
 #include <cstring>
 
@@ -142,6 +143,14 @@ CRecordRef CQuestData::FindLevel(const char* name) const {
         at += uint32_t(level.I32(level::kByteSize));
     }
     return {};
+}
+
+CQuestWorld* CQuestData::CreateQuestWorld(const char* levelName, void* gameWindow, CSavableState* listener) const {
+    CRecordRef level = FindLevel(levelName);
+    if (!level) return nullptr;
+    auto* world = new CQuestWorld(listener);
+    world->Build(level, gameWindow, listener);
+    return world;
 }
 
 bool CQuestData::DumpTo(const char* path) const {

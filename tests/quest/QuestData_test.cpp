@@ -273,6 +273,7 @@ TEST(QuestData, LevelsAreFoundByIndexAndName) {
     EXPECT_EQ(data.FindLevel("two").offset, 108u);
     EXPECT_FALSE(data.FindLevel("three"));
     EXPECT_FALSE(data.FindLevel("tw"));
+    EXPECT_EQ(data.CreateQuestWorld("three", nullptr, nullptr), nullptr);
 
     qe::CQuestData none;
     ASSERT_TRUE(none.CompileXmlText("<q/>"));
