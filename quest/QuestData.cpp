@@ -22,10 +22,13 @@ constexpr const char* kXmlPath = "properties/quest.xml";
 
 CQuestData& CQuestData::GetInstance() {
     static CQuestData instance;
+    // The process-wide instance makes the time group "qe_actions" once.
+    static bool group = kw::core::CTimeManager::Instance().CreateGroup("qe_actions") != nullptr;
+    (void)group;
     return instance;
 }
 
-CQuestData::CQuestData() { kw::core::CTimeManager::Instance().CreateGroup("qe_actions"); }
+CQuestData::CQuestData() = default;
 
 CQuestData::~CQuestData() { Free(); }
 
