@@ -190,6 +190,18 @@ TEST(Scene, AnEmptySceneGrowsItsLiveListForAnInsertion) {
     EXPECT_EQ(other.Scene().GetObjectCount(), 2);
 }
 
+TEST(Scene, AnObjectOfACustomKindIsPassedOverAndTheNextOneBuilt) {
+    Level level(OneScene("<area id=\"custom\" ctype=\"lever\"/>" + Square("A", "A", 0, 10) +
+                         "<group id=\"g\"><area id=\"inner\" ctype=\"lever\"/><area id=\"kept\"/></group>"));
+    qe::CScene& scene = level.Scene();
+    ASSERT_EQ(scene.GetObjectCount(), 2);
+    EXPECT_EQ(scene.GetObject(0)->GetName(), "A");
+    auto* group = static_cast<qe::CGroupObject*>(scene.FindObject("g"));
+    ASSERT_EQ(group->GetChildren().size(), 1u);
+    EXPECT_EQ(group->GetChildren()[0]->GetName(), "kept");
+    EXPECT_EQ(scene.GetSaveSize(), 8 + 24 + 12 + 16 + 12);
+}
+
 TEST(Scene, AddRemoveAndInsertEditTheLiveListAtTheNextUpdate) {
     Level level(OneScene(Square("A", "A", 0, 10) + Square("B", "B", 0, 10)));
     qe::CScene& scene = level.Scene();
