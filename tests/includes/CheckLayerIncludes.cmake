@@ -14,16 +14,8 @@ set(layers core graphics sound anim gui quest game)
 set(system_header_regex
   "^(unistd|fcntl|dirent|fnmatch|glob|pthread|sched|semaphore|signal|execinfo|dlfcn|strings|poll|termios|pwd|grp|spawn|syslog|netdb|libgen|link|ucontext|mqueue|aio|wordexp|utime|iconv|langinfo|nl_types)\\.h$|^(sys|netinet|arpa|bits)/|^SDL[^/]*\\.h$|^SDL2/|^(GL|GLES|GLES2|GLES3|EGL|KHR)/")
 
-# Offenders still to move behind platform/, as "<file>: <header>".
-set(known
-  "core/FileHelpers.cpp: dirent.h"
-  "core/FileHelpers.cpp: fcntl.h"
-  "core/FileHelpers.cpp: fnmatch.h"
-  "core/FileHelpers.cpp: sys/mman.h"
-  "core/FileHelpers.cpp: sys/stat.h"
-  "core/FileHelpers.cpp: sys/utsname.h"
-  "core/FileHelpers.cpp: unistd.h"
-  "core/FileHelpers.h: sys/types.h")
+# Exceptions, as "<file>: <header>" (none: every such include is in platform/).
+set(known)
 # Codec and image libraries a header must not bring to its includers.
 set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)/|^(png|jpeglib|jerror|zlib|ft2build)\\.h$")
 # Headers made for the one decoder (and its tests) that uses the library.
