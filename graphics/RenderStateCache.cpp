@@ -84,12 +84,12 @@ bool CRenderStateCache::ResetDeviceStates() {
     return true;
 }
 
-bool CRenderStateCache::EnumDisplayModes(std::vector<DisplayMode>& modes) {
+bool CRenderStateCache::EnumDisplayModes(std::vector<kw::core::SRendererDisplayMode>& modes) {
     modes.clear();
-    std::vector<DeviceDisplayMode> deviceModes;
+    std::vector<SDisplayMode> deviceModes;
     CD3DDevice::Instance().GetBackEnd()->GetDisplayModes(deviceModes);
     for (const auto& m : deviceModes)
-        if (m.BitsPerPixel == 32) modes.push_back({m.Width, m.Height, true});
+        if (m.bitsPerPixel == 32) modes.push_back({m.width, m.height, true});
     return true;
 }
 

@@ -5,6 +5,7 @@
 // state, the primitive type or the vertex format changes, the batch is full,
 // or the frame ends. Main thread only.
 
+#include "core/ApplicationInterfaces.h"
 #include "graphics/ScreenVertex.h"
 #include "platform/RenderDevice.h"
 
@@ -17,12 +18,6 @@
 namespace kw::graphics {
 
 enum BlendMode : int { BlendNone = 1, BlendNormal = 2, BlendAdditive = 3 };
-
-struct DisplayMode {
-    int Width = 0;
-    int Height = 0;
-    bool Is32Bit = true;
-};
 
 struct TextureStageBlock {
     kw::platform::IDeviceTexture* Texture = nullptr;
@@ -41,7 +36,7 @@ public:
 
     bool ResetDeviceStates();
     void OnResetDevice() {}
-    bool EnumDisplayModes(std::vector<DisplayMode>& modes);
+    bool EnumDisplayModes(std::vector<kw::core::SRendererDisplayMode>& modes);
     bool Clear(uint32_t argb);
     bool BeginScene();
     bool EndScene();

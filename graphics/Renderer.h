@@ -58,7 +58,7 @@ public:
 
     // Screen modes and the frame.
     bool EnumDisplayModes();
-    const std::vector<DisplayMode>& GetDisplayModes() const { return m_DisplayModes; }
+    const std::vector<kw::core::SRendererDisplayMode>& GetDisplayModes() const { return m_DisplayModes; }
     // False when the device could not be created or reset (logged); a later
     // BeginFrame tries again.
     bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height);
@@ -170,7 +170,7 @@ private:
     int m_ModeWidth = 0;   // the size asked of the device (window or mode)
     int m_ModeHeight = 0;
     bool m_Is32Bit = true;
-    std::vector<DisplayMode> m_DisplayModes;
+    std::vector<kw::core::SRendererDisplayMode> m_DisplayModes;
     std::unique_ptr<CRenderStateStack> m_Stack;
     std::unique_ptr<CRenderStateCache> m_Cache;
     std::unique_ptr<CTextRender> m_TextRender;

@@ -188,8 +188,8 @@ TEST_F(RecordingRendererTest, PendingReapplyWhileWindowedAsksForRequestedWindowS
 
 TEST_F(RecordingRendererTest, DisplayModesComeFromTheDevice) {
     ASSERT_EQ(m_Renderer->GetDisplayModes().size(), 2u);
-    EXPECT_EQ(m_Renderer->GetDisplayModes()[1].Width, 1024);
-    EXPECT_TRUE(m_Renderer->GetDisplayModes()[1].Is32Bit);
+    EXPECT_EQ(m_Renderer->GetDisplayModes()[1].width, 1024);
+    EXPECT_TRUE(m_Renderer->GetDisplayModes()[1].is32Bit);
 }
 
 // ---- drawing ----
