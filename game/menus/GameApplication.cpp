@@ -58,7 +58,11 @@ void CGameApplication::LoadDeclarations() {
 // game's drawn cursors.
 void CGameApplication::ShowDemoWindow() {
     boost::intrusive_ptr<kw::gui::CWindow> window(new kw::gui::CWindow());
-    if (window->LoadById("demo_window")) GetGuiManager()->SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
+    if (window->LoadById("demo_window")) {
+        if (kw::gui::WidgetHandle timer = window->FindChild(kw::core::CFixedString("timer_check"), true))
+            timer->AddFlags(kw::gui::kWidgetDisabled);
+        GetGuiManager()->SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
+    }
     kw::gui::CCursorManager::Instance().SetCustomCursors(true);
 }
 
