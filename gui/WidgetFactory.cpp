@@ -4,8 +4,12 @@
 
 #include "gui/ButtonWidget.h"
 #include "gui/CheckboxWidget.h"
+#include "gui/EditWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ListWidget.h"
+#include "gui/ScrollWidget.h"
+#include "gui/SliderWidget.h"
 
 namespace kw::gui {
 
@@ -48,6 +52,19 @@ CWidget* CreateCheckbox() {
     return new CCheckboxWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), nullptr, u"",
                                CFixedString(), 0, 0);
 }
+CWidget* CreateScroll() {
+    using kw::graphics::CImageInstance;
+    return new CScrollWidget(CImageInstance(), CImageInstance(), CImageInstance(), CImageInstance(), true,
+                             CFixedString(), 0, 0);
+}
+CWidget* CreateList() { return new CListWidget(kw::graphics::CImageInstance(), nullptr, nullptr, CFixedString(), 0, 0); }
+CWidget* CreateEdit() {
+    return new CEditWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), u"", nullptr, SInsets(),
+                           CFixedString(), 0, 0);
+}
+CWidget* CreateSlider() {
+    return new CSliderWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), CFixedString(), 0, 0);
+}
 // The kinds not built yet: registered, so their elements are known, but
 // they make no widget.
 CWidget* CreateNothing() { return nullptr; }
@@ -61,8 +78,8 @@ void RegisterStandardWidgets() {
     };
     static const Kind kKinds[] = {
         {"label_widget", CreateLabel},          {"image_widget", CreateImage},      {"button_widget", CreateButton},
-        {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateNothing},   {"list_widget", CreateNothing},
-        {"combobox_widget", CreateNothing},     {"edit_widget", CreateNothing},     {"slider_widget", CreateNothing},
+        {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateScroll},    {"list_widget", CreateList},
+        {"combobox_widget", CreateNothing},     {"edit_widget", CreateEdit},        {"slider_widget", CreateSlider},
         {"tab_widget", CreateNothing},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
         {"progress_bar_widget", CreateNothing}, {"clip_widget", CreateNothing},     {"flash_widget", CreateNothing},
     };
