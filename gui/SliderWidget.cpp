@@ -29,10 +29,9 @@ void CSliderWidget::Build(const CImageInstance& track, const CImageInstance& thu
         }
     m_Track = new CImageWidget(track, CFixedString(), 0, 0);
     m_Track->SetAnchors(kAnchorAll);
-    m_Thumb = nullptr;
+    m_Thumb = new CImageWidget(thumb, CFixedString(), 0, 0);
     const CPoint declared = m_Track->GetImage().GetSize();
     SetSize(static_cast<float>(declared.X), static_cast<float>(declared.Y));
-    m_Thumb = new CImageWidget(thumb, CFixedString(), 0, 0);
     m_Thumb->SetPosition(0, (m_Size.Y - m_Thumb->GetSize().Y) / 2);
     m_Thumb->SetAnchors(kAnchorLeft | kAnchorTop);
     CImageInstance& ti = m_Thumb->GetImage();
