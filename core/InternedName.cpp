@@ -1,5 +1,6 @@
 #include "core/InternedName.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/BlockPool.h"
@@ -27,6 +28,9 @@ CNameTable& CNameTable::Instance() {
 }
 
 const CStoredName* CNameTable::Intern(const CStoredName& name) {
+    // Names order like C strings: one with a zero inside is the name up to
+    // that zero (else it would stand in for that shorter name).
+    if (std::strlen(name.c_str()) != name.GetLength()) return Intern(CFixedString(std::string_view(name.c_str())));
     auto it = m_Names.find(&name);
     if (it != m_Names.end()) return *it;
     size_t n = name.GetLength() ? name.GetLength() : 1;

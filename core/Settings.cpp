@@ -82,9 +82,10 @@ CColor ParseColor(const std::string& text) {
               static_cast<int16_t>(argb[3]));
         return c;
     }
+    // 0xAARRGGBB written signed ("-16777216") or unsigned ("4294901760").
     long long v = std::strtoll(text.c_str(), nullptr, 10);
-    v = std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return CColor::FromArgb(static_cast<uint32_t>(static_cast<int32_t>(v)));
+    v = std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
+    return CColor::FromArgb(static_cast<uint32_t>(v));
 }
 
 CVector2 ParsePointF(const std::string& text) {

@@ -53,8 +53,8 @@ int32_t ParseId(const XmlSlice* value) {
 }
 
 void OnAttribute(void* user, XmlParseFrame*, int, const XmlSlice* name, const XmlSlice* value, bool) {
-    // The name is compared over its own length, in any case.
-    if (name->length <= 2 && strncasecmp(name->data, "id", name->length) == 0)
+    // The whole name, in any case.
+    if (name->length == 2 && strncasecmp(name->data, "id", 2) == 0)
         static_cast<XmlCollector*>(user)->pending = ParseId(value);
 }
 

@@ -80,17 +80,18 @@ TEST(StringTableXml, SourceRulesForIdsAndTexts) {
     std::vector<StringTable::Record> r;
     std::string xml = Xml(Entry(5, "five") + Entry(5, "again") + Entry(-1, "never") + "<string ID=\"7\"/>" +
                           "<x>late</x>" + "<group id=\"8\"><string id=\"9\">inner</string></group>" +
-                          "<s i=\"3\">short name</s>" + "<s id=\"-12\">neg</s>" + "<s id=\"4\">Gr&amp;&#65;\xC3\xBC</s>");
+                          "<s i=\"3\">short name</s><s I=\"2\">one letter</s>" + "<s id=\"-12\">neg</s>" + "<s id=\"4\">Gr&amp;&#65;\xC3\xBC</s>");
     ASSERT_TRUE(StringTable::ParseXml(xml.data(), xml.size(), r));
     std::vector<std::pair<int32_t, std::u16string>> got;
     for (auto& e : r) got.emplace_back(e.id, e.text);
     std::vector<std::pair<int32_t, std::u16string>> want = {
-        {5, u"five"}, {5, u"again"}, {7, u"late"}, {9, u"inner"}, {3, u"short name"}, {-12, u"neg"}, {4, u"Gr&A\u00fc"}};
+        {5, u"five"}, {5, u"again"}, {7, u"late"}, {9, u"inner"}, {-12, u"neg"}, {4, u"Gr&A\u00fc"}};
     EXPECT_EQ(got, want);
 
     StringTable t;
     ASSERT_TRUE(t.LoadXml(xml.data(), xml.size()));
-    EXPECT_EQ(t.GetCount(), 7u);  // the duplicate id is stored twice
+    EXPECT_EQ(t.GetCount(), 6u);  // the duplicate id is stored twice
+    EXPECT_FALSE(t.Has(3)) << "an attribute named \"i\" set the id";
     EXPECT_TRUE(G(t, 5) == u"five" || G(t, 5) == u"again");
     EXPECT_EQ(G(t, -12), u"neg");
     EXPECT_FALSE(t.Has(-1));

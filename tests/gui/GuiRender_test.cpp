@@ -104,7 +104,7 @@ TEST_F(GuiRender, ButtonUnderThePointerShowsItsOverFrame) {
     ASSERT_TRUE(EncodePng(px.data(), w, h, PngEncodeOptions(), png));
     const std::filesystem::path out = std::filesystem::path(KW_BIN_DIR).parent_path() / "gui_render";
     std::filesystem::create_directories(out);
-    std::ofstream(out / "demo_window.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    std::ofstream(out / "button_frames.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
 
     auto at = [&](int x, int y) { return Rgb(px[static_cast<size_t>(y) * 1024 + x]); };
     EXPECT_EQ(at(over.X, over.Y), 0x32C832u) << "over frame where the pointer is";

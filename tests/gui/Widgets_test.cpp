@@ -275,6 +275,14 @@ TEST(Label, TextRectIsUnscaledAndAMissingFontPrefersNothing) {
     EXPECT_EQ(l->GetPreferredSize(), kw::core::CVector2(0, 0));
 }
 
+TEST(Label, LayoutTextsAreUtf8) {
+    auto node = Parse("<label_widget text='Gr\xC3\xBC\xC3\x9F""e \xD0\x9C\xD0\xB8\xD1\x80'/>");
+    kw::core::CSettings templates;
+    boost::intrusive_ptr<kw::gui::CLabelWidget> l(new kw::gui::CLabelWidget());
+    l->LoadFromSettings(*node->GetChild(CFixedString("label_widget")), templates);
+    EXPECT_EQ(l->GetText(), u"Gr\u00fc\u00dfe \u041c\u0438\u0440");
+}
+
 struct DollarRow {
     const char16_t* source;
     const char16_t* shown;
@@ -400,5 +408,80 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageFit,
                          ::testing::Values(FitRow{1, 200, 100, {0, 25, 100, 50}}, FitRow{2, 200, 100, {0, 25, 100, 50}},
                                            FitRow{2, 50, 20, {25, 40, 50, 20}}, FitRow{0, 50, 20, {0, 0, 100, 100}},
                                            FitRow{3, 50, 20, {25, 40, 50, 20}}));
+
+}  // namespace
+
+namespace {
+
+// Button transitions: state x event x phase x hit -> state, events, hand cursor, result.
+enum class Ev { Move, Down, Up, Double };
+
+struct ButtonRow {
+    const char* name;
+    int from;
+    Ev event;
+    bool phase;
+    bool hit;
+    int to;
+    std::vector<std::string> events;
+    bool hand;
+    bool result;
+};
+
+class ButtonTransitions : public ::testing::TestWithParam<ButtonRow> {};
+
+TEST_P(ButtonTransitions, StateEventPhaseAndHitGiveTheNextState) {
+    const ButtonRow& row = GetParam();
+    CDrawableImage strip(nullptr, 800, 48, {UVRect{0, 0, 1, 1}});
+    auto win = MakeWindow("win", 1024, 768);
+    boost::intrusive_ptr<CButtonWidget> b(new CButtonWidget(CImageInstance(&strip), nullptr, CFixedString("b"), 0, 0));
+    win->AddChild(b);
+    const CPoint in(10, 10), out(500, 500);
+    if (row.from == CButtonWidget::kOver) b->OnMouseMove(in, 0, false);
+    if (row.from == CButtonWidget::kPressed) b->OnMouseDown(in, 0, 0, false);
+    if (row.from == CButtonWidget::kDisabled) b->SetDisabled(true);
+    ASSERT_EQ(b->GetState(), row.from);
+    win->events.clear();
+    kw::gui::CCursorManager::Instance().SetCursor(kw::gui::CCursorManager::kPointer);
+    const CPoint p = row.hit ? in : out;
+    bool result = false;
+    switch (row.event) {
+    case Ev::Move: result = b->OnMouseMove(p, 0, row.phase); break;
+    case Ev::Down: result = b->OnMouseDown(p, 2, 0, row.phase); break;
+    case Ev::Up: result = b->OnMouseUp(p, 0, 0, row.phase); break;
+    case Ev::Double: result = b->OnMouseDoubleClick(p, 0, row.phase); break;
+    }
+    EXPECT_EQ(b->GetState(), row.to);
+    std::vector<std::string> want;
+    for (const std::string& e : row.events) want.push_back("b:" + e);
+    EXPECT_EQ(win->events, want);
+    EXPECT_EQ(kw::gui::CCursorManager::Instance().GetCursor() == kw::gui::CCursorManager::kHand, row.hand);
+    EXPECT_EQ(result, row.result);
+}
+
+constexpr int N = CButtonWidget::kNormal, O = CButtonWidget::kOver, P = CButtonWidget::kPressed,
+              D = CButtonWidget::kDisabled;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ButtonTransitions,
+    ::testing::Values(ButtonRow{"normal_move0_hit", N, Ev::Move, false, true, O, {"overed"}, true, true},
+                      ButtonRow{"normal_move1_hit", N, Ev::Move, true, true, O, {"overed"}, true, true},
+                      ButtonRow{"normal_move1_miss", N, Ev::Move, true, false, N, {}, false, false},
+                      ButtonRow{"over_move0_hit", O, Ev::Move, false, true, O, {}, true, true},
+                      ButtonRow{"over_move1_miss", O, Ev::Move, true, false, N, {"lost_over"}, false, false},
+                      ButtonRow{"pressed_move1_miss", P, Ev::Move, true, false, P, {}, false, false},
+                      ButtonRow{"pressed_move0_hit", P, Ev::Move, false, true, P, {}, true, true},
+                      ButtonRow{"disabled_move0_hit", D, Ev::Move, false, true, D, {}, false, false},
+                      ButtonRow{"normal_down0_middle", N, Ev::Down, false, true, P, {}, false, true},
+                      ButtonRow{"normal_down1", N, Ev::Down, true, true, N, {}, false, false},
+                      ButtonRow{"disabled_down0", D, Ev::Down, false, true, D, {}, false, false},
+                      ButtonRow{"pressed_up0_hit", P, Ev::Up, false, true, O, {"pressed"}, false, true},
+                      ButtonRow{"pressed_up1_hit", P, Ev::Up, true, true, O, {"pressed"}, false, false},
+                      ButtonRow{"pressed_up1_miss", P, Ev::Up, true, false, N, {}, false, false},
+                      ButtonRow{"over_up0_hit", O, Ev::Up, false, true, O, {}, false, true},
+                      ButtonRow{"over_up1_miss", O, Ev::Up, true, false, N, {}, false, false},
+                      ButtonRow{"disabled_up0_hit", D, Ev::Up, false, true, D, {}, false, false},
+                      ButtonRow{"over_double0", O, Ev::Double, false, true, P, {}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
