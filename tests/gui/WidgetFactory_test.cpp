@@ -8,6 +8,10 @@
 #include "gui/CheckboxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/EditWidget.h"
+#include "gui/ListWidget.h"
+#include "gui/ScrollWidget.h"
+#include "gui/SliderWidget.h"
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -49,6 +53,10 @@ TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
     check("image_widget", static_cast<kw::gui::CImageWidget*>(nullptr));
     check("button_widget", static_cast<kw::gui::CButtonWidget*>(nullptr));
     check("checkbox_widget", static_cast<kw::gui::CCheckboxWidget*>(nullptr));
+    check("scroll_widget", static_cast<kw::gui::CScrollWidget*>(nullptr));
+    check("list_widget", static_cast<kw::gui::CListWidget*>(nullptr));
+    check("edit_widget", static_cast<kw::gui::CEditWidget*>(nullptr));
+    check("slider_widget", static_cast<kw::gui::CSliderWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
