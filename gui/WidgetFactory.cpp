@@ -4,12 +4,14 @@
 
 #include "gui/ButtonWidget.h"
 #include "gui/CheckboxWidget.h"
+#include "gui/ComboBoxWidget.h"
 #include "gui/EditWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/ListWidget.h"
 #include "gui/ScrollWidget.h"
 #include "gui/SliderWidget.h"
+#include "gui/TabWidget.h"
 
 namespace kw::gui {
 
@@ -65,6 +67,8 @@ CWidget* CreateEdit() {
 CWidget* CreateSlider() {
     return new CSliderWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), CFixedString(), 0, 0);
 }
+CWidget* CreateComboBox() { return new CComboBoxWidget(CFixedString(), 0, 0); }
+CWidget* CreateTab() { return new CTabWidget(CFixedString(), 0, 0); }
 // The kinds not built yet: registered, so their elements are known, but
 // they make no widget.
 CWidget* CreateNothing() { return nullptr; }
@@ -79,8 +83,8 @@ void RegisterStandardWidgets() {
     static const Kind kKinds[] = {
         {"label_widget", CreateLabel},          {"image_widget", CreateImage},      {"button_widget", CreateButton},
         {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateScroll},    {"list_widget", CreateList},
-        {"combobox_widget", CreateNothing},     {"edit_widget", CreateEdit},        {"slider_widget", CreateSlider},
-        {"tab_widget", CreateNothing},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
+        {"combobox_widget", CreateComboBox},     {"edit_widget", CreateEdit},        {"slider_widget", CreateSlider},
+        {"tab_widget", CreateTab},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
         {"progress_bar_widget", CreateNothing}, {"clip_widget", CreateNothing},     {"flash_widget", CreateNothing},
     };
     CWidgetFactory& factory = CWidgetFactory::Instance();

@@ -8,10 +8,12 @@
 #include "gui/CheckboxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ComboBoxWidget.h"
 #include "gui/EditWidget.h"
 #include "gui/ListWidget.h"
 #include "gui/ScrollWidget.h"
 #include "gui/SliderWidget.h"
+#include "gui/TabWidget.h"
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -57,6 +59,8 @@ TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
     check("list_widget", static_cast<kw::gui::CListWidget*>(nullptr));
     check("edit_widget", static_cast<kw::gui::CEditWidget*>(nullptr));
     check("slider_widget", static_cast<kw::gui::CSliderWidget*>(nullptr));
+    check("combobox_widget", static_cast<kw::gui::CComboBoxWidget*>(nullptr));
+    check("tab_widget", static_cast<kw::gui::CTabWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
