@@ -12,6 +12,7 @@
 #include "gui/ScrollWidget.h"
 #include "gui/SliderWidget.h"
 #include "gui/TabWidget.h"
+#include "gui/TableWidget.h"
 
 namespace kw::gui {
 
@@ -69,6 +70,7 @@ CWidget* CreateSlider() {
 }
 CWidget* CreateComboBox() { return new CComboBoxWidget(CFixedString(), 0, 0); }
 CWidget* CreateTab() { return new CTabWidget(CFixedString(), 0, 0); }
+CWidget* CreateTable() { return new CTableWidget(CFixedString(), 0, 0); }
 // The kinds not built yet: registered, so their elements are known, but
 // they make no widget.
 CWidget* CreateNothing() { return nullptr; }
@@ -84,7 +86,7 @@ void RegisterStandardWidgets() {
         {"label_widget", CreateLabel},          {"image_widget", CreateImage},      {"button_widget", CreateButton},
         {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateScroll},    {"list_widget", CreateList},
         {"combobox_widget", CreateComboBox},     {"edit_widget", CreateEdit},        {"slider_widget", CreateSlider},
-        {"tab_widget", CreateTab},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
+        {"tab_widget", CreateTab},          {"table_widget", CreateTable},    {"image_box_widget", CreateNothing},
         {"progress_bar_widget", CreateNothing}, {"clip_widget", CreateNothing},     {"flash_widget", CreateNothing},
     };
     CWidgetFactory& factory = CWidgetFactory::Instance();

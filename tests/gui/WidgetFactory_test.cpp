@@ -14,6 +14,7 @@
 #include "gui/ScrollWidget.h"
 #include "gui/SliderWidget.h"
 #include "gui/TabWidget.h"
+#include "gui/TableWidget.h"
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -61,6 +62,7 @@ TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
     check("slider_widget", static_cast<kw::gui::CSliderWidget*>(nullptr));
     check("combobox_widget", static_cast<kw::gui::CComboBoxWidget*>(nullptr));
     check("tab_widget", static_cast<kw::gui::CTabWidget*>(nullptr));
+    check("table_widget", static_cast<kw::gui::CTableWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
