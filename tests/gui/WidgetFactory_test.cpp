@@ -8,9 +8,13 @@
 #include "gui/CheckboxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ClipWidget.h"
 #include "gui/ComboBoxWidget.h"
 #include "gui/EditWidget.h"
+#include "gui/FlashWidget.h"
+#include "gui/ImageBoxWidget.h"
 #include "gui/ListWidget.h"
+#include "gui/ProgressBarWidget.h"
 #include "gui/ScrollWidget.h"
 #include "gui/SliderWidget.h"
 #include "gui/TabWidget.h"
@@ -63,6 +67,10 @@ TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
     check("combobox_widget", static_cast<kw::gui::CComboBoxWidget*>(nullptr));
     check("tab_widget", static_cast<kw::gui::CTabWidget*>(nullptr));
     check("table_widget", static_cast<kw::gui::CTableWidget*>(nullptr));
+    check("image_box_widget", static_cast<kw::gui::CImageBoxWidget*>(nullptr));
+    check("progress_bar_widget", static_cast<kw::gui::CProgressBarWidget*>(nullptr));
+    check("clip_widget", static_cast<kw::gui::CClipWidget*>(nullptr));
+    check("flash_widget", static_cast<kw::gui::CFlashWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
