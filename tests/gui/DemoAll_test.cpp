@@ -145,6 +145,10 @@ TEST_F(DemoAll, EveryKindLoadsAndTheInteractiveOnesAnswerTheMessagePath) {
     EXPECT_EQ(table->GetRowCount(), 6);
     EXPECT_FALSE(table->GetScroll()->IsHidden());
     EXPECT_EQ(tabs->GetTabCount(), 2);
+    // Tab buttons of the 120-wide strip frame, 16 in and overlapping by -4 (a gap of 4).
+    EXPECT_EQ(tabs->GetTabButton(0)->GetPosition().X, 16);
+    EXPECT_EQ(tabs->GetTabButton(1)->GetPosition().X, 16 + 120 + 4);
+    EXPECT_EQ(tabs->GetPanel(0)->GetPosition().Y, tabs->GetTabButton(0)->GetSize().Y);
     EXPECT_FLOAT_EQ(slider->GetValue(), 0.5f);
     window->events.clear();
 
