@@ -10,6 +10,7 @@
 #include "gui/EditWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/ScrollWidget.h"
+#include "platform/Window.h"
 
 using namespace guitest;
 using kw::graphics::CImageInstance;
@@ -223,6 +224,7 @@ TEST_F(EditTest, ClipboardKeysGoThroughTheSystemClipboardWhenSwitchedOn) {
     kw::graphics::test::GlRenderHarness gl;
     const std::string why = gl.Open(64, 64, 64, 64, "clipboard");
     if (!why.empty()) GTEST_SKIP() << why;
+    if (!kw::platform::InitVideo()) GTEST_SKIP() << "no video";
     if (!kw::core::SetClipboardText(u"probe")) GTEST_SKIP() << "no clipboard in this video driver";
     CEditWidget::SetClipboardEnabled(true);
     Type(u"hello world");
@@ -238,6 +240,7 @@ TEST_F(EditTest, ClipboardKeysGoThroughTheSystemClipboardWhenSwitchedOn) {
     EXPECT_EQ(edit->GetCaret(), 11);
     CEditWidget::SetClipboardEnabled(false);
     gl.Close();
+    kw::platform::QuitVideo();
 }
 
 }  // namespace
