@@ -287,10 +287,14 @@ std::u16string StringTable::Expand(std::u16string_view text) const {
             if (i + 1 < text.size() && text[i + 1] == u'$') {
                 out += u'$';
                 ++i;
-            } else {
+                continue;
+            }
+            if (i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'9') {
                 inReference = true;
                 number = 0;
+                continue;
             }
+            out += c;
             continue;
         }
         out += c;

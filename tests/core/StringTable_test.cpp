@@ -43,8 +43,9 @@ TEST(StringTableExpand, ReferencesAndEscapes) {
         {u"100$$", u"100$"},
         {u"$$12", u"$12"},
         {u"$12$13", u"twelvethirteen"},
-        {u"end$", u"endzero"},
-        {u"$x", u"zerox"},
+        {u"end$", u"end$"},
+        {u"$x", u"$x"},
+        {u"5$ off", u"5$ off"},
         {u"$14", u"$12 not again"},  // inserted texts are not expanded again
         {u"$012", u"twelve"},
         {u"$99", u"! string 99 is not found !"},
@@ -299,7 +300,7 @@ TEST(LocalizedText, ExpandsThroughTheTable) {
     EXPECT_EQ(text.GetExpandedText(), u"[Hint] 5$");
     EXPECT_TRUE(text == u"[$1] 5$$");
     EXPECT_TRUE(text == std::u16string_view(u"[Hint] 5$$"));  // compared with its expansion
-    EXPECT_FALSE(text == u"[Hint] 5$");
+    EXPECT_FALSE(text == u"[Hint] 5$1");
     text.SetExpandedText(u"shown $2");
     EXPECT_EQ(text.GetExpandedText(), u"shown $2");
     EXPECT_EQ(text.GetSourceText(), u"[$1] 5$$");
