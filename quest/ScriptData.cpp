@@ -3,6 +3,8 @@
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
+#include "quest/QuestScript.h"
+#include "quest/QuestWorld.h"
 #include "quest/SaveStream.h"
 
 #include <algorithm>
@@ -651,7 +653,11 @@ bool ValidateScriptImage(const uint8_t* data, size_t size, std::string* why) {
 // ---------------------------------------------------------------- holder
 
 CScriptData& CScriptData::Instance() {
-    static CScriptData* instance = new CScriptData();
+    static CScriptData* instance = [] {
+        // Worlds built from now on ask the held image for their script.
+        SetQuestScriptFactory(&CreateQuestScriptForWorld);
+        return new CScriptData();
+    }();
     return *instance;
 }
 
