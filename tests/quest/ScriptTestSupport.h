@@ -104,12 +104,30 @@ inline const std::string kProlog = "<?xml version=\"1.0\"?>";
 // A level "L" built from a whole document.
 class CScriptLevel {
 public:
-    explicit CScriptLevel(const std::string& xml) : m_World(std::make_unique<CQuestWorld>(&m_Listener)) {
-        EXPECT_TRUE(CQuestData::GetInstance().CompileXmlText(xml));
-        kw::core::CSettings doc;
-        EXPECT_TRUE(doc.ParseXmlString(kProlog + xml));
-        EXPECT_TRUE(scripts::CScriptData::Instance().Compile(doc));
+    // Compiles the document into both images (unless compile is false: the
+    // images held are used), then builds the level.
+    explicit CScriptLevel(const std::string& xml, bool compile = true)
+        : m_World(std::make_unique<CQuestWorld>(&m_Listener)) {
+        if (compile) {
+            EXPECT_TRUE(CQuestData::GetInstance().CompileXmlText(xml));
+            kw::core::CSettings doc;
+            EXPECT_TRUE(doc.ParseXmlString(kProlog + xml));
+            EXPECT_TRUE(scripts::CScriptData::Instance().Compile(doc));
+        }
         m_World->Build(CQuestData::GetInstance().FindLevel("L"), nullptr, &m_Listener);
+    }
+    std::vector<uint8_t> Save() {
+        CSaveWriter w;
+        w.GetBlock().Resize(m_World->GetSaveSize());
+        m_World->SaveState(w);
+        EXPECT_TRUE(w.Ok());
+        EXPECT_EQ(w.GetLength(), m_World->GetSaveSize());
+        return {w.GetBuffer(), w.GetBuffer() + w.GetLength()};
+    }
+    bool Load(const std::vector<uint8_t>& state) {
+        if (!m_World->LoadState(state.data(), int32_t(state.size()))) return false;
+        m_World->RefreshScript();
+        return true;
     }
     CQuestWorld& World() { return *m_World; }
     scripts::CQuestScript& Script() { return static_cast<scripts::CQuestScript&>(m_World->GetScript()); }
