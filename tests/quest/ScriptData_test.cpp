@@ -336,4 +336,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"name length", 516 + 8, 200, 2}, Damage{"name capacity", 516 + 10, 12, 2},
                       Damage{"scene count", 100, 7, 4}, Damage{"negative list count", 112 + 28, 0xFFFFFFFF, 4}));
 
+TEST_F(ScriptImage, TheStagedPackShipsTheCompiledDemoScriptImage) {
+    std::ifstream xml(KW_SOURCE_DIR "/data/pack/properties/quest.xml", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+    kw::core::CSettings doc;
+    ASSERT_TRUE(doc.ParseXmlString(text));
+    std::string compiled;
+    ASSERT_TRUE(CompileScriptDocument(doc, compiled));
+    EXPECT_TRUE(g_Boxes.empty());
+    std::ifstream in(KW_BIN_DIR "/../pack_source/properties/quest_script.bindump", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(shipped, compiled);
+    ASSERT_TRUE(CScriptData::Instance().LoadImage(Bytes(shipped), shipped.size()));
+    EXPECT_NE(CScriptData::Instance().FindLevel(LevelRecordView{Bytes(shipped) + 4}.Id()), nullptr);
+    CScriptData::Instance().Release();
+}
+
 }  // namespace
