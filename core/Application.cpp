@@ -131,6 +131,14 @@ private:
     CRootWindowSlot m_Root;
 };
 
+// Without a usable "company" or "product" (no game.xml, a broken one, an
+// empty or overlong name) these are used: the per-user folder, the log and
+// the single-instance lock always have a name of their own.
+constexpr char16_t kDefaultCompany[] = u"KW";
+constexpr char16_t kDefaultProduct[] = u"KWGame";
+// Longest file name component (bytes).
+constexpr size_t kMaxFolderNameBytes = 255;
+
 // Company and product become folder names: no separators, no "." or "..".
 std::u16string FolderComponent(const std::u16string& name) {
     std::u16string out = name;
@@ -156,7 +164,8 @@ CApplication::CApplication() {
     if (!m_Renderer) m_Renderer = std::make_unique<CNullRenderer>();
     m_GuiManager = m_GuiLayer ? m_GuiLayer->CreateGuiManager() : nullptr;
     if (!m_GuiManager) m_GuiManager = std::make_unique<CNullGuiManager>();
-    // High-DPI awareness is the window's (SDL_WINDOW_ALLOW_HIGHDPI).
+    // High-DPI awareness is the window's (SDL_WINDOW_ALLOW_HIGHDPI); the
+    // display's DPI scales window sizes in ComputeWindowSize.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TheApplication = this;
     StringTable::Instance().Load();
@@ -164,8 +173,9 @@ CApplication::CApplication() {
     ReadSettings();
     CreateUserFolder();
     // A second instance is refused in Init; it must not truncate the log of
-    // the instance that runs.
-    if (m_Product.empty() || !CSingleInstance::IsHeldElsewhere(WideToUtf8(m_Product)))
+    // the instance that runs. The lines made so far are held until the log
+    // opens and then written first.
+    if (!CSingleInstance::IsHeldElsewhere(WideToUtf8(m_Product)))
         CLog::Instance().Open(JoinPath(m_UserFolder, u"log.kwlog").c_str());
     CLog::Instance().Print("app", 1, "app created");
 }
@@ -197,6 +207,18 @@ void CApplication::ReadSettings() {
     group->QueryWString(CFixedString("full_version"), m_FullVersion);
     m_WindowTitle = strings.ExpandNarrow(group->GetAttribute(CFixedString("window_title")));
     if (m_WindowTitle.empty()) m_WindowTitle = MakeDefaultWindowTitle(m_Product, m_FullVersion, m_Version);
+    auto settle = [](std::u16string& name, const char* key, const char16_t* fallback) {
+        if (name.empty()) {
+            CLog::Instance().Print("app", 2, "game.xml: no \"%s\"; \"%s\" is used", key, WideToUtf8(fallback).c_str());
+            name = fallback;
+        } else if (WideToUtf8(FolderComponent(name)).size() > kMaxFolderNameBytes) {
+            CLog::Instance().Print("app", 3, "game.xml: \"%s\" is too long for a folder name (%zu bytes); \"%s\" is used",
+                                   key, WideToUtf8(name).size(), WideToUtf8(fallback).c_str());
+            name = fallback;
+        }
+    };
+    settle(m_Company, "company", kDefaultCompany);
+    settle(m_Product, "product", kDefaultProduct);
 }
 
 std::u16string CApplication::MakeDefaultWindowTitle(const std::u16string& product, const std::u16string& fullVersion,
@@ -212,9 +234,10 @@ std::u16string CApplication::MakeDefaultWindowTitle(const std::u16string& produc
 
 void CApplication::CreateUserFolder() {
     m_UserFolder = Utf8ToWide(GetUserDataFolder());
-    if (!m_Company.empty()) m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Company));
-    if (!m_Product.empty()) m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Product));
-    if (!PathExists(m_UserFolder)) CreateDirectories(m_UserFolder.c_str(), 0700);
+    m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Company));
+    m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Product));
+    if (!PathExists(m_UserFolder) && !CreateDirectories(m_UserFolder.c_str(), 0700))
+        CLog::Instance().Print("app", 3, "cannot create the per-user folder %s", WideToUtf8(m_UserFolder).c_str());
     SetCrashDumpFolder(WideToUtf8(m_UserFolder).c_str());
 }
 
@@ -520,9 +543,9 @@ void CApplication::GetRequestedWindowSize(int& width, int& height) const {
 }
 
 CPoint CApplication::ComputeWindowSize(int width, int height) {
-    // Window sizes here are in the desktop's logical units (SDL scales a
-    // high-DPI window itself), so the DPI scale is 1.
-    return ComputeWindowSize(width, height, 1.0f, 1.0f);
+    float scaleX = 1.0f, scaleY = 1.0f;
+    if (m_SystemIntegration) m_SystemIntegration->GetDpiScale(scaleX, scaleY);
+    return ComputeWindowSize(width, height, scaleX, scaleY);
 }
 
 CPoint CApplication::ComputeWindowSize(int width, int height, float dpiScaleX, float dpiScaleY) {

@@ -30,7 +30,9 @@ public:
     enum State : int32_t { StateCreated = 0, StateLoading = 1, StateLoadingHeld = 2, StateLoaded = 3, StateShutDown = 4 };
 
     // Reads "game.xml" (group "settings"), creates the per-user folder and
-    // opens "log.kwlog" there.
+    // opens "log.kwlog" there. A missing, empty or overlong company or
+    // product (no folder name can hold it) is logged and a fixed default
+    // name is used instead.
     CApplication();
     // Shuts down when that has not happened, logs "app destroyed", flushes.
     virtual ~CApplication();

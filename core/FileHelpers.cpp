@@ -251,7 +251,9 @@ const void* MapNative(const std::string& path, uint32_t* sizeOut) {
         }
     }
     if (!slot) return nullptr;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO or device of that name must not hold the open;
+    // only regular files are mapped.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||

@@ -23,8 +23,12 @@ void CFrameTimer::Start(unsigned framesPerSecond) {
     if (!m_Event) m_Event = std::make_unique<kw::mt::Event>(false);
     if (!m_Thread) {
         m_Thread = std::make_unique<kw::mt::Thread>();
-        if (!m_Thread->Start(&CFrameTimer::ThreadMain, this)) {
+        bool started = m_Starter ? m_Starter(*m_Thread, &CFrameTimer::ThreadMain, this)
+                                 : m_Thread->Start(&CFrameTimer::ThreadMain, this);
+        if (!started) {
+            // Nobody would set the event: without it WaitTick returns at once.
             m_Thread.reset();
+            m_Event.reset();
             return;
         }
         // Time-critical where the system allows it (root or a real-time

@@ -23,10 +23,16 @@ public:
     void Start(unsigned framesPerSecond);
     void Stop() { Start(0); }
     // Waits for the next tick; at most one tick is pending, so a long frame
-    // is not made up. Returns at once when the timer never ran.
+    // is not made up. Returns at once when the timer never ran or its
+    // thread could not be started (the loop then runs unthrottled).
     void WaitTick();
     uint32_t GetPeriod() const { return m_Period.load(std::memory_order_relaxed); }
     bool IsRunning() const { return m_Thread != nullptr; }
+
+    // Tests: starts the timer's thread (a refusal stands for a system that
+    // cannot create one). Thread::Start by default.
+    using ThreadStarter = bool (*)(kw::mt::Thread& thread, kw::mt::Thread::Function function, void* argument);
+    void SetThreadStarter(ThreadStarter starter) { m_Starter = starter; }
 
 private:
     static void ThreadMain(void* self);
@@ -34,6 +40,7 @@ private:
     std::atomic<uint32_t> m_Period{0};
     std::unique_ptr<kw::mt::Event> m_Event;
     std::unique_ptr<kw::mt::Thread> m_Thread;
+    ThreadStarter m_Starter = nullptr;
 };
 
 class CFpsCounter {

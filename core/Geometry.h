@@ -163,20 +163,22 @@ struct CRect {
     }
 
     constexpr void Clear() { X = Y = Width = Height = 0; }
-    constexpr int Right() const { return X + Width; }
-    constexpr int Bottom() const { return Y + Height; }
+    // Edges in 64 bits: sizes from data may put them past the int range.
+    constexpr int64_t Right() const { return int64_t(X) + Width; }
+    constexpr int64_t Bottom() const { return int64_t(Y) + Height; }
 
     // The common part; (0, 0, 0, 0) when there is none. Rectangles that only
     // touch give a zero width or height at the touching line.
     constexpr CRect Intersect(const CRect& o) const {
         int left = X > o.X ? X : o.X;
-        int right = Right() < o.Right() ? Right() : o.Right();
+        int64_t right = Right() < o.Right() ? Right() : o.Right();
         int top = Y > o.Y ? Y : o.Y;
-        int bottom = Bottom() < o.Bottom() ? Bottom() : o.Bottom();
+        int64_t bottom = Bottom() < o.Bottom() ? Bottom() : o.Bottom();
         if (right - left < 0 || bottom - top < 0) return {};
-        return {left, top, right - left, bottom - top};
+        // Each extent is at most one of the two sizes, so it fits an int.
+        return {left, top, static_cast<int>(right - left), static_cast<int>(bottom - top)};
     }
-    constexpr bool Contains(int x, int y) const { return x >= X && x < X + Width && y >= Y && y < Y + Height; }
+    constexpr bool Contains(int x, int y) const { return x >= X && x < Right() && y >= Y && y < Bottom(); }
 
     constexpr bool operator==(const CRect&) const = default;
 

@@ -1,5 +1,6 @@
 #include "core/InputReplay.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/ByteReader.h"
@@ -199,7 +200,10 @@ void CInputPlayer::Start() {
 void CInputPlayer::Step(IGuiManager& gui, IRenderer* renderer, CSystemIntegration* system) {
     if (!m_Playing) return;
     int32_t elapsed = Now() - m_StartTime;
-    while (m_Next < m_Events.size() && m_Events[m_Next].time < elapsed) {
+    // Bounded: a file with everything due at once must not hold one frame
+    // (and the close requests waiting behind it); the rest follow next frame.
+    size_t last = std::min(m_Events.size(), m_Next + kMaxEventsPerStep);
+    while (m_Next < last && m_Events[m_Next].time < elapsed) {
         const InputEventRecord e = m_Events[m_Next++];
         CPoint point(e.x, e.y);
         int mods = e.Modifiers();

@@ -98,9 +98,13 @@ public:
     bool IsPlaying() const { return m_Playing; }
     void Clear();
 
-    // Delivers every event whose time has passed, in file order; unknown
-    // kinds are skipped. Moves also move the system pointer when a renderer
-    // and a system integration are given. Stops after the last event.
+    // Records one Step takes at most.
+    static constexpr size_t kMaxEventsPerStep = 256;
+
+    // Delivers the events whose time has passed, in file order, at most
+    // kMaxEventsPerStep records (the rest at the next steps); unknown kinds
+    // are taken but not delivered. Moves also move the system pointer when a
+    // renderer and a system integration are given. Stops after the last event.
     void Step(IGuiManager& gui, IRenderer* renderer = nullptr, CSystemIntegration* system = nullptr);
     // While playing: a green triangle at the top left.
     void DrawMarker(IRenderer& renderer) const;

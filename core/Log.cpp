@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,34 +13,116 @@
 #include "core/FileHelpers.h"
 #include "core/TextConvert.h"
 #include "core/WideFormat.h"
+#include "platform/CrashHandler.h"
 #include "platform/Paths.h"
 
 namespace kw::core {
 
 CLog& CLog::Instance() {
-    static CLog* log = new CLog();
+    static CLog* log = [] {
+        CLog* created = new CLog();
+        // What the buffer holds at exit reaches the file.
+        std::atexit([] { CLog::Instance().Flush(); });
+        return created;
+    }();
     return *log;
 }
 
 uint32_t CLog::Ticks() const { return m_TickSource ? m_TickSource() : platform::GetTickCount(); }
 
 void CLog::Open(const char16_t* path) {
-    if (m_File) {
-        std::fclose(m_File);
-        m_File = nullptr;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (FILE* old = m_File.load()) {
+        WriteOutLocked();
+        platform::SetCrashLogBuffer(nullptr, nullptr, nullptr);
+        m_File.store(nullptr);
+        std::fclose(old);
     }
-    m_StartTick = Ticks();
+    m_StartTick = m_Held.empty() ? Ticks() : m_Held.front().tick;
     if (!path) return;
-    m_File = OpenFile(path, "wt");
-    if (!m_File) return;
-    Print("log", 1, "log created");
+    m_Path = WideToUtf8(path);
+    FILE* file = OpenFile(path, "wt");
+    if (!file) {
+        TellStderrOnce("open");
+        return;
+    }
+    // The log buffers itself: every write goes straight to the file.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    m_ToldStderr = false;
+    m_Pending.store(0);
+    m_File.store(file);
+    platform::SetCrashLogBuffer(file, m_Buffer, &m_Pending);
+    for (const HeldLine& line : m_Held) AppendLocked(line.category.c_str(), line.level, line.tick, line.text);
+    if (m_HeldDropped)
+        AppendLocked("log", 2, Ticks(), std::to_string(m_HeldDropped) + " lines made before the log opened were dropped");
+    m_Held.clear();
+    m_Held.shrink_to_fit();
+    m_HeldBytes = 0;
+    m_HeldDropped = 0;
+    AppendLocked("log", 1, Ticks(), "log created");
+    WriteOutLocked();
 }
 
-void CLog::WritePrefix(const char* category, int level) {
-    uint32_t t = Ticks() - m_StartTick;
-    std::fprintf(m_File, "[%02i:%02i:%02i:%03i][%s][%i]: ", static_cast<int>(t / 3600000u),
-                 static_cast<int>(t / 60000u % 60u), static_cast<int>(t / 1000u % 60u), static_cast<int>(t % 1000u),
-                 category ? category : "", level);
+void CLog::TellStderrOnce(const char* what) {
+    if (m_ToldStderr) return;
+    m_ToldStderr = true;
+    std::fprintf(stderr, "log: cannot %s %s: %s\n", what, m_Path.c_str(), std::strerror(errno));
+}
+
+void CLog::AppendLocked(const char* category, int level, uint32_t tick, const std::string& text) {
+    uint32_t t = tick - m_StartTick;
+    char prefix[96];
+    int n = std::snprintf(prefix, sizeof prefix, "[%02i:%02i:%02i:%03i][%s][%i]: ", static_cast<int>(t / 3600000u),
+                          static_cast<int>(t / 60000u % 60u), static_cast<int>(t / 1000u % 60u),
+                          static_cast<int>(t % 1000u), category ? category : "", level);
+    std::string line;
+    if (n > 0 && static_cast<size_t>(n) < sizeof prefix) {
+        line.assign(prefix, static_cast<size_t>(n));
+    } else {
+        line = "[" + std::string(category ? category : "") + "][" + std::to_string(level) + "]: ";
+    }
+    line += text;
+    line += '\n';
+    size_t pending = m_Pending.load(std::memory_order_relaxed);
+    if (pending + line.size() > kBufferSize) {
+        WriteOutLocked();
+        pending = 0;
+    }
+    if (line.size() > kBufferSize) {
+        FILE* file = m_File.load();
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) TellStderrOnce("write");
+        return;
+    }
+    std::memcpy(m_Buffer + pending, line.data(), line.size());
+    m_Pending.store(pending + line.size(), std::memory_order_release);
+}
+
+void CLog::WriteOutLocked() {
+    FILE* file = m_File.load();
+    size_t pending = m_Pending.load(std::memory_order_relaxed);
+    if (!file || pending == 0) return;
+    if (std::fwrite(m_Buffer, 1, pending, file) != pending) TellStderrOnce("write");
+    // Written or lost (a full disk): the buffer starts over either way.
+    m_Pending.store(0, std::memory_order_release);
+}
+
+void CLog::Emit(const char* category, int level, const std::string& text) {
+    if (m_Quiet && level == 0) return;
+    uint32_t tick = Ticks();
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_File.load()) {
+        // Held until the log opens.
+        size_t size = text.size() + (category ? std::strlen(category) : 0) + 32;
+        if (m_HeldBytes + size > kMaxHeldBytes) {
+            ++m_HeldDropped;
+            return;
+        }
+        m_HeldBytes += size;
+        m_Held.push_back(HeldLine{tick, level, category ? category : "", text});
+        return;
+    }
+    AppendLocked(category, level, tick, text);
+    if (level >= 3) WriteOutLocked();
 }
 
 void CLog::Print(const char* category, int level, const char* format, ...) {
@@ -50,15 +133,23 @@ void CLog::Print(const char* category, int level, const char* format, ...) {
 }
 
 void CLog::PrintV(const char* category, int level, const char* format, va_list args) {
-    FILE* file = m_File;
-    if (!file || (m_Quiet && level == 0)) return;
-    // One line stays whole when another thread prints at the same time.
-    flockfile(file);
-    WritePrefix(category, level);
-    if (format) std::vfprintf(file, format, args);
-    std::fputc('\n', file);
-    if (level >= 3) std::fflush(file);
-    funlockfile(file);
+    if (m_Quiet && level == 0) return;
+    std::string text;
+    if (format) {
+        char small[512];
+        va_list again;
+        va_copy(again, args);
+        int n = std::vsnprintf(small, sizeof small, format, args);
+        if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+            text.assign(small, static_cast<size_t>(n));
+        } else if (n > 0) {
+            text.resize(static_cast<size_t>(n) + 1);
+            std::vsnprintf(text.data(), text.size(), format, again);
+            text.resize(static_cast<size_t>(n));
+        }
+        va_end(again);
+    }
+    Emit(category, level, text);
 }
 
 void CLog::PrintW(const char* category, int level, const char16_t* format, ...) {
@@ -69,26 +160,24 @@ void CLog::PrintW(const char* category, int level, const char16_t* format, ...) 
 }
 
 void CLog::PrintWV(const char* category, int level, const char16_t* format, va_list args) {
-    FILE* file = m_File;
-    if (!file || (m_Quiet && level == 0)) return;
-    std::string text = WideToUtf8(FormatWideStringV(format, args));
-    flockfile(file);
-    WritePrefix(category, level);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputc('\n', file);
-    if (level >= 3) std::fflush(file);
-    funlockfile(file);
+    if (m_Quiet && level == 0) return;
+    Emit(category, level, WideToUtf8(FormatWideStringV(format, args)));
 }
 
 void CLog::Flush() {
-    if (m_File) std::fflush(m_File);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    WriteOutLocked();
 }
 
 void CLog::Close() {
+    if (!IsOpen()) return;
     Print("log", 1, "log destroyed");
-    if (m_File) {
-        std::fclose(m_File);
-        m_File = nullptr;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (FILE* file = m_File.load()) {
+        WriteOutLocked();
+        platform::SetCrashLogBuffer(nullptr, nullptr, nullptr);
+        m_File.store(nullptr);
+        std::fclose(file);
     }
 }
 

@@ -1,24 +1,38 @@
 #pragma once
 // The log file ("log.kwlog" in the per-user folder) and message boxes.
-// Main thread mostly; the audio streaming thread prints too. A closed log
-// swallows lines. Boxes pass one switch that starts set (suppressed): a
-// suppressed box is only logged under the category "message".
+// Any thread may print; a line stays whole. Lines gather in the log's own
+// buffer and reach the file at level 3 and above, at Flush, when the buffer
+// is full and at exit; a crash writes out what the buffer holds before its
+// report. Lines made before the log opens are held (up to 64 KB) and
+// written, with their times, when it opens. Boxes pass one switch that
+// starts set (suppressed): a suppressed box is only logged under the
+// category "message".
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace kw::core {
 
 class CLog {
 public:
+    static constexpr size_t kBufferSize = 16 * 1024;
+    static constexpr size_t kMaxHeldBytes = 64 * 1024;
+
     // Created closed on first use; never destroyed.
     static CLog& Instance();
 
-    // Opens (truncating) the file at a UTF-16 path and prints "log created".
-    // A failed open leaves the log closed, silently.
+    // Opens (truncating) the file at a UTF-16 path, writes the held lines,
+    // then prints "log created". The log's clock starts at the first held
+    // line, else now. A failed open leaves the log closed and the lines
+    // held; it is said on stderr, once until an open succeeds. Failed writes
+    // are said once per opened file.
     void Open(const char16_t* path);
-    bool IsOpen() const { return m_File != nullptr; }
+    bool IsOpen() const { return m_File.load() != nullptr; }
 
     // One line: "[hh:mm:ss:mmm][category][level]: " + text. Level 3 flushes.
     // Narrow formats are the C library's: "%ls" there means wchar_t, so
@@ -31,7 +45,7 @@ public:
     void PrintWV(const char* category, int level, const char16_t* format, va_list args);
 
     void Flush();
-    void Close();  // prints "log destroyed"; nothing in the game calls it
+    void Close();  // an open log prints "log destroyed"; nothing in the game calls it
 
     bool IsQuiet() const { return m_Quiet; }
     void SetQuiet(bool quiet) { m_Quiet = quiet; }
@@ -41,11 +55,29 @@ public:
     void SetTickSource(TickSource source) { m_TickSource = source; }
 
 private:
-    CLog() = default;
-    void WritePrefix(const char* category, int level);
-    uint32_t Ticks() const;
+    struct HeldLine {
+        uint32_t tick;
+        int level;
+        std::string category;
+        std::string text;
+    };
 
-    FILE* m_File = nullptr;
+    CLog() = default;
+    uint32_t Ticks() const;
+    void Emit(const char* category, int level, const std::string& text);
+    void AppendLocked(const char* category, int level, uint32_t tick, const std::string& text);
+    void WriteOutLocked();
+    void TellStderrOnce(const char* what);
+
+    std::mutex m_Lock;
+    std::atomic<FILE*> m_File{nullptr};
+    std::string m_Path;
+    char m_Buffer[kBufferSize];
+    std::atomic<size_t> m_Pending{0};
+    std::vector<HeldLine> m_Held;
+    size_t m_HeldBytes = 0;
+    uint32_t m_HeldDropped = 0;
+    bool m_ToldStderr = false;
     bool m_Quiet = false;
     uint32_t m_StartTick = 0;
     TickSource m_TickSource = nullptr;

@@ -71,8 +71,9 @@ bool CPackWriter::AddFolder(const std::string& folder, std::string* error) {
             continue;
         }
         if (!it->is_regular_file(ec)) continue;
-        std::string name = fs::relative(it->path(), root, ec).generic_string();
-        if (ec) {
+        // Lexical: a linked file keeps the name of its link.
+        std::string name = it->path().lexically_relative(root).generic_string();
+        if (name.empty() || name.starts_with("..")) {
             SetError(error, "cannot name " + it->path().string());
             return false;
         }

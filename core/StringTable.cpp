@@ -53,8 +53,8 @@ int32_t ParseId(const XmlSlice* value) {
 }
 
 void OnAttribute(void* user, XmlParseFrame*, int, const XmlSlice* name, const XmlSlice* value, bool) {
-    // The name is compared over its own length, in any case.
-    if (name->length <= 2 && strncasecmp(name->data, "id", name->length) == 0)
+    // The whole name, in any case.
+    if (name->length == 2 && strncasecmp(name->data, "id", 2) == 0)
         static_cast<XmlCollector*>(user)->pending = ParseId(value);
 }
 
@@ -287,10 +287,14 @@ std::u16string StringTable::Expand(std::u16string_view text) const {
             if (i + 1 < text.size() && text[i + 1] == u'$') {
                 out += u'$';
                 ++i;
-            } else {
+                continue;
+            }
+            if (i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'9') {
                 inReference = true;
                 number = 0;
+                continue;
             }
+            out += c;
             continue;
         }
         out += c;

@@ -56,7 +56,8 @@ public:
     uint32_t GetCount() const { return static_cast<uint32_t>(m_Index.size()); }
     bool IsLoaded() const { return m_Blob != nullptr; }
 
-    // "$<digits>" becomes the id's text, "$$" one "$".
+    // "$<digits>" becomes the id's text, "$$" one "$"; a "$" before anything
+    // else (or at the end) stays as written, so "5$ off" reads as it stands.
     std::u16string Expand(std::u16string_view text) const;
     std::u16string ExpandNarrow(std::string_view text) const;
     std::u16string ExpandNarrow(const char* text) const;

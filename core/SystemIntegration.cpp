@@ -1,5 +1,6 @@
 #include "core/SystemIntegration.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/Application.h"
@@ -123,6 +124,13 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
     m_Thumbnail.SetIconic(fullscreen);
     CWindow::SetKeepDisplayOn(fullscreen);
     return true;
+}
+
+void CStandaloneApplicationWindows::GetDpiScale(float& x, float& y) {
+    float horizontal = 96.0f, vertical = 96.0f;
+    GetDisplayDpi(horizontal, vertical);
+    x = std::max(1.0f, horizontal / 96.0f);
+    y = std::max(1.0f, vertical / 96.0f);
 }
 
 bool CStandaloneApplicationWindows::GetDesktopSize(int& width, int& height) {

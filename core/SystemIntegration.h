@@ -48,6 +48,8 @@ public:
     virtual void GetClientRect(CRect& rect) = 0;
     virtual void AddWindowFrame(CRect& rect) = 0;
     virtual void GetWorkArea(CRect& rect) = 0;
+    // Window sizes grow by the display's dots per inch over 96; 1 by default.
+    virtual void GetDpiScale(float& x, float& y) { x = y = 1.0f; }
     virtual void ScreenToClient(CPoint& point) = 0;
     virtual void ClientToScreen(CPoint& point) = 0;
     virtual void ConfigureInputKind(int kind, bool flag) {}
@@ -97,6 +99,9 @@ public:
     void GetClientRect(CRect& rect) override;
     void AddWindowFrame(CRect& rect) override;
     void GetWorkArea(CRect& rect) override;
+    // The primary display's DPI / 96 per axis, never below 1 (a display that
+    // reports less than 96 keeps the requested size).
+    void GetDpiScale(float& x, float& y) override;
     void ScreenToClient(CPoint& point) override;
     void ClientToScreen(CPoint& point) override;
     void SetCursorPosition(const CPoint& screenPoint) override;

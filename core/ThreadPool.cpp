@@ -221,11 +221,14 @@ void CThreadPool::RunWorker(const std::shared_ptr<WorkerState>& state) {
                 state->runningId = id;
             }
             if (!m_QueueLock.Leave()) std::abort();
-            if (!task && m_WakeEvent.Wait(kWakeTimeoutMs) == 0) std::abort();
+            if (task) {
+                if (TaskTakenHook hook = m_TakenHook) hook(id, m_TakenHookContext);
+            } else if (m_WakeEvent.Wait(kWakeTimeoutMs) == 0) {
+                std::abort();
+            }
         }
         if (!task) break;
 
-        if (TaskTakenHook hook = m_TakenHook) hook(id, m_TakenHookContext);
         bool again = task->Run(*state);
 
         // Finishing and queueing again are one step under the queue lock. A

@@ -82,8 +82,9 @@ public:
 
     static bool ShouldStop(const WorkerState& state) { return state.stop || state.cancel; }
 
-    // Test seam: called on the worker right after it took a task (already
-    // counted as running), before Run.
+    // Test seam: called on the worker right after it took a task and let go
+    // of the queue lock, before anything else (the task must already count
+    // as running there), then Run.
     using TaskTakenHook = void (*)(int id, void* context);
     void SetTaskTakenHook(TaskTakenHook hook, void* context);
 

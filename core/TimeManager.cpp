@@ -232,7 +232,7 @@ int32_t CTimeManager::GetRootTime() const { return m_Root->GetTime(); }
 
 CTimer* CTimeManager::CreateTimer(CTimeGroup* group) {
     if (!group) group = m_Root;
-    CTimer* timer = new CTimer(this, group);
+    CTimer* timer = new CTimer(this, group, m_NextSerial++);
     m_Timers.insert(timer);
     if (group) group->AddTimer(timer);
     return timer;
@@ -284,32 +284,44 @@ bool CTimeManager::IsKnownTimer(const CTimer* timer) const {
     return m_Timers.count(const_cast<CTimer*>(timer)) != 0;
 }
 
+bool CTimeManager::IsKnownTimer(const CTimer* timer, uint64_t serial) const {
+    return IsKnownTimer(timer) && timer->m_Serial == serial;
+}
+
 bool CTimeManager::IsKnownGroup(const CTimeGroup* group) const {
     return m_Groups.count(const_cast<CTimeGroup*>(group)) != 0;
 }
 
 // ---- TimerHolder ----
 
+bool TimerHolder::HoldsLiveTimer() const {
+    return m_Timer && CTimeManager::Instance().IsKnownTimer(m_Timer, m_Serial);
+}
+
 TimerHolder& TimerHolder::operator=(const TimerHolder& other) {
     if (this == &other) return *this;
-    CTimer* source = other.m_Timer;
     // A timer whose group was destroyed is gone: nothing to clone.
-    CTimer* copy = (source && CTimeManager::Instance().IsKnownTimer(source)) ? source->Clone(source->GetGroup()) : nullptr;
+    CTimer* copy = other.HoldsLiveTimer() ? other.m_Timer->Clone(other.m_Timer->GetGroup()) : nullptr;
     Reset(copy);
     return *this;
 }
 
 TimerHolder& TimerHolder::operator=(TimerHolder&& other) noexcept {
     if (this != &other) {
-        Reset(other.m_Timer);
+        CTimer* timer = other.m_Timer;
+        uint64_t serial = other.m_Serial;
         other.m_Timer = nullptr;
+        Reset(nullptr);
+        m_Timer = timer;
+        m_Serial = serial;
     }
     return *this;
 }
 
 void TimerHolder::Reset(CTimer* timer) {
-    if (m_Timer && m_Timer != timer) CTimeManager::Instance().DestroyTimer(m_Timer);
+    if (m_Timer && m_Timer != timer && HoldsLiveTimer()) CTimeManager::Instance().DestroyTimer(m_Timer);
     m_Timer = timer;
+    m_Serial = timer ? timer->GetSerial() : 0;
 }
 
 // ---- Date and time text ----

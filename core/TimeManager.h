@@ -60,11 +60,14 @@ public:
     // Leaves the old group's set, enters the new one's (when given).
     void SetGroup(CTimeGroup* group);
     CTimeGroup* GetGroup() const { return m_Group; }
+    // Unique for the run: a new timer at a freed timer's address has another.
+    uint64_t GetSerial() const { return m_Serial; }
     void Destroy();
 
 private:
     friend class CTimeManager;
-    CTimer(CTimeManager* manager, CTimeGroup* group) : m_Group(group), m_Manager(manager) {}
+    CTimer(CTimeManager* manager, CTimeGroup* group, uint64_t serial)
+        : m_Group(group), m_Manager(manager), m_Serial(serial) {}
     ~CTimer() = default;
 
     int32_t m_Time = 0;
@@ -73,6 +76,7 @@ private:
     int8_t m_Speed = 1;
     CTimeGroup* m_Group;
     CTimeManager* m_Manager;
+    uint64_t m_Serial;
 };
 
 class CTimeGroup {
@@ -170,6 +174,9 @@ public:
     void DestroyTimer(CTimer* timer);
     void DestroyGroup(CTimeGroup* group);
     bool IsKnownTimer(const CTimer* timer) const;
+    // That timer is alive and is the one that had the serial (the pointer is
+    // read only when the manager knows it).
+    bool IsKnownTimer(const CTimer* timer, uint64_t serial) const;
     bool IsKnownGroup(const CTimeGroup* group) const;
     int GetTimerCount() const { return static_cast<int>(m_Timers.size()); }
     int GetGroupCount() const { return static_cast<int>(m_Groups.size()); }
@@ -182,6 +189,7 @@ private:
     int32_t m_GameTime = 0;
     double m_Offset = 0.0;
     int32_t m_FrameDelta = 0;
+    uint64_t m_NextSerial = 1;
     CClock m_Clock;
 };
 
@@ -191,13 +199,16 @@ extern int32_t g_FrameGameTime;
 // Owns one timer of the process-wide manager. Copies clone the timer into
 // the same group; a holder assigned to itself keeps its timer. Destroying
 // the timer's group destroys the timer: such a holder then holds a stale
-// pointer, which it never reads (Reset only asks the manager to forget it).
+// pointer, which it never reads. Reset and copies check the timer's serial
+// with the manager, so a new timer that got the freed address is left alone.
 class TimerHolder {
 public:
     TimerHolder() = default;
-    explicit TimerHolder(CTimer* timer) : m_Timer(timer) {}
+    explicit TimerHolder(CTimer* timer) : m_Timer(timer), m_Serial(timer ? timer->GetSerial() : 0) {}
     TimerHolder(const TimerHolder& other) { *this = other; }
-    TimerHolder(TimerHolder&& other) noexcept : m_Timer(other.m_Timer) { other.m_Timer = nullptr; }
+    TimerHolder(TimerHolder&& other) noexcept : m_Timer(other.m_Timer), m_Serial(other.m_Serial) {
+        other.m_Timer = nullptr;
+    }
     ~TimerHolder() { Reset(nullptr); }
     TimerHolder& operator=(const TimerHolder& other);
     TimerHolder& operator=(TimerHolder&& other) noexcept;
@@ -210,7 +221,10 @@ public:
     CTimer& operator*() const { return *m_Timer; }
 
 private:
+    bool HoldsLiveTimer() const;
+
     CTimer* m_Timer = nullptr;
+    uint64_t m_Serial = 0;
 };
 
 // Milliseconds of the monotonic clock since some fixed point, wrapping.

@@ -135,13 +135,15 @@ DeclarationGroup* DeclarationGroup::FindGroup(std::string_view id, bool recursiv
 
 uint32_t ParseDeclarationFlags(std::string_view) { return 0; }
 
-void FontDeclarations::Load(const char* path, const char* groupName) {
+bool FontDeclarations::Load(const char* path, const char* groupName) {
     CGamePack& files = CGamePack::Instance();
     uint32_t size = 0;
     const uint8_t* data = files.LoadFile(path, &size);
-    if (!data) return;
-    Parse(reinterpret_cast<const char*>(data), size, groupName);
+    if (!data) return false;
+    bool ok = Parse(reinterpret_cast<const char*>(data), size, groupName);
     files.FreeFile(data);
+    if (!ok) CLog::Instance().Print("resdecl", 3, "Cannot parse the font declarations in \"%s\"", path);
+    return ok;
 }
 
 bool FontDeclarations::Parse(const char* text, size_t length, const char* groupName) {

@@ -77,7 +77,8 @@ public:
     DeclarationGroup& GetRootGroup() { return m_Root; }
 
     // Reads the file through the file layer; a missing file changes nothing.
-    void Load(const char* path, const char* groupName);
+    // False when missing or malformed (logged; what was read before stays).
+    bool Load(const char* path, const char* groupName);
     // Into the root, or (with a group name) into the root's child of that id,
     // made when missing. False when the XML parser refuses the text (what
     // was read before stays).

@@ -4,19 +4,15 @@
 
 #include "core/Application.h"
 #include "core/InputReplay.h"
+#include "graphics/ApplicationRenderer.h"
 #include "gui/CursorManager.h"
 #include "gui/WidgetFactory.h"
 
 namespace kw::gui {
 
-using kw::core::CPoint;
-
-namespace {
-
 using namespace kw::platform;
 
-int SignedLow(LPARAM v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uintptr_t>(v) & 0xFFFF)); }
-int SignedHigh(LPARAM v) { return static_cast<int16_t>(static_cast<uint16_t>((static_cast<uintptr_t>(v) >> 16) & 0xFFFF)); }
+namespace {
 
 kw::core::CStandaloneApplicationWindows* Windows() {
     return kw::core::TheApplication ? kw::core::TheApplication->GetStandaloneWindows() : nullptr;
@@ -27,117 +23,80 @@ uint32_t MessageTime() {
     return w ? w->GetCurrentMessageTime() : 0;
 }
 
+bool Usable(const CBaseWindow* w) { return w && !(w->GetFlags() & (kWidgetDisabled | kWidgetRemoved)); }
+
 }  // namespace
 
-int CGuiManager::GetKeyModifiers() {
-    return (IsKeyDown(VK_SHIFT) ? 1 : 0) | (IsKeyDown(VK_CONTROL) ? 2 : 0) | (IsKeyDown(VK_MENU) ? 4 : 0);
+int CGuiManager::VirtualKeyToKeyCode(uint32_t vk) {
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return static_cast<int>(vk);
+    if (vk >= VK_F1 && vk <= VK_F12) return 10015 + static_cast<int>(vk - VK_F1);
+    switch (vk) {
+    case VK_LEFT: return 10000;
+    case VK_RIGHT: return 10001;
+    case VK_UP: return 10002;
+    case VK_DOWN: return 10003;
+    case VK_HOME: return 10004;
+    case VK_END: return 10005;
+    case VK_PRIOR: return 10006;
+    case VK_NEXT: return 10007;
+    case VK_INSERT: return 10008;
+    case VK_DELETE: return 10009;
+    case VK_SPACE: return 10010;
+    case VK_BACK: return 10011;
+    case VK_RETURN: return 10012;
+    case VK_TAB: return 10013;
+    case VK_ESCAPE: return 10014;
+    case VK_OEM_2: return 10027;
+    case VK_OEM_MINUS: return 10029;
+    case VK_OEM_PLUS: return 10030;
+    default: return 0;
+    }
 }
 
-int CGuiManager::GetMouseModifiers(WPARAM keyFlags) {
-    return ((keyFlags & MK_SHIFT) ? 1 : 0) | ((keyFlags & MK_CONTROL) ? 2 : 0) | (IsKeyDown(VK_MENU) ? 4 : 0);
+void CGuiManager::SetActiveWindow(const kw::core::GuiWindowHandle& window) {
+    SetActiveWindow(WindowHandle(dynamic_cast<CBaseWindow*>(window.get())));
 }
 
-void CGuiManager::SetMouseCapture(bool press) {
-    if (press) {
-        if (++m_CaptureCount == 1)
-            if (kw::core::CStandaloneApplicationWindows* w = Windows()) w->SetMouseCapture(true);
-        return;
-    }
-    // A release without its press (the press went to another window) must
-    // not leave the count below zero.
-    if (m_CaptureCount > 0) --m_CaptureCount;
-    if (m_CaptureCount == 0) ReleaseMouseCapture();
+void CGuiManager::SetActiveWindow(const WindowHandle& window) {
+    m_Pending = window;
+    m_HasPending = true;
 }
 
-void CGuiManager::HandleMouseMove(const CPoint& point, WPARAM keyFlags) {
-    float x = static_cast<float>(point.X), y = static_cast<float>(point.Y);
-    bool outside = false;
-    if (m_Viewport.Width > 0 && m_Viewport.Height > 0) {
-        const float left = m_Viewport.X, top = m_Viewport.Y;
-        const float right = left + m_Viewport.Width, bottom = top + m_Viewport.Height;
-        kw::core::IRenderer* renderer = kw::core::TheApplication ? kw::core::TheApplication->GetRenderer() : nullptr;
-        if (renderer && renderer->IsFullscreen()) outside = x < left || x > right || y < top || y > bottom;
-        x = std::clamp(x, left, right);
-        y = std::clamp(y, top, bottom);
-    }
-    CPoint p(static_cast<int>(x), static_cast<int>(y));
-    if (outside) {
-        if (kw::core::CStandaloneApplicationWindows* w = Windows()) {
-            CPoint screen = p;
-            w->ClientToScreen(screen);
-            w->SetCursorPosition(screen);
-        }
-        return;
-    }
-    CCursorManager& cursor = CCursorManager::Instance();
-    cursor.OnMouseMoved(ScreenToGui(p));
-    OnMouseMove(ScreenToGui(p), GetMouseModifiers(keyFlags), MessageTime());
-    cursor.ApplyCursor();
+void CGuiManager::Shutdown() {
+    m_Pending.reset();
+    m_HasPending = false;
+    m_Root.reset();
 }
 
-void CGuiManager::HandleMessage(void*, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    // A replay owns the input.
-    if (kw::core::CInputPlayer::Instance().IsPlaying()) return;
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        OnKeyDown(static_cast<int>(wParam), GetKeyModifiers(), static_cast<uint32_t>(lParam));
+void CGuiManager::Update() {
+    std::vector<std::shared_ptr<CInputListener>> listeners = m_Listeners;
+    for (const auto& l : listeners)
+        if (IsListenerActive(*l)) l->Update();
+    if (m_HasPending) {
+        WindowHandle old = m_Root;
+        if (old) old->OnHide();
+        m_Root = std::move(m_Pending);
+        m_Pending.reset();
+        m_HasPending = false;
+        if (m_Root) m_Root->OnShow();
+    }
+    if (!m_Root) return;
+    if (m_Root->IsRemoved()) {
+        m_Root.reset();
         return;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: OnKeyUp(static_cast<int>(wParam), GetKeyModifiers(), static_cast<uint32_t>(lParam)); return;
-    case WM_CHAR:
-        OnChar(static_cast<char16_t>(wParam & 0xFFFF), GetKeyModifiers(), static_cast<uint32_t>(lParam));
-        return;
-    default: break;
     }
-    if (message < WM_MOUSEMOVE || message > WM_MOUSEWHEEL) return;
-    // Pointer input only: keys and characters are never blocked.
-    if (CCursorManager::Instance().IsInputBlocked()) return;
-    const CPoint p(SignedLow(lParam), SignedHigh(lParam));
-    const int mods = GetMouseModifiers(wParam);
-    switch (message) {
-    case WM_MOUSEMOVE: HandleMouseMove(p, wParam); break;
-    case WM_LBUTTONDOWN:
-        SetMouseCapture(true);
-        OnMouseDown(ScreenToGui(p), 0, mods, MessageTime());
-        break;
-    case WM_LBUTTONUP:
-        SetMouseCapture(false);
-        OnMouseUp(ScreenToGui(p), 0, mods, MessageTime());
-        break;
-    case WM_LBUTTONDBLCLK:
-        SetMouseCapture(true);
-        OnMouseDoubleClick(ScreenToGui(p), mods);
-        break;
-    case WM_RBUTTONDOWN:
-        SetMouseCapture(true);
-        OnMouseDown(ScreenToGui(p), 1, mods, MessageTime());
-        break;
-    case WM_RBUTTONUP:
-        SetMouseCapture(false);
-        OnMouseUp(ScreenToGui(p), 1, mods, MessageTime());
-        break;
-    case WM_RBUTTONDBLCLK:
-        SetMouseCapture(true);
-        OnMouseDown(ScreenToGui(p), 1, mods, 0);
-        break;
-    case WM_MBUTTONDOWN:
-        SetMouseCapture(true);
-        OnMouseDown(ScreenToGui(p), 2, mods, 0);
-        break;
-    case WM_MBUTTONUP:
-        SetMouseCapture(false);
-        OnMouseUp(ScreenToGui(p), 2, mods, 0);
-        break;
-    case WM_MOUSEWHEEL: {
-        CPoint client = p;
-        if (kw::core::CStandaloneApplicationWindows* w = Windows()) w->ScreenToClient(client);
-        int notches = static_cast<int16_t>(static_cast<uint16_t>((wParam >> 16) & 0xFFFF)) / 120;
-        OnMouseWheel(ScreenToGui(client), notches, GetMouseModifiers(wParam & 0xFFFF));
-        break;
+    if (!m_Root->IsDisabled()) {
+        WindowHandle root = m_Root;
+        root->UpdateTree();
     }
-    default: break;
-    }
+}
+
+void CGuiManager::Render(kw::core::IRenderer& renderer) {
+    if (CRenderer* r = kw::graphics::GetRenderer(&renderer)) Render(*r);
+}
+
+void CGuiManager::Render(CRenderer& renderer) {
+    if (Usable(m_Root.get())) m_Root->Draw(renderer);
 }
 
 void CGuiManager::SetViewport(const kw::core::CRectF& viewport, const kw::core::CVector2& scale) {
@@ -147,17 +106,211 @@ void CGuiManager::SetViewport(const kw::core::CRectF& viewport, const kw::core::
 
 void CGuiManager::ReleaseMouseCapture() {
     m_CaptureCount = 0;
-    if (kw::core::TheApplication)
-        if (kw::core::CStandaloneApplicationWindows* w = kw::core::TheApplication->GetStandaloneWindows())
-            w->SetMouseCapture(false);
+    if (kw::core::CStandaloneApplicationWindows* w = Windows()) w->SetMouseCapture(false);
+}
+
+void CGuiManager::SetMouseCapture(bool press) {
+    if (press) {
+        if (++m_CaptureCount == 1)
+            if (kw::core::CStandaloneApplicationWindows* w = Windows()) w->SetMouseCapture(true);
+        return;
+    }
+    if (m_CaptureCount > 0) --m_CaptureCount;
+    if (m_CaptureCount == 0) ReleaseMouseCapture();
 }
 
 CPoint CGuiManager::ScreenToGui(const CPoint& point) const {
-    int x = point.X - static_cast<int>(m_Viewport.X);
-    int y = point.Y - static_cast<int>(m_Viewport.Y);
-    if (m_Scale.X != 0.0f) x = static_cast<int>(static_cast<float>(x) / m_Scale.X);
-    if (m_Scale.Y != 0.0f) y = static_cast<int>(static_cast<float>(y) / m_Scale.Y);
-    return CPoint(x, y);
+    if (!m_Root) return point;
+    int x = point.X - kw::core::TruncateToInt(m_Viewport.X);
+    int y = point.Y - kw::core::TruncateToInt(m_Viewport.Y);
+    if (m_Scale.X != 0.0f) x = kw::core::TruncateToInt(static_cast<float>(x) / m_Scale.X);
+    if (m_Scale.Y != 0.0f) y = kw::core::TruncateToInt(static_cast<float>(y) / m_Scale.Y);
+    return m_Root->ScreenToLocal(CPoint(x, y));
+}
+
+CPoint CGuiManager::GuiToScreen(const CPoint& point) const {
+    const CPoint p = m_Root ? m_Root->LocalToParent(point) : point;
+    return CPoint(kw::core::TruncateToInt(static_cast<float>(p.X) * m_Scale.X) + kw::core::TruncateToInt(m_Viewport.X),
+                  kw::core::TruncateToInt(static_cast<float>(p.Y) * m_Scale.Y) + kw::core::TruncateToInt(m_Viewport.Y));
+}
+
+void CGuiManager::HandleMessage(void*, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    // A replay owns the input.
+    if (kw::core::CInputPlayer::Instance().IsPlaying()) return;
+    RouteInput(DecodeInputMessage(message, wParam, lParam, MessageTime()));
+}
+
+void CGuiManager::RouteInput(const SInputRecord& in) {
+    switch (in.kind) {
+    case InputKind::KeyDown: OnKeyDown(VirtualKeyToKeyCode(in.key), in.modifiers, in.raw); return;
+    case InputKind::KeyUp: OnKeyUp(VirtualKeyToKeyCode(in.key), in.modifiers, in.raw); return;
+    case InputKind::Char: OnChar(in.character, in.modifiers, in.raw); return;
+    case InputKind::None: return;
+    default: break;
+    }
+    // Pointer input only: keys and characters are never blocked.
+    if (CCursorManager::Instance().IsInputBlocked()) return;
+    const CPoint p(in.x, in.y);
+    switch (in.kind) {
+    case InputKind::MouseMove: HandleMouseMove(in); break;
+    case InputKind::MouseDown:
+        SetMouseCapture(true);
+        OnMouseDown(ScreenToGui(p), in.button, in.modifiers, in.button == 2 ? 0 : in.time);
+        break;
+    case InputKind::MouseUp:
+        SetMouseCapture(false);
+        OnMouseUp(ScreenToGui(p), in.button, in.modifiers, in.button == 2 ? 0 : in.time);
+        break;
+    case InputKind::DoubleClick:
+        if (in.button == 0) {
+            SetMouseCapture(true);
+            OnMouseDoubleClick(ScreenToGui(p), in.modifiers);
+        } else if (in.button == 1) {
+            // A second press.
+            SetMouseCapture(true);
+            OnMouseDown(ScreenToGui(p), 1, in.modifiers, 0);
+        }
+        break;
+    case InputKind::Wheel: {
+        CPoint client = p;
+        if (kw::core::CStandaloneApplicationWindows* w = Windows()) w->ScreenToClient(client);
+        OnMouseWheel(ScreenToGui(client), in.wheelNotches, in.modifiers);
+        break;
+    }
+    default: break;
+    }
+}
+
+void CGuiManager::HandleMouseMove(const SInputRecord& in) {
+    float x = static_cast<float>(in.x), y = static_cast<float>(in.y);
+    const float left = m_Viewport.X, top = m_Viewport.Y;
+    const float right = left + m_Viewport.Width, bottom = top + m_Viewport.Height;
+    kw::core::IRenderer* renderer = kw::core::TheApplication ? kw::core::TheApplication->GetRenderer() : nullptr;
+    const bool outside = renderer && renderer->IsFullscreen() && (x < left || x > right || y < top || y > bottom);
+    x = kw::core::Clamp(x, left, right);
+    y = kw::core::Clamp(y, top, bottom);
+    const CPoint p(kw::core::TruncateToInt(x), kw::core::TruncateToInt(y));
+    if (outside) {
+        if (kw::core::CStandaloneApplicationWindows* w = Windows()) {
+            CPoint screen = p;
+            w->ClientToScreen(screen);
+            w->SetCursorPosition(screen);
+        }
+        return;
+    }
+    CCursorManager& cursor = CCursorManager::Instance();
+    const int dx = p.X - kw::core::TruncateToInt(left), dy = p.Y - kw::core::TruncateToInt(top);
+    cursor.OnMouseMoved(CPoint(m_Scale.X != 0 ? kw::core::TruncateToInt(static_cast<float>(dx) / m_Scale.X) : dx,
+                               m_Scale.Y != 0 ? kw::core::TruncateToInt(static_cast<float>(dy) / m_Scale.Y) : dy));
+    OnMouseMove(ScreenToGui(p), in.modifiers, in.time);
+    cursor.ApplyCursor();
+}
+
+bool CGuiManager::RootTakesInput() const { return Usable(m_Root.get()); }
+
+void CGuiManager::OnMouseMove(const CPoint& point, int mods, uint32_t time) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    NotifyListeners(1, point, time);
+    WindowHandle root = m_Root;
+    root->OnMouseMove(point, mods, false);
+    if (RootTakesInput()) m_Root->OnMouseMove(point, mods, true);
+}
+
+void CGuiManager::OnMouseDown(const CPoint& point, int button, int mods, uint32_t time) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    NotifyListeners(0, point, time);
+    WindowHandle root = m_Root;
+    root->OnMouseDown(point, button, mods, false);
+    if (RootTakesInput()) m_Root->OnMouseDown(point, button, mods, true);
+}
+
+void CGuiManager::OnMouseUp(const CPoint& point, int button, int mods, uint32_t time) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    NotifyListeners(2, point, time);
+    WindowHandle root = m_Root;
+    root->OnMouseUp(point, button, mods, false);
+    if (RootTakesInput()) m_Root->OnMouseUp(point, button, mods, true);
+}
+
+void CGuiManager::OnMouseDoubleClick(const CPoint& point, int mods) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    WindowHandle root = m_Root;
+    root->OnMouseDoubleClick(point, mods, false);
+    if (RootTakesInput()) m_Root->OnMouseDoubleClick(point, mods, true);
+}
+
+void CGuiManager::OnMouseWheel(const CPoint& point, int notches, int mods) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    WindowHandle root = m_Root;
+    root->OnMouseWheel(point, notches, mods, false);
+    if (RootTakesInput()) m_Root->OnMouseWheel(point, notches, mods, true);
+}
+
+void CGuiManager::OnKeyDown(int key, int mods, uint32_t raw) {
+    if (!RootTakesInput()) return;
+    WindowHandle root = m_Root;
+    root->OnKeyDown(key, mods, raw, false);
+}
+
+void CGuiManager::OnKeyUp(int key, int mods, uint32_t raw) {
+    if (!RootTakesInput()) return;
+    WindowHandle root = m_Root;
+    root->OnKeyUp(key, mods, raw, false);
+}
+
+void CGuiManager::OnChar(char16_t character, int mods, uint32_t raw) {
+    if (!RootTakesInput()) return;
+    WindowHandle root = m_Root;
+    root->OnChar(character, mods, raw, false);
+}
+
+void CGuiManager::SendPointerEvent1(const CPoint& client) {
+    if (CCursorManager::Instance().IsInputBlocked() || !RootTakesInput()) return;
+    const CPoint p = ScreenToGui(client);
+    WindowHandle root = m_Root;
+    root->OnPointerEvent1(p, false);
+    if (RootTakesInput()) m_Root->OnPointerEvent1(p, true);
+}
+
+bool CGuiManager::IsListenerActive(const CInputListener& listener) {
+    const int s = listener.GetState();
+    return s < 3 || s > 5;
+}
+
+bool CGuiManager::HasInputListener(const std::shared_ptr<CInputListener>& listener) const {
+    return std::find(m_Listeners.begin(), m_Listeners.end(), listener) != m_Listeners.end();
+}
+
+void CGuiManager::AddInputListener(const std::shared_ptr<CInputListener>& listener) {
+    if (!listener || HasInputListener(listener)) return;
+    m_Listeners.push_back(listener);
+    if (kw::core::TheApplication) kw::core::TheApplication->ConfigureInputKind(listener->GetKind(), false);
+}
+
+void CGuiManager::RemoveInputListener(const std::shared_ptr<CInputListener>& listener) {
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void CGuiManager::RemoveInputListenersByName(const std::string& name) {
+    m_Listeners.erase(std::remove_if(m_Listeners.begin(), m_Listeners.end(),
+                                     [&](const std::shared_ptr<CInputListener>& l) { return l->GetName() == name; }),
+                      m_Listeners.end());
+}
+
+void CGuiManager::NotifyListeners(int what, const CPoint& point, uint32_t time) {
+    if (m_Listeners.empty()) return;
+    const std::vector<CPoint> points{GuiToScreen(point)};
+    std::vector<std::shared_ptr<CInputListener>> listeners = m_Listeners;
+    for (const auto& l : listeners) {
+        const bool active = IsListenerActive(*l);
+        if (what == 0) {
+            if (active) l->OnPointsDown(points, time);
+            else l->Reset();
+        } else if (active) {
+            if (what == 1) l->OnPointsMove(points, time);
+            else l->OnPointsUp(points, time);
+        }
+    }
 }
 
 namespace {
@@ -168,7 +321,9 @@ public:
     void RegisterStandardWidgets() override { kw::gui::RegisterStandardWidgets(); }
     void OnSetCursor() override { CCursorManager::Instance().OnSetCursor(); }
     void ApplyCursor() override { CCursorManager::Instance().ApplyCursor(); }
-    void DrawCursor(kw::core::IRenderer& renderer) override { CCursorManager::Instance().Draw(renderer); }
+    void DrawCursor(kw::core::IRenderer& renderer) override {
+        if (CRenderer* r = kw::graphics::GetRenderer(&renderer)) CCursorManager::Instance().Draw(*r);
+    }
 };
 
 }  // namespace

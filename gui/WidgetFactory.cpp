@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "gui/ButtonWidget.h"
+#include "gui/CheckboxWidget.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
+
 namespace kw::gui {
 
 using kw::core::CFixedString;
@@ -34,14 +39,35 @@ CWidget* CWidgetFactory::Create(const CFixedString& name) const {
     return it->creator();
 }
 
+namespace {
+
+CWidget* CreateLabel() { return new CLabelWidget(); }
+CWidget* CreateImage() { return new CImageWidget(CFixedString(), CFixedString(), 0, 0); }
+CWidget* CreateButton() { return new CButtonWidget(kw::graphics::CImageInstance(), nullptr, CFixedString(), 0, 0); }
+CWidget* CreateCheckbox() {
+    return new CCheckboxWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), nullptr, u"",
+                               CFixedString(), 0, 0);
+}
+// The kinds not built yet: registered, so their elements are known, but
+// they make no widget.
+CWidget* CreateNothing() { return nullptr; }
+
+}  // namespace
+
 void RegisterStandardWidgets() {
-    static const char* const kKinds[] = {
-        "label_widget",  "image_widget",  "button_widget", "checkbox_widget",  "scroll_widget",
-        "list_widget",   "combobox_widget", "edit_widget", "slider_widget",    "tab_widget",
-        "table_widget",  "image_box_widget", "progress_bar_widget", "clip_widget", "flash_widget",
+    struct Kind {
+        const char* name;
+        CWidget* (*create)();
+    };
+    static const Kind kKinds[] = {
+        {"label_widget", CreateLabel},          {"image_widget", CreateImage},      {"button_widget", CreateButton},
+        {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateNothing},   {"list_widget", CreateNothing},
+        {"combobox_widget", CreateNothing},     {"edit_widget", CreateNothing},     {"slider_widget", CreateNothing},
+        {"tab_widget", CreateNothing},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
+        {"progress_bar_widget", CreateNothing}, {"clip_widget", CreateNothing},     {"flash_widget", CreateNothing},
     };
     CWidgetFactory& factory = CWidgetFactory::Instance();
-    for (const char* kind : kKinds) factory.Register(CFixedString(kind), [] { return static_cast<CWidget*>(nullptr); });
+    for (const Kind& kind : kKinds) factory.Register(CFixedString(kind.name), kind.create);
 }
 
 }  // namespace kw::gui

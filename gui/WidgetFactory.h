@@ -1,7 +1,9 @@
 #pragma once
 // Maps a layout element name ("button_widget" ...) to a creator of its
-// widget kind; kept sorted by name (byte order, case-sensitive). The widget
-// kinds themselves come later: their creators answer null until then.
+// widget kind; kept sorted by name (byte order, case-sensitive). The creator
+// returns a widget no handle holds yet; the caller takes the first one. The
+// kinds not built yet (scroll, list, combo box, edit, slider, tab, table,
+// image box, progress bar, clip, Flash) are registered and create nothing.
 
 #include <functional>
 #include <string>
@@ -22,7 +24,7 @@ public:
     // False (nothing changed) when the name is registered already.
     bool Register(const kw::core::CFixedString& name, WidgetCreator creator);
     bool IsRegistered(const kw::core::CFixedString& name) const;
-    // Null for a name that is not registered.
+    // Null for a name that is not registered (or a kind not built yet).
     CWidget* Create(const kw::core::CFixedString& name) const;
     size_t GetCount() const { return m_Entries.size(); }
 

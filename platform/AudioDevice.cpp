@@ -4,12 +4,52 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace kw::platform {
 namespace {
 
 std::recursive_mutex g_Lock;
+bool g_Prepared = false;
+bool g_AlsaQuiet = false;
+
+// Before the first OpenAL call: OpenAL Soft reads its log level once, at
+// its first use.
+void PrepareOpenAL() {
+    if (g_Prepared) return;
+    g_Prepared = true;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library is loaded by OpenAL's back end during an open, if at
+// all; its default handler writes every failed lookup to stderr.
+void QuietAlsa() {
+    if (g_AlsaQuiet) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&IgnoreAlsaError);
+        g_AlsaQuiet = true;
+    }
+    dlclose(alsa);  // OpenAL's own reference keeps it loaded
+}
+
+// The entries of an ALC list string: names ended by a zero, the list by
+// a second zero.
+std::vector<std::string> SplitList(const ALCchar* list) {
+    std::vector<std::string> names;
+    if (!list) return names;
+    for (const ALCchar* p = list; *p; p += std::strlen(p) + 1) names.emplace_back(p);
+    return names;
+}
 AudioDeviceKind g_Kind = AudioDeviceKind::System;
 ALCdevice* g_Device = nullptr;
 ALCcontext* g_Context = nullptr;
@@ -38,11 +78,13 @@ AudioDeviceKind GetSelectedAudioDevice() {
 bool OpenAudioDevice() {
     std::lock_guard lock(g_Lock);
     if (g_Device) return true;
+    PrepareOpenAL();
     switch (g_Kind) {
         case AudioDeviceKind::System: g_Device = alcOpenDevice(nullptr); break;
         case AudioDeviceKind::Loopback: g_Device = OpenLoopback(); break;
         case AudioDeviceKind::None: g_Device = nullptr; break;
     }
+    QuietAlsa();
     return g_Device != nullptr;
 }
 
@@ -125,19 +167,32 @@ bool RenderAudioLoopback(float* out, int frames) {
     return true;
 }
 
-std::string GetDefaultAudioDeviceName() {
+AudioOutputs GetAudioOutputs() {
     std::lock_guard lock(g_Lock);
+    AudioOutputs outputs;
     switch (g_Kind) {
-        case AudioDeviceKind::None: return {};
-        case AudioDeviceKind::Loopback: return "Loopback";
+        case AudioDeviceKind::None: return outputs;
+        case AudioDeviceKind::Loopback:
+            outputs.devices = {"Loopback"};
+            outputs.defaultName = "Loopback";
+            return outputs;
         case AudioDeviceKind::System: break;
     }
+    PrepareOpenAL();
+    // The list first: OpenAL Soft asks the system for it on every query,
+    // but answers the default name from the list it made last.
     const ALCchar* name = nullptr;
-    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT"))
+    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT")) {
+        outputs.devices = SplitList(alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER));
         name = alcGetString(nullptr, ALC_DEFAULT_ALL_DEVICES_SPECIFIER);
-    else if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT"))
+    } else if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT")) {
+        outputs.devices = SplitList(alcGetString(nullptr, ALC_DEVICE_SPECIFIER));
         name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
-    return name ? name : "";
+    }
+    outputs.defaultName = name ? name : "";
+    return outputs;
 }
+
+std::string GetDefaultAudioDeviceName() { return GetAudioOutputs().defaultName; }
 
 }  // namespace kw::platform

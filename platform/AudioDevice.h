@@ -5,8 +5,13 @@
 // (a machine without sound). Source and buffer calls stay with the caller.
 //
 // Any thread; calls are serialised by a lock of this layer.
+//
+// Quiet on stderr: OpenAL Soft's own log is off unless the user set
+// ALSOFT_LOGLEVEL, and after the first open the ALSA library that OpenAL
+// loaded reports nothing (a machine without a sound card is retried).
 
 #include <string>
+#include <vector>
 
 namespace kw::platform {
 
@@ -41,8 +46,15 @@ bool IsAudioDeviceConnected();
 // False for any other back end or without a context.
 bool RenderAudioLoopback(float* out, int frames);
 
-// The name of the default output the selected back end would open; empty
-// when there is none. Needs no open device.
+// The outputs of the selected back end as they are now: the device list
+// (the system is asked again on every call) and the default output's name
+// (empty when there is none). Needs no open device.
+struct AudioOutputs {
+    std::vector<std::string> devices;
+    std::string defaultName;
+};
+AudioOutputs GetAudioOutputs();
+// The default output's name from the same fresh query.
 std::string GetDefaultAudioDeviceName();
 
 }  // namespace kw::platform

@@ -22,6 +22,11 @@ char g_Folder[kFolderCapacity];
 volatile sig_atomic_t g_HasFolder = 0;
 volatile long g_LocalOffset = 0;
 bool g_Installed = false;
+static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the crash handler reads these");
+std::atomic<int> g_LogFd{-1};
+std::atomic<const char*> g_LogData{nullptr};
+std::atomic<const std::atomic<size_t>*> g_LogPending{nullptr};
 thread_local char* t_AltStack = nullptr;
 
 // Small async-signal-safe text building.
@@ -85,7 +90,18 @@ void WriteAll(int fd, const char* s, size_t n) {
     }
 }
 
+// The log's lines not yet written; once (a second fault finds none).
+void WriteOutLog() {
+    int fd = g_LogFd.exchange(-1);
+    const char* data = g_LogData.load();
+    const std::atomic<size_t>* pending = g_LogPending.load();
+    if (fd < 0 || !data || !pending) return;
+    size_t n = pending->load();
+    if (n > 0) WriteAll(fd, data, n);
+}
+
 void OnCrash(int sig, siginfo_t* info, void*) {
+    WriteOutLog();
     char path[kFolderCapacity + 64];
     if (g_HasFolder && GetCrashDumpPath(path, sizeof(path)) > 0) {
         int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -167,6 +183,13 @@ size_t GetCrashDumpPath(char* buffer, size_t capacity) {
         return 0;
     }
     return text.len;
+}
+
+void SetCrashLogBuffer(FILE* file, const char* data, const std::atomic<size_t>* pending) {
+    g_LogFd.store(-1);
+    g_LogData.store(data);
+    g_LogPending.store(pending);
+    if (file && data && pending) g_LogFd.store(::fileno(file));
 }
 
 void SetCrashDumpFolder(const char* folder) {

@@ -2,10 +2,13 @@
 // Crash reports. Handlers for the fault signals (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT) run on an alternate stack and write, async-signal-safe,
 // a text report with a back-trace to "<folder>/crashdump-Y-MM-DD-hh-mm.dmp",
-// then let the signal end the process as it would have. Without a folder
-// (no application yet, or after it) nothing is written.
+// then let the signal end the process as it would have. Before that the
+// log's unwritten lines go to its file. Without a folder (no application
+// yet, or after it) no report is written.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 
 namespace kw::platform {
@@ -26,5 +29,9 @@ void SetCrashDumpFolder(const char* folder);
 size_t FormatCrashDumpName(char* buffer, size_t capacity, time_t now, long localOffsetSeconds);
 // The path the next report would go to ("" without a folder).
 size_t GetCrashDumpPath(char* buffer, size_t capacity);
+// The log's file and the buffer of lines not yet in it (the first
+// `*pending` bytes of `data`): a crash writes them to the file before its
+// report. Null stops that. The log's owner keeps them alive while set.
+void SetCrashLogBuffer(FILE* file, const char* data, const std::atomic<size_t>* pending);
 
 }  // namespace kw::platform

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 namespace kw::platform {
 
@@ -21,7 +22,13 @@ bool InstallCloseSignalHandlers() {
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (sigaction(SIGTERM, &action, nullptr) != 0 || sigaction(SIGINT, &action, nullptr) != 0) return false;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        if (sigaction(sig, &action, nullptr) != 0) return false;
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof(ignore));
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0) return false;
     g_Installed = true;
     return true;
 }

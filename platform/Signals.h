@@ -1,7 +1,9 @@
 #pragma once
-// Terminate and interrupt signals (SIGTERM, SIGINT) as close requests: the
-// handler only sets a flag, which the message loop turns into a close
-// message. Install and take from the main thread.
+// Terminate, interrupt, hang-up and quit signals (SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT) as close requests: the handler only sets a flag, which the
+// message loop turns into a close message. SIGPIPE is ignored (a write to a
+// closed socket or pipe fails with EPIPE instead). Install and take from
+// the main thread.
 
 namespace kw::platform {
 

@@ -23,6 +23,9 @@ std::string SafeName(const std::string& product) {
     return out;
 }
 
+constexpr int kConnectAttempts = 100;
+constexpr useconds_t kConnectRetryMicroseconds = 20000;  // 2 s in all
+
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -86,9 +89,21 @@ bool CSingleInstance::IsHeldElsewhere(const std::string& product) {
 bool CSingleInstance::NotifyFirstInstance() const {
     sockaddr_un address;
     if (!FillAddress(m_SocketPath, address)) return false;
-    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int s = -1;
+    bool ok = false;
+    // The first instance takes the lock before it binds the socket: one
+    // started at the same moment may not listen yet, so a missing or
+    // refusing socket is tried again for a short while.
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        if (attempt > 0) ::usleep(kConnectRetryMicroseconds);
+        s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0) return false;
+        ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (ok || (errno != ECONNREFUSED && errno != ENOENT)) break;
+        ::close(s);
+        s = -1;
+    }
     if (s < 0) return false;
-    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (ok) {
         const char byte = 1;
         ok = ::send(s, &byte, 1, MSG_NOSIGNAL) == 1;

@@ -23,7 +23,7 @@ public:
     // file not creatable): the caller should run rather than refuse.
     bool IsUndecided() const { return m_Undecided; }
     // Tells the first instance to come to the front; false when it cannot be
-    // reached.
+    // reached (a socket not there or not listening yet is tried for 2 s).
     bool NotifyFirstInstance() const;
     // Accepts waiting notifications without blocking; true when at least
     // one arrived since the last call.

@@ -7,6 +7,7 @@
 #include "core/TimeManager.h"
 #include "quest/QuestCompiler.h"
 #include "quest/QuestRecords.h"
+#include "quest/QuestWorld.h"
 
 #include <cstring>
 
@@ -21,10 +22,13 @@ constexpr const char* kXmlPath = "properties/quest.xml";
 
 CQuestData& CQuestData::GetInstance() {
     static CQuestData instance;
+    // The process-wide instance makes the time group "qe_actions" once.
+    static bool group = kw::core::CTimeManager::Instance().CreateGroup("qe_actions") != nullptr;
+    (void)group;
     return instance;
 }
 
-CQuestData::CQuestData() { kw::core::CTimeManager::Instance().CreateGroup("qe_actions"); }
+CQuestData::CQuestData() = default;
 
 CQuestData::~CQuestData() { Free(); }
 
@@ -142,6 +146,14 @@ CRecordRef CQuestData::FindLevel(const char* name) const {
         at += uint32_t(level.I32(level::kByteSize));
     }
     return {};
+}
+
+CQuestWorld* CQuestData::CreateQuestWorld(const char* levelName, void* gameWindow, CSavableState* listener) const {
+    CRecordRef level = FindLevel(levelName);
+    if (!level) return nullptr;
+    auto* world = new CQuestWorld(listener);
+    world->Build(level, gameWindow, listener);
+    return world;
 }
 
 bool CQuestData::DumpTo(const char* path) const {

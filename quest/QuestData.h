@@ -39,6 +39,10 @@ public:
     CRecordRef GetLevel(int index) const;
     CRecordRef FindLevel(const char* name) const;
 
+    // A new world built from the first level of that name; null without an
+    // image or such a level. The caller owns it.
+    CQuestWorld* CreateQuestWorld(const char* levelName, void* gameWindow, CSavableState* listener) const;
+
     // Writes a compiled image to "properties/quest.bindump" (or path); false
     // for an image that was not compiled or a failed write.
     bool Dump() const { return DumpTo("properties/quest.bindump"); }

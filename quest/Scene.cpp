@@ -40,8 +40,12 @@ void CScene::Build(const CRecordRef& record, CQuestWorld* world) {
     m_Prototypes.reserve(size_t(n));
     CRecordRef cursor = record.At(scene::kHeadSize);
     for (int32_t i = 0; i < n; ++i) {
+        uint32_t at = cursor.offset;
         CSceneObject* proto = CreateObject(cursor);
-        if (!proto) break;
+        if (!proto) {
+            if (cursor.offset == at) break;
+            continue;
+        }
         m_Prototypes.emplace_back(proto);
         CSceneObject* live = proto->Clone();
         live->SetDepth(-float(m_Live.size() + 1));
@@ -79,18 +83,19 @@ CSceneObject* CScene::CreateObject(CRecordRef& cursor) {
     case record::kArea: object = new CAreaObject(this); break;
     default: return nullptr;  // refused when the image was loaded
     }
-    CFixedString ctype = cursor.Name(object::kCtype);
-    if (!ctype.IsEmpty()) {
-        // No custom object kinds are registered: the record is left out.
-        kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
-                                         cursor.Name(object::kId).c_str(), ctype.c_str());
-        delete object;
-        return nullptr;
-    }
-    object->LoadRecord(cursor);
+    CRecordRef record = cursor;
     uint32_t hint = cursor.U16(object::kHintLength);
     CRecordRef part = cursor.At(object::kHeadSize + hint);
     cursor = part.At(PartSize(part, type));
+    CFixedString ctype = record.Name(object::kCtype);
+    if (!ctype.IsEmpty()) {
+        // No custom object kinds are registered: the record is passed over.
+        kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
+                                         record.Name(object::kId).c_str(), ctype.c_str());
+        delete object;
+        return nullptr;
+    }
+    object->LoadRecord(record);
     return object;
 }
 

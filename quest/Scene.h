@@ -33,8 +33,9 @@ public:
     CScene& operator=(const CScene&) = delete;
 
     void Build(const CRecordRef& record, CQuestWorld* world);
-    // The object of the record at the cursor, which moves past the record;
-    // null (cursor unchanged) for a record the scene cannot build.
+    // The object of the record at the cursor, which moves past the record.
+    // Null for a custom kind ("ctype"; none are registered), and null with
+    // the cursor unchanged for a record type outside 1 to 5.
     CSceneObject* CreateObject(CRecordRef& cursor);
 
     void Update();

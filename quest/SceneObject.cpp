@@ -480,9 +480,10 @@ void CGroupObject::LoadRecord(const CRecordRef& record) {
     int32_t count = part.I32(grouppart::kChildCount);
     CRecordRef cursor = part.At(grouppart::kHeadSize);
     for (int32_t i = 0; i < count && m_Scene; ++i) {
+        uint32_t at = cursor.offset;
         CSceneObject* child = m_Scene->CreateObject(cursor);
-        if (!child) break;
-        m_Children.emplace_back(child);
+        if (child) m_Children.emplace_back(child);
+        else if (cursor.offset == at) break;
     }
 }
 

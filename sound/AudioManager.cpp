@@ -216,7 +216,9 @@ void CAudioManager::WriteStatistics() {
     if (now - m_LastStatistics <= 5000) return;
     m_LastStatistics = now;
     char name[16];
-    std::snprintf(name, sizeof(name), "sound_stat_%c", static_cast<char>(m_StatisticsLetter++));
+    std::snprintf(name, sizeof(name), "sound_stat_%c", static_cast<char>(m_StatisticsLetter));
+    // A to Z, then A again.
+    m_StatisticsLetter = m_StatisticsLetter >= 'Z' ? 'A' : uint8_t(m_StatisticsLetter + 1);
     FILE* f = std::fopen(name, "w");
     if (!f) return;
     for (const auto& [id, type] : m_Types) {

@@ -1,5 +1,6 @@
 #include "sound/DeviceChangeNotifier.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -19,16 +20,24 @@ DeviceChangeNotifier& DeviceChangeNotifier::Instance() {
 
 void DeviceChangeNotifier::SetCallback(Callback callback) { m_Callback.store(callback); }
 
-void DeviceChangeNotifier::SetSources(NameSource names, ConnectedSource connected, OpenSource open) {
+void DeviceChangeNotifier::SetSources(NameSource names, ConnectedSource connected, OpenSource open,
+                                      ListSource list) {
     std::lock_guard lock(m_SourceLock);
     m_Names = std::move(names);
     m_Connected = std::move(connected);
     m_Open = std::move(open);
+    m_List = std::move(list);
 }
 
-std::string DeviceChangeNotifier::ReadName() {
+void DeviceChangeNotifier::ReadOutputs(std::string& name, std::vector<std::string>& list) {
     std::lock_guard lock(m_SourceLock);
-    return m_Names ? m_Names() : platform::GetDefaultAudioDeviceName();
+    if (!m_Names || !m_List) {
+        platform::AudioOutputs outputs = platform::GetAudioOutputs();
+        name = std::move(outputs.defaultName);
+        list = std::move(outputs.devices);
+    }
+    if (m_Names) name = m_Names();
+    if (m_List) list = m_List();
 }
 
 bool DeviceChangeNotifier::ReadConnected() {
@@ -41,19 +50,45 @@ bool DeviceChangeNotifier::ReadOpen() {
     return m_Open ? m_Open() : platform::HasAudioContext();
 }
 
-void DeviceChangeNotifier::Remember() { m_Last = ReadName(); }
+void DeviceChangeNotifier::Remember() {
+    ReadOutputs(m_Last, m_LastList);
+    m_RetryWait = 1;
+    m_SinceRetry = 0;
+}
 
 bool DeviceChangeNotifier::Poll() {
-    std::string name = ReadName();
-    bool changed = name != m_Last;
-    if (changed) m_Last = name;
-    // Without a device the reopen is tried again on every poll.
-    if (!changed && ReadOpen() && ReadConnected()) return false;
-    if (Callback callback = m_Callback.load()) {
-        callback();
-        return true;
+    std::string name;
+    std::vector<std::string> list;
+    ReadOutputs(name, list);
+    const bool changed = name != m_Last || list != m_LastList;
+    if (changed) {
+        m_Last = std::move(name);
+        m_LastList = std::move(list);
     }
-    return false;
+    // A retry is a reopen under the same outputs while no device is open.
+    bool retry = false;
+    if (!changed) {
+        if (ReadOpen()) {
+            if (ReadConnected()) {
+                m_RetryWait = 1;
+                m_SinceRetry = 0;
+                return false;
+            }
+        } else if (++m_SinceRetry < m_RetryWait) {
+            return false;  // not due yet
+        } else {
+            retry = true;
+        }
+    }
+    Callback callback = m_Callback.load();
+    if (!callback) return false;
+    callback();
+    m_SinceRetry = 0;
+    if (ReadOpen())
+        m_RetryWait = 1;
+    else
+        m_RetryWait = retry ? std::min(m_RetryWait * 2, kMaxRetryWait) : 1;
+    return true;
 }
 
 void DeviceChangeNotifier::StartThread() {

@@ -102,15 +102,21 @@ void OpenALStop(bool withPool) {
 bool ReopenOpenAL() {
     COpenALPool* pool = g_Pool.load();
     if (!pool) return false;
-    // Without a device the watch tries again every second: those tries
+    // Without a device the watch tries again now and then: those tries
     // stay quiet, only the loss and the return are told.
     const bool hadDevice = platform::HasAudioContext();
+    if (!hadDevice) {
+        // No voice has a source to move: the device is tried before the
+        // pool and the voices are locked, and a failed try ends there.
+        platform::CloseAudioDevice();
+        if (!platform::OpenAudioDevice()) return false;
+    }
     pool->SuspendVoices();
-    OpenALStop(false);
+    if (hadDevice) OpenALStop(false);
     const bool ok = StartDevice(hadDevice ? DeviceWarning::Logged : DeviceWarning::Quiet);
     pool->RestoreVoices();
     if (hadDevice && !ok)
-        core::CLog::Instance().Print("sound", 2, "no audio device after the change; trying again every second");
+        core::CLog::Instance().Print("sound", 2, "no audio device after the change; trying again later");
     else if (!hadDevice && ok)
         core::CLog::Instance().Print("sound", 1, "audio device is back: \"%s\"",
                                      platform::GetDefaultAudioDeviceName().c_str());

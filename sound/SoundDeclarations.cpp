@@ -7,6 +7,7 @@
 
 #include "core/ByteReader.h"
 #include "core/FileHelpers.h"
+#include "core/IntegerText.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
 #include "sound/SoundFiles.h"
@@ -88,11 +89,11 @@ void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value)
         } else if (std::strcmp(name, "speed") == 0) {
             record.speed = static_cast<float>(std::atof(value));
         } else if (std::strcmp(name, "priority") == 0) {
-            record.priority = std::atoi(value);
+            record.priority = core::ReadSaturatedInt32(value);
         } else if (std::strcmp(name, "repeat") == 0) {
-            record.repeat = std::atoi(value);
+            record.repeat = core::ReadSaturatedInt32(value);
         } else if (std::strcmp(name, "max_concurrent_sound_play") == 0) {
-            record.maxConcurrent = std::atoi(value);
+            record.maxConcurrent = core::ReadSaturatedInt32(value);
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/IntegerText.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -33,13 +34,7 @@ namespace {
 
 constexpr size_t kMaxAttributeLength = 1023;
 
-int32_t ParseInt(const std::string& v) {
-    errno = 0;
-    long long n = std::strtoll(v.c_str(), nullptr, 10);
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(n);
-}
+int32_t ParseInt(const std::string& v) { return kw::core::ReadSaturatedInt32(v); }
 float ParseFloat(const std::string& v) { return std::strtof(v.c_str(), nullptr); }
 void ParseFloats(const std::string& v, float* out, int count) {
     const char* p = v.c_str();

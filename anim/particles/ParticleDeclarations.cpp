@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/IntegerText.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -198,14 +199,14 @@ void OnAttribute(void* user, kw::core::XmlParseFrame*, int, const kw::core::XmlS
         float f[5] = {c.start, c.middle, c.end, c.spread, c.random};
         ReadFloats(s, f, 5);
         c.Set(f[0], f[1], f[2], f[3], f[4]);
-    } else if (key == "emiter_type") d->emitterType = std::atoi(s);
-    else if (key == "flags") d->flags = static_cast<uint32_t>(std::atoi(s));
-    else if (key == "max_life_particles") d->maxLifeParticles = std::atoi(s);
-    else if (key == "start_color") d->startColor = CColor::FromArgb(uint32_t(std::atoi(s)));
-    else if (key == "mid_color") d->midColor = CColor::FromArgb(uint32_t(std::atoi(s)));
-    else if (key == "end_color") d->endColor = CColor::FromArgb(uint32_t(std::atoi(s)));
-    else if (key == "var_color") d->varColor = CColor::FromArgb(uint32_t(std::atoi(s)));
-    else if (key == "base_var_color") d->baseVarColor = CColor::FromArgb(uint32_t(std::atoi(s)));
+    } else if (key == "emiter_type") d->emitterType = kw::core::ReadSaturatedInt32(s);
+    else if (key == "flags") d->flags = kw::core::ReadSaturatedBits32(s);
+    else if (key == "max_life_particles") d->maxLifeParticles = kw::core::ReadSaturatedInt32(s);
+    else if (key == "start_color") d->startColor = CColor::FromArgb(kw::core::ReadSaturatedBits32(s));
+    else if (key == "mid_color") d->midColor = CColor::FromArgb(kw::core::ReadSaturatedBits32(s));
+    else if (key == "end_color") d->endColor = CColor::FromArgb(kw::core::ReadSaturatedBits32(s));
+    else if (key == "var_color") d->varColor = CColor::FromArgb(kw::core::ReadSaturatedBits32(s));
+    else if (key == "base_var_color") d->baseVarColor = CColor::FromArgb(kw::core::ReadSaturatedBits32(s));
     else {
         for (size_t i = 0; i < std::size(floatKeys); ++i)
             if (key == floatKeys[i]) {

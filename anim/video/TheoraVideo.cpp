@@ -49,6 +49,7 @@ void TheoraStream::Zero() {
     data = readPointer = nullptr;
     size = chunkSize = 0;
     endOfData = false;
+    frameDecoded = false;
     syncReady = infoReady = streamReady = decoderReady = false;
     fromFileLayer = false;
 }
@@ -190,7 +191,9 @@ bool TheoraStream::DecodeNextPacket() {
         // Pages of other streams are refused by the stream state.
         while (ogg_sync_pageout(&sync, &page) > 0) ogg_stream_pagein(&stream, &page);
     }
-    if (theora_decode_packetin(&decoder, &packet) == kBadPacket) return false;
+    const int result = theora_decode_packetin(&decoder, &packet);
+    if (result == kBadPacket) return false;
+    if (result == 0) frameDecoded = true;
     decodedTime = GranuleMs(&decoder, decoder.granulepos);
     return true;
 }
@@ -228,6 +231,8 @@ void TheoraStream::Rewind() {
     ogg_stream_reset(&stream);
     theora_clear(&decoder);
     decoder = {};
+    frameDecoded = false;
+    picture = {};
     decoderReady = theora_decode_init(&decoder, &info) == 0;
     ogg_sync_reset(&sync);
     readPointer = data;
@@ -237,7 +242,7 @@ void TheoraStream::Rewind() {
 }
 
 bool TheoraStream::TakePicture() {
-    if (!decoderReady) return false;
+    if (!decoderReady || !frameDecoded) return false;
     yuv_buffer out = {};
     if (theora_decode_YUVout(&decoder, &out) != 0 || !PictureFits(out)) return false;
     picture = out;

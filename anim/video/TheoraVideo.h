@@ -33,6 +33,9 @@ struct TheoraStream {
     uint32_t size;
     uint32_t chunkSize;
     bool endOfData;
+    // A data packet went into this decoder: before that its picture is
+    // uninitialised memory (or, after a rewind, the freed decoder's).
+    bool frameDecoded;
     // What is set up and has to be released.
     bool syncReady, infoReady, streamReady, decoderReady;
     bool fromFileLayer;  // data is handed back to the file layer
@@ -52,7 +55,8 @@ struct TheoraStream {
     uint32_t ComputeDuration();
     // Back to the start of the file with a fresh decoder.
     void Rewind();
-    // The decoder's picture into picture; false when it gives none.
+    // The decoder's picture into picture; false when it gives none or no
+    // data packet was decoded yet.
     bool TakePicture();
     // Decodes until the picture's time reaches t or the data ends; true
     // when a packet was decoded.

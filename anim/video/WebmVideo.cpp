@@ -22,11 +22,6 @@ bool Contains(int64_t time, int64_t duration, uint32_t position) {
     return time <= p && p < time + duration;
 }
 
-uint8_t* AllocateBuffer(int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0) return nullptr;
-    return new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4];
-}
-
 // Wait (after a cancel, unless finish) for the task; false without a pool.
 bool WaitTask(int id, bool finish) {
     CThreadPool* pool = CThreadPool::Instance();
@@ -117,9 +112,17 @@ const uint8_t* CWebMVideo<State>::GetFrameBuffer() {
 }
 
 template <class State>
+std::unique_ptr<uint8_t[]> CWebMVideo<State>::AllocateBuffer(size_t bytes) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+}
+
+template <class State>
 bool CWebMVideo<State>::AllocateFrame() {
     WebMTrackReader& track = m_State->FirstTrack();
-    m_State->buffer.reset(AllocateBuffer(track.GetWidth(), track.GetHeight()));
+    m_State->buffer.reset();
+    // The reader has bounded the sides.
+    if (track.GetWidth() > 0 && track.GetHeight() > 0)
+        m_State->buffer = AllocateBuffer(size_t(track.GetWidth()) * size_t(track.GetHeight()) * 4);
     if (m_State->buffer) return true;
     std::printf("can't allocate buffer\n");
     return false;
@@ -235,9 +238,14 @@ void CWebMOpaqueVideo::UpdateFrame() {
 
 // --- CWebMTranslucentVideo ---
 
-CWebMTranslucentVideo::CWebMTranslucentVideo() {
+CWebMTranslucentVideo::CWebMTranslucentVideo()
+    : CWebMTranslucentVideo([](WebMTranslucentState& state) {
+          return std::unique_ptr<CDecodeTaskTranslucent>(new (std::nothrow) CDecodeTaskTranslucent(state));
+      }) {}
+
+CWebMTranslucentVideo::CWebMTranslucentVideo(TaskMaker make) {
     if (StartedPool()) {
-        m_State->task.reset(new (std::nothrow) CDecodeTaskTranslucent(*m_State));
+        m_State->task = make(*m_State);
         // Without its task the video decodes on this thread.
         if (!m_State->task) std::printf("Can't create decode task\n");
         m_State->async = m_State->task != nullptr;

@@ -117,6 +117,8 @@ protected:
     // The frame buffer for the first track's picture; false (logged) when it
     // cannot be allocated.
     bool AllocateFrame();
+    // The frame buffer's memory; null when there is none.
+    virtual std::unique_ptr<uint8_t[]> AllocateBuffer(size_t bytes);
     // A texture of the first track's size unless the current one has it.
     void FitTexture();
 
@@ -153,6 +155,11 @@ public:
     WebMTrackReader& GetAlphaTrack() { return m_State->alpha; }
 
     static int ChooseTracks(int64_t colourNext, int64_t alphaNext);
+
+protected:
+    // Makes the decode task when the pool runs; null when it cannot.
+    using TaskMaker = std::unique_ptr<CDecodeTaskTranslucent> (*)(WebMTranslucentState& state);
+    explicit CWebMTranslucentVideo(TaskMaker make);
 
 private:
     void UpdateFrame() override;

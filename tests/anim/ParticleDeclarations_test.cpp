@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +145,43 @@ TEST_F(ParticleDeclarationsTest, OverlongValuesAreCut) {
     decls.BuildFromXmlText(xml.data(), xml.size());
     ASSERT_EQ(decls.GetCount(), 1);
     EXPECT_EQ(decls.Find(std::string(87, 'x').c_str())->texId.GetLength(), 87);
+}
+
+// Integers beyond their field's range saturate instead of wrapping; colours
+// and flags take 32 bits written signed or unsigned.
+TEST_F(ParticleDeclarationsTest, OutOfRangeIntegersSaturateInsteadOfWrapping) {
+    struct Case {
+        const char* text;
+        int32_t asInt;
+        uint32_t asBits;
+    } cases[] = {
+        {"99999999999", INT32_MAX, 0xFFFFFFFFu},   // atoi: 1215752191
+        {"-99999999999", INT32_MIN, 0x80000000u},  // atoi: -1215752191
+        {"4294967296", INT32_MAX, 0xFFFFFFFFu},    // atoi: 0
+        {"4294967295", INT32_MAX, 0xFFFFFFFFu},
+        {"4278190080", INT32_MAX, 0xFF000000u},    // opaque black written unsigned
+        {"-1", -1, 0xFFFFFFFFu},
+        {"-16711936", -16711936, 0xFF00FF00u},
+        {" 12x", 12, 12u},
+        {"", 0, 0u},
+    };
+    for (const Case& c : cases) {
+        const std::string v = c.text;
+        const std::string xml = "<?xml version=\"1.0\"?><p><particle id=\"n\" emiter_type=\"" + v +
+                                "\" max_life_particles=\"" + v + "\" flags=\"" + v + "\" start_color=\"" + v +
+                                "\" mid_color=\"" + v + "\" end_color=\"" + v + "\" var_color=\"" + v +
+                                "\" base_var_color=\"" + v + "\"/></p>";
+        CParticleDeclarations local;
+        local.BuildFromXmlText(xml.data(), xml.size());
+        const ParticleDeclaration* d = local.Find("n");
+        ASSERT_NE(d, nullptr) << c.text;
+        EXPECT_EQ(d->emitterType, c.asInt) << c.text;
+        EXPECT_EQ(d->maxLifeParticles, c.asInt) << c.text;
+        EXPECT_EQ(d->flags, c.asBits) << c.text;
+        const CColor colour = CColor::FromArgb(c.asBits);
+        for (const CColor* got : {&d->startColor, &d->midColor, &d->endColor, &d->varColor, &d->baseVarColor})
+            EXPECT_EQ(*got, colour) << c.text;
+    }
 }
 
 // With "properties/particle.xml" present the folder is not read.

@@ -46,6 +46,18 @@ protected:
     }
 };
 
+// The generator's first draws from its start state 7 (state times 16807
+// modulo 2^32, bits 16 to 30 over 32767), and from another state.
+TEST_F(ParticleSystemTest, RandomGeneratorGivesItsFixedSequence) {
+    const int fromSeven[] = {1, 30171, 9477, 2930, 4720, 4043, 26, 17588};
+    for (int k : fromSeven) EXPECT_EQ(ParticleRandom(), float(k) * (1.0f / 32767.0f)) << k;
+    ResetParticleRandom(12345);
+    for (int k : {3165, 27328, 30637}) EXPECT_EQ(ParticleRandom(), float(k) * (1.0f / 32767.0f)) << k;
+    ResetParticleRandom();
+    EXPECT_EQ(ParticleRandomRange(10.0f, 20.0f), 10.0f + float(1) * (1.0f / 32767.0f) * 10.0f);
+    EXPECT_EQ(ParticleRandomRange(20.0f, 10.0f), 20.0f + float(30171) * (1.0f / 32767.0f) * -10.0f);
+}
+
 TEST_F(ParticleSystemTest, BurstEmitsOnceAndIsFinishedBeforeAndAfter) {
     CParticleSystem s = Loaded("burst10");
     EXPECT_TRUE(s.IsFinished()) << "no particle lives before the first step";

@@ -3,7 +3,9 @@
 #include "tests/anim/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -288,4 +290,87 @@ TEST_F(TheoraTest, FactoryPicksTheoraForOgvPaths) {
     std::unique_ptr<CVideo> translucent(CreateTranslucentVideo(kColour, kAlpha, &ok));
     EXPECT_TRUE(ok);
     EXPECT_NE(dynamic_cast<CTheoraTranslucentVideo*>(translucent.get()), nullptr);
+}
+
+namespace {
+
+// Where the demo video's data pages start: after the page that ends the
+// setup header.
+size_t HeaderPagesEnd(const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && bytes[at] == 'O' && bytes[at + 1] == 'g') {
+        const size_t segments = bytes[at + 26];
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i) length += bytes[at + 27 + i];
+        const std::string page(bytes.begin() + long(at), bytes.begin() + long(std::min(bytes.size(), at + length)));
+        at += length;
+        if (page.find("\x82theora") != std::string::npos) return at;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(TheoraTest, NoPictureIsTakenBeforeADataPacketWentIntoTheDecoder) {
+    std::vector<uint8_t> bytes = ReadBytes(kAlpha);
+    const size_t headersEnd = HeaderPagesEnd(bytes);
+    ASSERT_GT(headersEnd, 0u);
+    ASSERT_LT(headersEnd, bytes.size());
+    auto stream = std::make_unique<TheoraStream>();
+    ASSERT_TRUE(stream->OpenMemory(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(stream->InitDecoder());
+    EXPECT_FALSE(stream->TakePicture()) << "a fresh decoder's picture is uninitialised memory";
+    stream->ComputeDuration();
+    EXPECT_FALSE(stream->TakePicture()) << "the duration scan decodes nothing";
+    // The scan leaves the reading at the start: the headers come again and
+    // are refused as pictures, then the first data packet.
+    bool decoded = false;
+    for (int i = 0; i < 4 && !decoded; ++i) {
+        decoded = stream->DecodeNextPacket();
+        if (!decoded) EXPECT_FALSE(stream->TakePicture()) << "after refused packet " << i;
+    }
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(stream->TakePicture());
+    EXPECT_EQ(stream->picture.y_width, 320);
+
+    // The data pages gone, a rewind decodes only the headers (refused as
+    // pictures): the new decoder has no picture, the old one was freed.
+    std::fill(bytes.begin() + long(headersEnd), bytes.end(), uint8_t(0));
+    stream->Rewind();
+    EXPECT_TRUE(stream->decoderReady);
+    EXPECT_FALSE(stream->TakePicture()) << "no data packet since the rewind";
+    stream->Release();
+    EXPECT_FALSE(stream->TakePicture());
+}
+
+TEST_F(TheoraTest, VideoOfHeadersOnlyOpensWithoutAPicture) {
+    std::vector<uint8_t> bytes = ReadBytes(kAlpha);
+    const size_t headersEnd = HeaderPagesEnd(bytes);
+    ASSERT_GT(headersEnd, 0u);
+    bytes.resize(headersEnd);
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    WriteBytes("tmp_videos/headers_only.ogv", bytes);
+    for (int round = 0; round < 2; ++round) {
+        CTheoraOpaqueVideo video;
+        ASSERT_TRUE(video.Load("tmp_videos/headers_only.ogv"));
+        EXPECT_EQ(Pixels(video), std::vector<uint32_t>(320u * 240u, 0xFFFFFFFFu)) << "the buffer keeps its fill";
+        video.Seek(0);
+        Step(video, 100);
+        video.CatchUp();
+        EXPECT_EQ(Pixels(video), std::vector<uint32_t>(320u * 240u, 0xFFFFFFFFu));
+    }
+}
+
+// Freed memory is handed out again at once (no AddressSanitizer quarantine,
+// as with the plain allocator): a new decoder then finds the freed one's
+// picture. The two cases above run again in a process of their own so.
+TEST(TheoraReuse, NoStalePictureWhenFreedMemoryIsReusedAtOnce) {
+    if (std::getenv("KW_THEORA_REUSE_CHILD")) GTEST_SKIP() << "in the child";
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(options ? options : "") + ":quarantine_size_mb=0";
+    const std::string command = "KW_THEORA_REUSE_CHILD=1 ASAN_OPTIONS='" + asan +
+                                "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter='TheoraTest.NoPicture*:TheoraTest.VideoOfHeaders*'"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -408,6 +410,19 @@ TEST_P(WebmVideoTest, ReloadStartsAgainFromTheFirstFrame) {
     EXPECT_EQ(Texels(video.GetSurface()), Reference(40));
 }
 
+TEST_P(WebmVideoTest, ReloadForgetsTheFrameTimesOfThePlayBefore) {
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load(kOpaque));
+    Step(video, 1000);
+    ASSERT_EQ(video.GetCurrentFrameTime(), 1000);
+    ASSERT_TRUE(video.Load(kOpaque));
+    // One step onto what was the next frame before the reload: the fresh
+    // track seeks there instead of stepping one frame.
+    Step(video, 1040);
+    EXPECT_EQ(video.GetCurrentFrameTime(), 1040);
+    EXPECT_EQ(Texels(video.GetSurface()), Reference(1040));
+}
+
 TEST_P(WebmVideoTest, TranslucentVideoTakesItsAlphaFromTheAlphaFile) {
     CWebMTranslucentVideo video;
     EXPECT_EQ(video.IsAsynchronous(), GetParam());
@@ -633,4 +648,227 @@ TEST_F(VideoFactoryTest, TranslucentFilesOfDifferentSizesFailWithTheSizeMessage)
     video->Draw(*m_Renderer, 0, 0);
     EXPECT_EQ(FlushedVertices(), 0u) << "a failed video draws nothing";
     m_Renderer->EndFrame();
+}
+
+// --- Refused memory, oversized pictures and frames, no decode task ---
+
+namespace {
+
+// Videos whose frame buffer cannot be had while refuse is set.
+template <class Video>
+class RefusingBuffer : public Video {
+public:
+    bool refuse = true;
+    size_t asked = 0;
+
+protected:
+    std::unique_ptr<uint8_t[]> AllocateBuffer(size_t bytes) override {
+        asked = bytes;
+        return refuse ? nullptr : Video::AllocateBuffer(bytes);
+    }
+};
+
+template <class Video>
+void ExpectRefusedAndClosed(RefusingBuffer<Video>& video, bool loaded, const std::string& out) {
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(out, "can't allocate buffer\n");
+    EXPECT_EQ(video.asked, 320u * 240u * 4u);
+    EXPECT_FALSE(video.IsOpened());
+    EXPECT_EQ(video.GetFrameBuffer(), nullptr);
+    EXPECT_EQ(video.GetSurface(), nullptr);
+}
+
+// WebM files written here: an EBML element is its ID, an 8-byte size and
+// its body.
+std::string Element(std::initializer_list<uint8_t> id, const std::string& body) {
+    std::string out(id.begin(), id.end());
+    out += char(0x01);
+    for (int i = 6; i >= 0; --i) out += char((uint64_t(body.size()) >> (8 * i)) & 0xFF);
+    return out + body;
+}
+
+std::string Unsigned(std::initializer_list<uint8_t> id, uint64_t value) {
+    std::string body;
+    for (int i = 7; i >= 0; --i) body += char((value >> (8 * i)) & 0xFF);
+    return Element(id, body);
+}
+
+std::string Float(std::initializer_list<uint8_t> id, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    std::string body;
+    for (int i = 7; i >= 0; --i) body += char((bits >> (8 * i)) & 0xFF);
+    return Element(id, body);
+}
+
+struct DemoFrame {
+    int64_t time;
+    bool key;
+    std::string bytes;
+};
+
+// The first count frames of the demo video.
+std::vector<DemoFrame> DemoFrames(size_t count) {
+    const std::vector<uint8_t> file = ReadBytes(kOpaque);
+    WebMTrackReader reader;
+    EXPECT_TRUE(reader.OpenMemory(file.data(), int64_t(file.size())));
+    std::vector<DemoFrame> frames;
+    while (frames.size() < count) {
+        const WebMBlock* b = reader.GetCursor()->Next();
+        if (!b) break;
+        frames.push_back({b->time, b->key,
+                          std::string(file.begin() + long(b->framePosition),
+                                      file.begin() + long(b->framePosition + b->frameSize))});
+    }
+    return frames;
+}
+
+// One VP8 track of the given header size in one cluster.
+std::vector<uint8_t> MakeWebm(uint64_t width, uint64_t height, const std::vector<DemoFrame>& frames) {
+    const std::string header = Element({0x1A, 0x45, 0xDF, 0xA3},
+                                       Unsigned({0x42, 0x86}, 1) + Unsigned({0x42, 0xF7}, 1) +
+                                           Unsigned({0x42, 0xF2}, 4) + Unsigned({0x42, 0xF3}, 8) +
+                                           Element({0x42, 0x82}, "webm") + Unsigned({0x42, 0x87}, 2) +
+                                           Unsigned({0x42, 0x85}, 2));
+    const int64_t last = frames.empty() ? 0 : frames.back().time;
+    const std::string info =
+        Element({0x15, 0x49, 0xA9, 0x66}, Unsigned({0x2A, 0xD7, 0xB1}, 1000000) + Float({0x44, 0x89}, double(last + 40)));
+    const std::string video = Element({0xE0}, Unsigned({0xB0}, width) + Unsigned({0xBA}, height));
+    const std::string tracks =
+        Element({0x16, 0x54, 0xAE, 0x6B},
+                Element({0xAE}, Unsigned({0xD7}, 1) + Unsigned({0x73, 0xC5}, 1) + Unsigned({0x83}, 1) +
+                                    Element({0x86}, "V_VP8") + video));
+    std::string cluster = Unsigned({0xE7}, 0);
+    for (const DemoFrame& f : frames) {
+        std::string block;
+        block += char(0x81);  // track 1
+        block += char((f.time >> 8) & 0xFF);
+        block += char(f.time & 0xFF);
+        block += char(f.key ? 0x80 : 0x00);
+        cluster += Element({0xA3}, block + f.bytes);
+    }
+    const std::string file =
+        header + Element({0x18, 0x53, 0x80, 0x67}, info + tracks + Element({0x1F, 0x43, 0xB6, 0x75}, cluster));
+    return std::vector<uint8_t>(file.begin(), file.end());
+}
+
+bool Opens(const std::vector<uint8_t>& bytes) {
+    WebMTrackReader reader;
+    return reader.OpenMemory(bytes.data(), int64_t(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(VideoFactoryTest, BufferThatCannotBeAllocatedFailsTheLoadAndClosesTheTracks) {
+    RefusingBuffer<CWebMOpaqueVideo> opaque;
+    testing::internal::CaptureStdout();
+    bool loaded = opaque.Load(kOpaque);
+    ExpectRefusedAndClosed(opaque, loaded, testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(opaque.GetTrack().IsOpened());
+
+    RefusingBuffer<CWebMTranslucentVideo> translucent;
+    testing::internal::CaptureStdout();
+    loaded = translucent.Load(kColour, kAlpha);
+    ExpectRefusedAndClosed(translucent, loaded, testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(translucent.GetColourTrack().IsOpened());
+    EXPECT_FALSE(translucent.GetAlphaTrack().IsOpened());
+
+    // With the memory there they open; a reload refused again closes them.
+    opaque.refuse = translucent.refuse = false;
+    ASSERT_TRUE(opaque.Load(kOpaque));
+    ASSERT_TRUE(translucent.Load(kColour, kAlpha));
+    opaque.Seek(1000);
+    CWebMOpaqueVideo plain;
+    ASSERT_TRUE(plain.Load(kOpaque));
+    plain.Seek(1000);
+    EXPECT_EQ(Texels(opaque.GetSurface()), Texels(plain.GetSurface()));
+    opaque.refuse = translucent.refuse = true;
+    testing::internal::CaptureStdout();
+    loaded = opaque.Load(kOpaque);
+    ExpectRefusedAndClosed(opaque, loaded, testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    loaded = translucent.Load(kColour, kAlpha);
+    ExpectRefusedAndClosed(translucent, loaded, testing::internal::GetCapturedStdout());
+    const uint32_t position = opaque.GetPosition();
+    Frame(100);
+    opaque.Update();
+    EXPECT_EQ(opaque.GetPosition(), position) << "a closed video does not play";
+}
+
+TEST_F(VideoFactoryTest, OversizedPicturesAndFramesAreRefused) {
+    const std::vector<DemoFrame> frames = DemoFrames(5);
+    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_TRUE(frames[0].key);
+    EXPECT_TRUE(Opens(MakeWebm(320, 240, frames))) << "the file as written here opens";
+    // Sides: at most 4096 each.
+    EXPECT_TRUE(Opens(MakeWebm(4096, 240, frames)));
+    EXPECT_FALSE(Opens(MakeWebm(4097, 240, frames)));
+    EXPECT_FALSE(Opens(MakeWebm(320, 4097, frames)));
+    EXPECT_FALSE(Opens(MakeWebm(uint64_t(1) << 40, 240, frames)));
+    // Frames: at most 16 MB each.
+    std::vector<DemoFrame> big = frames;
+    big.push_back({200, false, std::string(WebMTrackReader::kMaxFrameBytes, '\0')});
+    EXPECT_TRUE(Opens(MakeWebm(320, 240, big)));
+    big.back().bytes.push_back('\0');
+    EXPECT_FALSE(Opens(MakeWebm(320, 240, big)));
+}
+
+TEST_F(VideoFactoryTest, PictureLargerThanTheTrackHeaderSaysIsNeverConverted) {
+    // The header says 160 x 120; the frames are 320 x 240.
+    const std::vector<uint8_t> bytes = MakeWebm(160, 120, DemoFrames(5));
+    WebMTrackReader reader;
+    ASSERT_TRUE(reader.OpenMemory(bytes.data(), int64_t(bytes.size())));
+    reader.DecodeNext();
+    EXPECT_EQ(reader.GetFrame(), nullptr) << "a picture of another size than the header's";
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    WriteBytes("tmp_videos/small_header.webm", bytes);
+    CWebMOpaqueVideo video;
+    ASSERT_TRUE(video.Load("tmp_videos/small_header.webm"));
+    ASSERT_EQ(video.GetWidth(), 160);
+    const std::vector<uint32_t> fill(160u * 120u, 0xFFFFFFFFu);
+    EXPECT_EQ(Texels(video.GetSurface()), fill) << "the buffer keeps its fill";
+    Frame(80);
+    video.Update();
+    EXPECT_EQ(Texels(video.GetSurface()), fill);
+}
+
+namespace {
+
+// A translucent video whose decode task cannot be had.
+class TasklessTranslucent : public CWebMTranslucentVideo {
+public:
+    TasklessTranslucent()
+        : CWebMTranslucentVideo([](WebMTranslucentState&) { return std::unique_ptr<CDecodeTaskTranslucent>(); }) {}
+};
+
+}  // namespace
+
+TEST_F(VideoFactoryTest, TranslucentVideoWithoutItsDecodeTaskDecodesOnTheMainThread) {
+    CThreadPool::Create();
+    ASSERT_TRUE(CThreadPool::Instance()->Start());
+    struct PoolGuard {
+        ~PoolGuard() { CThreadPool::Destroy(); }
+    } guard;
+    // The colour file has two blocks sharing a time, where looking ahead
+    // and stepping one block part ways.
+    ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
+    WriteBytes("tmp_videos/shared_colour.webm", WithSharedTime(6));
+    testing::internal::CaptureStdout();
+    TasklessTranslucent video;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create decode task\n");
+    EXPECT_FALSE(video.IsAsynchronous());
+    CThreadPool::Instance()->StopAll();
+    CWebMTranslucentVideo reference;  // no pool at construction: synchronous
+    CThreadPool::Instance()->Start();
+    ASSERT_FALSE(reference.IsAsynchronous());
+    ASSERT_TRUE(video.Load("tmp_videos/shared_colour.webm", kAlpha));
+    ASSERT_TRUE(reference.Load("tmp_videos/shared_colour.webm", kAlpha));
+    for (int i = 0; i < 14; ++i) {
+        Frame(20);
+        video.Update();
+        reference.Update();
+        const int64_t p = 20 * (i + 1);
+        ASSERT_EQ(Texels(video.GetSurface()), Texels(reference.GetSurface())) << "at " << p;
+        EXPECT_EQ(video.GetColourTrack().GetCursor()->CurrentTime(), p >= 200 && p < 280 ? 200 : p / 40 * 40);
+    }
 }

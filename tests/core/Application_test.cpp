@@ -421,19 +421,31 @@ TEST_F(Application, WhileMinimisedTheLoopSleepsAndRendersNothing) {
     EXPECT_FALSE(CTimeManager::Instance().IsPaused());
 }
 
-TEST_F(Application, EmptyProductTurnsOffTheSingleInstanceCheck) {
-    app.reset();
+TEST_F(Application, EmptyOrOverlongProductFallsBackToTheDefaultAndKeepsTheInstanceLock) {
+    struct Case {
+        std::string product;
+        const char* logged;
+    } cases[] = {{"", "game.xml: no \"product\"; \"KWGame\" is used"},
+                 {std::string(300, 'p'), "game.xml: \"product\" is too long for a folder name (300 bytes)"}};
     const std::string xml = ReadFile(g_Root + "/cwd/game.xml");
-    WriteFile(g_Root + "/cwd/game.xml", "<?xml version=\"1.0\"?>\n<settings company=\"TestCo\" product=\"\"/>\n");
-    app = std::make_unique<TestApplication>();
-    WriteFile(g_Root + "/cwd/game.xml", xml);
-    gui = g_Layer.manager;
-    ASSERT_TRUE(app->GetProduct().empty());
-    app->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
-    EXPECT_TRUE(app->Init());
-    CStandaloneApplicationWindows second(false);
-    EXPECT_TRUE(second.CheckSingleInstance()) << "without a product any number of instances run";
-    EXPECT_EQ(second.GetNotifyMessage(), 0u);
+    for (const Case& c : cases) {
+        app.reset();
+        WriteFile(g_Root + "/cwd/game.xml",
+                  "<?xml version=\"1.0\"?>\n<settings company=\"TestCo\" product=\"" + c.product + "\"/>\n");
+        CLog::Instance().Close();  // as at the start of a process
+        app = std::make_unique<TestApplication>();
+        WriteFile(g_Root + "/cwd/game.xml", xml);
+        gui = g_Layer.manager;
+        EXPECT_EQ(WideToUtf8(app->GetProduct()), "KWGame") << c.product.size();
+        EXPECT_EQ(WideToUtf8(app->GetUserFolder()), g_Root + "/data/TestCo/KWGame") << "the log went into the data folder";
+        app->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
+        EXPECT_TRUE(app->Init());
+        CLog::Instance().Flush();
+        EXPECT_NE(ReadFile(g_Root + "/data/TestCo/KWGame/log.kwlog").find(c.logged), std::string::npos)
+            << "not reported: " << c.logged << "\n" << ReadFile(g_Root + "/data/TestCo/KWGame/log.kwlog");
+        CStandaloneApplicationWindows second(false);
+        EXPECT_FALSE(second.CheckSingleInstance()) << "without a product the single-instance lock was off";
+    }
 }
 
 TEST_F(Application, InstanceLockIsHeldUntilAfterTheLastLogLine) {
@@ -503,12 +515,25 @@ TEST_F(Application, CloseButtonOnlyAsksToQuitAndTheShutdownDestroysTheWindow) {
     EXPECT_EQ(windows().GetWindowHandle(), nullptr);
 }
 
-TEST_F(Application, TerminateSignalIsACloseRequest) {
+TEST_F(Application, TerminateHangUpAndQuitSignalsAreCloseRequests) {
+    // A closing terminal (SIGHUP) or SIGQUIT must not end the program
+    // without its shutdown; the default action would end this case.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        app.reset();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartWithWindow());
+        ASSERT_EQ(raise(sig), 0);
+        PumpAll();
+        EXPECT_EQ(app->quits, 1) << sig;
+        EXPECT_TRUE(windows().IsClosing()) << sig;
+    }
+}
+
+TEST_F(Application, BrokenPipeIsIgnored) {
     ASSERT_NO_FATAL_FAILURE(StartWithWindow());
-    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_EQ(raise(SIGPIPE), 0) << "SIGPIPE ends the program";
     PumpAll();
-    EXPECT_EQ(app->quits, 1);
-    EXPECT_TRUE(windows().IsClosing());
+    EXPECT_EQ(app->quits, 0) << "a broken pipe is no close request";
 }
 
 TEST_F(Application, SecondInstanceOfTheProductIsRefused) {
@@ -537,6 +562,30 @@ TEST_F(Application, FrameRunsTheServicesAndRendersOnlyWhenActive) {
     windows().SendMessage(WM_ACTIVATEAPP, 1, 0);
     app->Update();
     EXPECT_TRUE(app->IsShutDown()) << "a requested quit ends the next update with a shutdown";
+}
+
+// A display of 120 dots per inch.
+class Windows120Dpi : public CStandaloneApplicationWindows {
+public:
+    Windows120Dpi() : CStandaloneApplicationWindows(false) {}
+    void GetDpiScale(float& x, float& y) override { x = y = 1.25f; }
+};
+
+TEST_F(Application, DisplayDpiGrowsTheWindowedClientArea) {
+    float x = 0, y = 0;
+    windows().GetDpiScale(x, y);
+    EXPECT_GE(x, 1.0f) << "a display under 96 DPI must not shrink the window";
+    EXPECT_GE(y, 1.0f);
+    app->SetSystemIntegration(std::make_unique<Windows120Dpi>());
+    ASSERT_TRUE(app->Init());
+    CPoint size = app->ComputeWindowSize(400, 300);
+    EXPECT_EQ(size.X, 500) << "the display's DPI was not applied";
+    EXPECT_EQ(size.Y, 375);
+    app->ChangeScreenMode(false, true, 400, 300);
+    int w = 0, h = 0;
+    windows().GetPlatformWindow().GetClientSize(w, h);
+    EXPECT_EQ(w, 500);
+    EXPECT_EQ(h, 375);
 }
 
 TEST_F(Application, WindowThatDoesNotFitTheWorkAreaShrinksToTheDesignAspect) {

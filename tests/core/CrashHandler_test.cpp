@@ -26,6 +26,9 @@ std::string Folder(const std::string& name) {
     return folder;
 }
 
+// Without a game.xml the application uses its default company and product.
+std::string UserFolder(const std::string& folder) { return folder + "/data/KW/KWGame"; }
+
 std::vector<std::string> Dumps(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* d = opendir(folder.c_str())) {
@@ -101,9 +104,13 @@ TEST(CrashReport, FaultsLeaveAReadableReportAndStillEndTheProcess) {
         int status = RunCrashProgram(folder, c.mode);
         ASSERT_TRUE(WIFSIGNALED(status)) << c.mode << ": status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal) << c.mode;
-        std::vector<std::string> dumps = Dumps(folder + "/data");
+        // The log's buffer is written out before the report: its last
+        // lines (below level 3) are not lost with the process.
+        EXPECT_NE(Read(UserFolder(folder) + "/log.kwlog").find("[app][1]: app created\n"), std::string::npos)
+            << c.mode << ": the log lost its last lines:\n" << Read(UserFolder(folder) + "/log.kwlog");
+        std::vector<std::string> dumps = Dumps(UserFolder(folder));
         ASSERT_EQ(dumps.size(), 1u) << c.mode;
-        ExpectReadableReport(folder + "/data/" + dumps[0], c.name, c.mode);
+        ExpectReadableReport(UserFolder(folder) + "/" + dumps[0], c.name, c.mode);
     }
 }
 
@@ -113,15 +120,15 @@ TEST(CrashReport, SecondCrashInTheSameMinuteReplacesTheReport) {
     std::string folder = Folder("twice");
     // Two runs may straddle a minute; then the pair is tried once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string cmd = "rm -f '" + folder + "/data/'crashdump-*";
+        std::string cmd = "rm -f '" + UserFolder(folder) + "/'crashdump-*";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         RunCrashProgram(folder, "segv");
         RunCrashProgram(folder, "abort");
-        std::vector<std::string> dumps = Dumps(folder + "/data");
+        std::vector<std::string> dumps = Dumps(UserFolder(folder));
         if (dumps.size() == 2 && attempt == 0) continue;
         ASSERT_EQ(dumps.size(), 1u);
-        std::string report = Read(folder + "/data/" + dumps[0]);
-        ExpectReadableReport(folder + "/data/" + dumps[0], "SIGABRT", "abort after segv");
+        std::string report = Read(UserFolder(folder) + "/" + dumps[0]);
+        ExpectReadableReport(UserFolder(folder) + "/" + dumps[0], "SIGABRT", "abort after segv");
         EXPECT_EQ(report.find("SIGSEGV"), std::string::npos) << "the first report was appended to, not replaced";
         return;
     }
@@ -133,11 +140,46 @@ TEST(CrashReport, NoApplicationNoReport) {
     std::string folder = Folder("before");
     int status = RunCrashProgram(folder, "before");
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(Dumps(folder + "/data").empty());
+    EXPECT_TRUE(Dumps(UserFolder(folder)).empty());
     status = RunCrashProgram(folder, "none");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(Dumps(folder + "/data").empty()) << "a clean run writes no report";
+    EXPECT_TRUE(Dumps(UserFolder(folder)).empty()) << "a clean run writes no report";
+}
+
+// The crash program's clean run is a minimal application start: the
+// reports made before the log opens (pack, game.xml) must reach the log.
+TEST(StartUpLog, RefusedPackAndMalformedGameXmlAreInTheLog) {
+    if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "crash_program not built";
+    std::string folder = Folder("startup_log");
+    std::ofstream(folder + "/cwd/game.pack") << "KW";  // truncated
+    std::ofstream(folder + "/cwd/game.xml")
+        << "<?xml version=\"1.0\"?>\n<settings debug=\"5px\" company=\"TestCo\" product=\"StartLog\" version=\"x1\"/>\n";
+    int status = RunCrashProgram(folder, "none");
+    ASSERT_TRUE(WIFEXITED(status));
+    std::string log = Read(folder + "/data/TestCo/StartLog/log.kwlog");
+    size_t at = 0;
+    for (const char* line : {"game.pack: file too short for the header", "game.pack is invalid",
+                             "game.xml: \"debug\" is not a number; 0 is used",
+                             "game.xml: \"version\" is not a number; 0 is used", "[log][1]: log created",
+                             "[app][1]: app created"}) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing or out of order:\n" << log;
+        at = found + 1;
+    }
+}
+
+TEST(StartUpLog, MissingGameXmlUsesTheDefaultNamesForTheFolderAndTheLog) {
+    if (access((std::string(KW_BIN_DIR) + "/../tests/crash_program").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "crash_program not built";
+    std::string folder = Folder("startup_default");
+    int status = RunCrashProgram(folder, "none");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(access((folder + "/data/log.kwlog").c_str(), F_OK), 0) << "the log went straight into the data folder";
+    std::string log = Read(UserFolder(folder) + "/log.kwlog");
+    EXPECT_NE(log.find("CSettings::LoadXml failed on file game.xml"), std::string::npos) << log;
+    EXPECT_NE(log.find("game.xml: no \"product\"; \"KWGame\" is used"), std::string::npos) << log;
 }
 
 TEST(CrashReport, FileNameFromLocalTime) {

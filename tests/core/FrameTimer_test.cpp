@@ -1,6 +1,9 @@
 // The frame timer's period rule and the frame counter's history.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "core/FrameTimer.h"
 
 using kw::core::CFpsCounter;
@@ -34,6 +37,27 @@ TEST(FrameTimer, WaitReturnsAtOnceWhenNeverStartedAndTicksWhenRunning) {
     timer.WaitTick();  // stopped: no event, no wait
     timer.Start(500);
     EXPECT_TRUE(timer.IsRunning()) << "a stopped timer starts again";
+    timer.WaitTick();
+}
+
+TEST(FrameTimer, ThreadThatCannotStartLeavesTheLoopUnthrottled) {
+    CFrameTimer timer;
+    timer.SetThreadStarter([](kw::mt::Thread&, kw::mt::Thread::Function, void*) { return false; });
+    timer.Start(60);
+    EXPECT_FALSE(timer.IsRunning());
+    auto wait = std::async(std::launch::async, [&timer] {
+        for (int i = 0; i < 3; ++i) timer.WaitTick();
+    });
+    const bool returned = wait.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "WaitTick waits on an event nobody sets";
+    timer.SetThreadStarter(nullptr);
+    if (!returned) {
+        timer.Start(500);  // a working thread releases the waiter
+        wait.wait();
+        return;
+    }
+    timer.Start(500);
+    EXPECT_TRUE(timer.IsRunning()) << "a later start with a working thread runs";
     timer.WaitTick();
 }
 

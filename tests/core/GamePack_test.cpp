@@ -1,7 +1,12 @@
 #include "core/GamePack.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include "core/FileHelpers.h"
 #include "core/Log.h"
 #include "core/PackWriter.h"
+#include "core/Settings.h"
 #include "core/TextConvert.h"
 
 using namespace kw::core;
@@ -464,6 +470,48 @@ TEST_F(GamePackTest, ZeroByteEntryAtTheEndLoads) {
     EXPECT_EQ(layer.GetFileSize(p), 0u);
     layer.FreeFile(p);
     EXPECT_TRUE(layer.FileExists("z"));
+}
+
+TEST_F(GamePackTest, FolderWalkNamesALinkedFileByItsLink) {
+    fs::path src = m_Folder / "src";
+    fs::create_directories(src / "sub");
+    kw::test::WriteFileText(src / "a.txt", "a");
+    fs::create_symlink("a.txt", src / "link.txt");
+    fs::create_symlink("../a.txt", src / "sub" / "inner.txt");
+    CPackWriter w;
+    std::string error;
+    ASSERT_TRUE(w.AddFolder(src.string(), &error)) << "a link was stored under its target's name: " << error;
+    ASSERT_TRUE(w.Write("out.pack", &error)) << error;
+    CPackFile pack("out.pack", nullptr, false);
+    ASSERT_TRUE(pack.IsValid());
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < pack.GetEntryCount(); ++i) names.push_back(pack.GetEntryName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "link.txt", "sub/inner.txt"}));
+    EXPECT_EQ(LoadText(pack, "sub/inner.txt"), "a");
+}
+
+TEST_F(GamePackTest, FifoNamedLikeTheDataFilesDoesNotHoldStartUp) {
+    ASSERT_EQ(mkfifo("game.pack", 0600), 0);
+    ASSERT_EQ(mkfifo("game.xml", 0600), 0);
+    auto attempt = std::async(std::launch::async, [] {
+        CGamePack layer(nullptr);
+        bool pack = layer.OpenPack("game.pack");
+        uint32_t size = 0;
+        const uint8_t* loose = layer.LoadFile("game.xml", &size);
+        CSettings settings;
+        bool xml = settings.LoadXml("game.xml");
+        return !pack && !loose && !xml;
+    });
+    if (attempt.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Writers let the blocked opens go before the case fails.
+        int writers[2] = {open("game.pack", O_RDWR | O_CLOEXEC), open("game.xml", O_RDWR | O_CLOEXEC)};
+        ADD_FAILURE() << "opening a FIFO waited for a writer";
+        attempt.wait();
+        for (int fd : writers)
+            if (fd >= 0) close(fd);
+        return;
+    }
+    EXPECT_TRUE(attempt.get()) << "a FIFO was read as a data file";
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(GameProgram, VersionShowsTheBannerAndStartsNothing) {
 
 TEST(GameProgram, SignalsCloseLikeTheCloseButtonAndShutdownIsLoggedInOrder) {
     if (access(kwtest::GameProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "bin/game not built";
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         std::string folder = kwtest::MakeProcessFolder("game_signal");
         std::string log = folder + "/data/Orvane/TavoDemo/log.kwlog";
         pid_t pid = kwtest::StartGame(folder);

@@ -88,6 +88,19 @@ TEST(GeometryRect, IntersectTouchingGivesZeroWidthDisjointGivesCleared) {
     }
 }
 
+TEST(GeometryRect, EdgesOfSizesFromDataDoNotOverflow) {
+    // "2000000000 0 2000000000 10": X + Width is past the int range.
+    const CRect wide(2000000000, 0, 2000000000, 10);
+    EXPECT_EQ(wide.Right(), 4000000000LL);
+    EXPECT_TRUE(wide.Contains(2147483647, 5));
+    EXPECT_FALSE(wide.Contains(1999999999, 5));
+    const CRect tall(0, 2147483000, 10, 2147483000);
+    EXPECT_TRUE(tall.Contains(5, 2147483647));
+    EXPECT_EQ(wide.Intersect(CRect(2100000000, 2, 2000000000, 2)), CRect(2100000000, 2, 1900000000, 2));
+    EXPECT_EQ(CRect(-2000000000, 0, 2000000000, 1).Intersect(CRect(-2147483647 - 1, 0, 2147483647, 1)),
+              CRect(-2000000000, 0, 1999999999, 1));
+}
+
 TEST(GeometryRect, FromCornersTruncatesDifferencesNotCorners) {
     EXPECT_EQ(CRect::FromCorners({9.7f, 2.5f}, {0.2f, 0.9f}), CRect(0, 0, 9, 1));
     // min 0.6 and max 1.4: truncated corners would give width 1, the

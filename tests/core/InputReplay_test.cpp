@@ -175,6 +175,34 @@ TEST_F(Replay, EventsArriveAtTheirTimesThroughTheGuiEntryPoints) {
     EXPECT_EQ(player().GetNextIndex(), events.size()) << "skipped kinds are still consumed";
 }
 
+TEST_F(Replay, EventsAllDueAtOnceAreSpreadOverFramesInFileOrder) {
+    // A file of moves all at time 0: one frame delivering them all froze the
+    // program (and the close requests behind it) for minutes.
+    const size_t count = 20000;
+    std::vector<InputEventRecord> events;
+    for (size_t i = 0; i < count; ++i)
+        events.push_back(Mouse(0, InputEventKind::MouseMove, 0, static_cast<int>(i % 1000), static_cast<int>(i / 1000)));
+    std::string file = BuildReplayFile(events);
+    ASSERT_TRUE(player().LoadFromMemory(file.data(), file.size()));
+    player().Start();
+    g_Now = 1001;
+    player().Step(gui);
+    EXPECT_EQ(gui.calls.size(), CInputPlayer::kMaxEventsPerStep) << "one frame delivered more than its share";
+    EXPECT_TRUE(player().IsPlaying());
+    size_t frames = 1;
+    while (player().IsPlaying() && frames < count) {
+        player().Step(gui);
+        ++frames;
+        ASSERT_LE(gui.calls.size(), frames * CInputPlayer::kMaxEventsPerStep);
+    }
+    ASSERT_EQ(gui.calls.size(), count);
+    EXPECT_EQ(frames, (count + CInputPlayer::kMaxEventsPerStep - 1) / CInputPlayer::kMaxEventsPerStep);
+    for (size_t i = 0; i < count; i += 997) {
+        EXPECT_EQ(gui.calls[i].x, static_cast<int>(i % 1000)) << i;
+        EXPECT_EQ(gui.calls[i].y, static_cast<int>(i / 1000)) << i;
+    }
+}
+
 TEST_F(Replay, EmptyReplayLoadsAndEndsAtTheNextStep) {
     std::string empty = BuildReplayFile({});
     EXPECT_EQ(empty.size(), 8u);

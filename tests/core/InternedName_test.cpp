@@ -94,3 +94,19 @@ TEST(InternedName, HandleComparesAndConvertsLikeItsText) {
     EXPECT_EQ(InternedName::FromInterned(b.GetPointer()), b);
     EXPECT_EQ(InternedName::FromInterned(nullptr), empty);
 }
+
+TEST(InternedName, NameWithAZeroInsideDoesNotReplaceTheNameBeforeTheZero) {
+    // "label&#0;x" from a document: interned first, it must not become the
+    // stored copy that every later "label" gets.
+    const std::string label = FreshName("label");
+    InternedName withZero(std::string_view(label + std::string("\0x", 2)));
+    InternedName plain(label);
+    EXPECT_EQ(plain.GetLength(), label.size());
+    EXPECT_EQ(plain.View(), label);
+    EXPECT_EQ(withZero, plain) << "the name is cut at its zero";
+    const std::string other = FreshName("label");
+    InternedName first(other);
+    InternedName later(std::string_view(other + std::string("\0y", 2)));
+    EXPECT_EQ(later, first);
+    EXPECT_EQ(first.View(), other);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,20 +65,66 @@ TEST_F(LogTest, ErrorLineIsOnDiskWithoutFlush) {
     EXPECT_NE(kw::test::ReadFileText(m_Path).find("[gamepack][3]: broken pack\n"), std::string::npos);
 }
 
-TEST_F(LogTest, LinesBeforeOpenAreLostAndOpenTruncatesOldFile) {
+TEST_F(LogTest, LinesBeforeOpenAreWrittenWhenItOpensWithTheirTimes) {
     kw::test::WriteFileText(m_Path, "previous run\n");
     CLog::Instance().Close();
     EXPECT_FALSE(CLog::Instance().IsOpen());
-    CLog::Instance().Print("StringTable", 3, "Failed to load StringTable data");
+    g_Now = 7000;
+    CLog::Instance().Print("gamepack", 3, "game.pack: file too short for the header");
+    g_Now = 7012;
+    CLog::Instance().PrintW("app", 3, u"game.xml: \"%hs\" is not a number", "debug");
+    CLog::Instance().Print("core", 0, "detail");
+    g_Now = 8500;
     OpenLog();
     ASSERT_TRUE(CLog::Instance().IsOpen());
-    EXPECT_EQ(Text(), "[00:00:00:000][log][1]: log created\n");
+    EXPECT_EQ(Text(),
+              "[00:00:00:000][gamepack][3]: game.pack: file too short for the header\n"
+              "[00:00:00:012][app][3]: game.xml: \"debug\" is not a number\n"
+              "[00:00:00:012][core][0]: detail\n"
+              "[00:00:01:500][log][1]: log created\n")
+        << "the lines made before the log opened were lost (or the old file was kept)";
+    g_Now = 9000;
+    CLog::Instance().Print("a", 1, "after");
+    EXPECT_NE(Text().find("[00:00:02:000][a][1]: after\n"), std::string::npos);
+    OpenLog();
+    EXPECT_EQ(Text(), "[00:00:00:000][log][1]: log created\n") << "held lines are written once";
 }
 
-TEST_F(LogTest, FailedOpenLeavesLogClosedSilently) {
-    CLog::Instance().Open(Utf8ToWide((m_Folder / "missing" / "log.kwlog").string()).c_str());
+TEST_F(LogTest, HeldLinesAreBoundedAndTheDroppedOnesCounted) {
+    CLog::Instance().Close();
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 200; ++i) CLog::Instance().Print("core", 1, "%d %s", i, line.c_str());
+    OpenLog();
+    std::string text = Text();
+    EXPECT_LE(text.size(), CLog::kMaxHeldBytes + 4096);
+    EXPECT_NE(text.find("][core][1]: 0 x"), std::string::npos) << "the first lines are kept";
+    EXPECT_EQ(text.find("][core][1]: 199 x"), std::string::npos);
+    EXPECT_NE(text.find(" lines made before the log opened were dropped"), std::string::npos);
+}
+
+TEST_F(LogTest, LogThatCannotBeOpenedIsSaidOnceOnStderr) {
+    // An unwritable per-user folder.
+    const std::u16string path = Utf8ToWide((m_Folder / "missing" / "log.kwlog").string());
+    testing::internal::CaptureStderr();
+    CLog::Instance().Open(path.c_str());
     EXPECT_FALSE(CLog::Instance().IsOpen());
-    CLog::Instance().Print("core", 3, "swallowed");
+    CLog::Instance().Print("core", 3, "held");
+    CLog::Instance().Open(path.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("log: cannot open ", 0), 0u) << "no message when the log could not be opened:\n" << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "said more than once:\n" << err;
+}
+
+TEST_F(LogTest, FullDiskIsSaidOnceOnStderr) {
+    testing::internal::CaptureStderr();
+    CLog::Instance().Open(u"/dev/full");
+    ASSERT_TRUE(CLog::Instance().IsOpen());
+    for (int i = 0; i < 3; ++i) CLog::Instance().Print("core", 3, "lost %d", i);
+    CLog::Instance().Flush();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("log: cannot write /dev/full", 0), 0u) << "no message for a log that cannot be written:\n" << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "said more than once:\n" << err;
+    OpenLog();
 }
 
 TEST_F(LogTest, QuietDropsOnlyDetailLines) {

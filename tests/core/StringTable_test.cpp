@@ -43,8 +43,9 @@ TEST(StringTableExpand, ReferencesAndEscapes) {
         {u"100$$", u"100$"},
         {u"$$12", u"$12"},
         {u"$12$13", u"twelvethirteen"},
-        {u"end$", u"endzero"},
-        {u"$x", u"zerox"},
+        {u"end$", u"end$"},
+        {u"$x", u"$x"},
+        {u"5$ off", u"5$ off"},
         {u"$14", u"$12 not again"},  // inserted texts are not expanded again
         {u"$012", u"twelve"},
         {u"$99", u"! string 99 is not found !"},
@@ -79,17 +80,18 @@ TEST(StringTableXml, SourceRulesForIdsAndTexts) {
     std::vector<StringTable::Record> r;
     std::string xml = Xml(Entry(5, "five") + Entry(5, "again") + Entry(-1, "never") + "<string ID=\"7\"/>" +
                           "<x>late</x>" + "<group id=\"8\"><string id=\"9\">inner</string></group>" +
-                          "<s i=\"3\">short name</s>" + "<s id=\"-12\">neg</s>" + "<s id=\"4\">Gr&amp;&#65;\xC3\xBC</s>");
+                          "<s i=\"3\">short name</s><s I=\"2\">one letter</s>" + "<s id=\"-12\">neg</s>" + "<s id=\"4\">Gr&amp;&#65;\xC3\xBC</s>");
     ASSERT_TRUE(StringTable::ParseXml(xml.data(), xml.size(), r));
     std::vector<std::pair<int32_t, std::u16string>> got;
     for (auto& e : r) got.emplace_back(e.id, e.text);
     std::vector<std::pair<int32_t, std::u16string>> want = {
-        {5, u"five"}, {5, u"again"}, {7, u"late"}, {9, u"inner"}, {3, u"short name"}, {-12, u"neg"}, {4, u"Gr&A\u00fc"}};
+        {5, u"five"}, {5, u"again"}, {7, u"late"}, {9, u"inner"}, {-12, u"neg"}, {4, u"Gr&A\u00fc"}};
     EXPECT_EQ(got, want);
 
     StringTable t;
     ASSERT_TRUE(t.LoadXml(xml.data(), xml.size()));
-    EXPECT_EQ(t.GetCount(), 7u);  // the duplicate id is stored twice
+    EXPECT_EQ(t.GetCount(), 6u);  // the duplicate id is stored twice
+    EXPECT_FALSE(t.Has(3)) << "an attribute named \"i\" set the id";
     EXPECT_TRUE(G(t, 5) == u"five" || G(t, 5) == u"again");
     EXPECT_EQ(G(t, -12), u"neg");
     EXPECT_FALSE(t.Has(-1));
@@ -298,7 +300,7 @@ TEST(LocalizedText, ExpandsThroughTheTable) {
     EXPECT_EQ(text.GetExpandedText(), u"[Hint] 5$");
     EXPECT_TRUE(text == u"[$1] 5$$");
     EXPECT_TRUE(text == std::u16string_view(u"[Hint] 5$$"));  // compared with its expansion
-    EXPECT_FALSE(text == u"[Hint] 5$");
+    EXPECT_FALSE(text == u"[Hint] 5$1");
     text.SetExpandedText(u"shown $2");
     EXPECT_EQ(text.GetExpandedText(), u"shown $2");
     EXPECT_EQ(text.GetSourceText(), u"[$1] 5$$");

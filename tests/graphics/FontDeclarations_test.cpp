@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace kw::core;
@@ -110,6 +112,21 @@ TEST(FontDeclarationsTest, MissingFileLeavesTheTreeEmpty) {
     decls.Load("properties/no_such_fonts.xml", nullptr);
     EXPECT_TRUE(decls.GetRoot().m_Declarations.empty());
     EXPECT_TRUE(decls.GetRoot().m_Children.empty());
+}
+
+TEST(FontDeclarationsTest, MalformedFileIsReported) {
+    kw::graphics::test::LogCapture log("fontdecl_malformed");
+    const std::filesystem::path old = std::filesystem::current_path();
+    const std::filesystem::path folder = kw::graphics::test::TestHost::TestFolder() + "/fontdecl_malformed";
+    std::filesystem::create_directories(folder / "properties");
+    std::ofstream(folder / "properties" / "fonts.xml") << "<fonts><font id=\"kept\"/><font id=\"cut";
+    std::filesystem::current_path(folder);
+    FontDeclarations decls;
+    const bool loaded = decls.Load("properties/fonts.xml", nullptr);
+    std::filesystem::current_path(old);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(log.Count("Cannot parse the font declarations in \"properties/fonts.xml\""), 1)
+        << "a malformed fonts.xml failed silently";
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "gui/ButtonWidget.h"
+#include "gui/CheckboxWidget.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -27,6 +31,24 @@ TEST(WidgetFactory, StandardKindsAreExactlyTheFifteenNamesAndCaseMatters) {
     for (const char* name : {"Button_widget", "button_widget ", "button", "", "widget"})
         EXPECT_FALSE(f.IsRegistered(CFixedString(name))) << "'" << name << "'";
     EXPECT_EQ(f.Create(CFixedString("no_such_widget")), nullptr) << "an unknown name must not crash";
+}
+
+TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
+    kw::gui::RegisterStandardWidgets();
+    CWidgetFactory& f = CWidgetFactory::Instance();
+    auto check = [&](const char* name, auto* sample) {
+        using T = std::remove_pointer_t<decltype(sample)>;
+        boost::intrusive_ptr<kw::gui::CWidget> w(f.Create(CFixedString(name)));
+        ASSERT_TRUE(w) << name;
+        EXPECT_NE(dynamic_cast<T*>(w.get()), nullptr) << name;
+        EXPECT_EQ(w->GetRefCount(), 1u) << "the caller takes the first handle";
+        EXPECT_EQ(w->GetLayer(), 0u);
+        EXPECT_TRUE(w->GetName().IsEmpty());
+    };
+    check("label_widget", static_cast<kw::gui::CLabelWidget*>(nullptr));
+    check("image_widget", static_cast<kw::gui::CImageWidget*>(nullptr));
+    check("button_widget", static_cast<kw::gui::CButtonWidget*>(nullptr));
+    check("checkbox_widget", static_cast<kw::gui::CCheckboxWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {

@@ -1,10 +1,17 @@
 // The named lock and the notify socket of the single-instance check.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -52,6 +59,39 @@ TEST_F(SingleInstance, SecondHolderIsRefusedAndItsNotificationReachesTheFirst) {
     EXPECT_TRUE(second.NotifyFirstInstance());
     EXPECT_TRUE(first.PollNotification());
     EXPECT_FALSE(first.PollNotification()) << "one notification is reported once";
+}
+
+TEST_F(SingleInstance, NotificationWaitsForAFirstInstanceThatListensLate) {
+    // Started at the same moment: the first holds the lock but binds its
+    // socket only after the second has asked.
+    const std::string lock = m_Folder + "/" + CSingleInstance::LockFileName("TavoLate");
+    const std::string socketPath = m_Folder + "/" + CSingleInstance::SocketFileName("TavoLate");
+    int lockFd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    CSingleInstance second;
+    ASSERT_FALSE(second.Acquire("TavoLate"));
+    int listener = -1;
+    std::thread first([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(s, 4) == 0)
+            listener = s;
+    });
+    const bool told = second.NotifyFirstInstance();
+    first.join();
+    ASSERT_GE(listener, 0);
+    EXPECT_TRUE(told) << "the notification was lost: the first instance was not listening yet";
+    if (told) {
+        int connection = accept(listener, nullptr, nullptr);
+        EXPECT_GE(connection, 0);
+        if (connection >= 0) close(connection);
+    }
+    close(listener);
+    close(lockFd);
 }
 
 TEST_F(SingleInstance, ReleasedLockCanBeTakenAgainAndStaleSocketIsReplaced) {

@@ -33,6 +33,10 @@ TEST(QuestImageLayout, OneImageWithAThreeCharacterHintIsSixHundredBytes) {
     EXPECT_EQ(U16At(image, 252 + 210), qe::record::kImage);
     EXPECT_EQ(image.substr(468, 4), std::string("abc\0", 4));
     EXPECT_EQ(image.substr(472 + 8, 8), "obj_coin");
+    // Names are stored with their hash computed, and zero after the text.
+    EXPECT_EQ(U16At(image, 4 + 4), kw::core::CFixedString("L").ComputedHash());
+    EXPECT_EQ(U16At(image, 472 + 4), kw::core::CFixedString("obj_coin").ComputedHash());
+    EXPECT_EQ(image.substr(472 + 8 + 8, 88 - 8), std::string(80, '\0'));
     // Guids sit at offsets of 4 mod 8: read field by field, never cast.
     EXPECT_EQ((108 + 96) % 8, 4u);
     EXPECT_EQ((252 + 200) % 8, 4u);
@@ -273,6 +277,7 @@ TEST(QuestData, LevelsAreFoundByIndexAndName) {
     EXPECT_EQ(data.FindLevel("two").offset, 108u);
     EXPECT_FALSE(data.FindLevel("three"));
     EXPECT_FALSE(data.FindLevel("tw"));
+    EXPECT_EQ(data.CreateQuestWorld("three", nullptr, nullptr), nullptr);
 
     qe::CQuestData none;
     ASSERT_TRUE(none.CompileXmlText("<q/>"));

@@ -301,6 +301,26 @@ TEST_F(AudioTest, FailedRestartDoesNotGiveBackTheTypeSlotTwice) {
     EXPECT_TRUE(Audio().IsPlaying(looping));
 }
 
+TEST_F(AudioTest, FailedRestartGivesBackOnlyItsOwnSlotOfATypeWithTwoInstances) {
+    const CSoundType* type = Audio().FindType("fragile");
+    ASSERT_NE(type, nullptr);
+    int looping = Audio().Play("fragile", -2.0f, -2.0f, -2, -1);  // the same type, endless
+    int repeating = Audio().Play("fragile");
+    ASSERT_GT(looping, 0);
+    ASSERT_GT(repeating, 0);
+    ASSERT_EQ(type->GetPlayingCount(), 2);
+    auto bytes = MakeOgg(kRate / 10, 1, kRate, 0.5);
+    g_Files.Remove("sounds/fragile.ogg");  // the restart finds no file
+    MsUntilGone(repeating);
+    g_Files.Add("sounds/fragile.ogg", bytes);
+    EXPECT_FALSE(Audio().IsPlaying(repeating));
+    ASSERT_TRUE(Audio().IsPlaying(looping));
+    EXPECT_EQ(type->GetPlayingCount(), 1) << "the endless instance still plays";
+    Audio().Stop(looping);
+    Audio().Update();
+    EXPECT_EQ(type->GetPlayingCount(), 0);
+}
+
 TEST_F(AudioTest, VolumeFadeWaitsForItsDelayThenRunsLinearly) {
     int handle = Audio().Play("loop");
     ASSERT_GT(handle, 0);
@@ -617,6 +637,47 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
     auto more = files();
     ASSERT_EQ(more.size(), 2u);  // the next letter
     EXPECT_NE(more[0], more[1]);
+}
+
+TEST_F(AudioTest, StatisticsFileLetterWrapsFromZBackToA) {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("KW_TEST_TMP");
+    fs::path dir = fs::absolute(fs::path(tmp ? tmp : "/tmp") / "sound_stat_wrap");
+    struct Restore {
+        fs::path folder = fs::current_path();
+        ~Restore() {
+            Audio().SetDebugLevel(0);
+            Audio().SetTickSource(nullptr);
+            std::error_code ignored;
+            fs::current_path(folder, ignored);
+        }
+    } restore;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    static uint32_t ticks = 1000;
+    Audio().SetTickSource([] { return ticks; });
+    Audio().SetDebugLevel(3);
+    Audio().Update();
+    // More files than letters, one at a time: each one's letter is A to Z,
+    // and Z is followed by A.
+    std::string letters;
+    for (int i = 0; i < 30; ++i) {
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+        ticks += 5001;
+        Audio().Update();
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 1u) << i;
+        ASSERT_EQ(names[0].size(), 12u) << names[0];
+        const char letter = names[0].back();
+        ASSERT_TRUE(letter >= 'A' && letter <= 'Z') << names[0];
+        letters += letter;
+    }
+    const size_t z = letters.find('Z');
+    ASSERT_NE(z, std::string::npos) << letters;
+    ASSERT_LT(z + 1, letters.size()) << letters;
+    EXPECT_EQ(letters[z + 1], 'A') << letters;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,18 +92,21 @@ TEST(AudioWithoutDevice, DeviceThatAppearsUnderTheSameDefaultNameIsTakenUpWithou
     std::filesystem::path logPath = folder / "audio_no_device.kwlog";
     kw::core::CLog::Instance().Open(kw::core::Utf8ToWide(logPath.string()).c_str());
     ASSERT_TRUE(kw::core::CLog::Instance().IsOpen());
+    // What happens from here on (the log starts with the lines held before it opened).
+    size_t start = 0;
     auto logText = [&] {
         kw::core::CLog::Instance().Flush();
         std::ifstream in(logPath);
         std::stringstream text;
         text << in.rdbuf();
-        return text.str();
+        return text.str().substr(start);
     };
+    start = logText().size();
 
     // OpenAL's default name stays the same whether a device opens or not.
     static std::string name = "ALSA Default";
     DeviceChangeNotifier& watch = DeviceChangeNotifier::Instance();
-    watch.SetSources([] { return name; }, nullptr);
+    watch.SetSources([] { return name; }, nullptr, nullptr, [] { return std::vector<std::string>{"ALSA Default"}; });
     watch.Remember();
     // Polls run where the watch runs: on a thread of their own.
     auto poll = [&] {
@@ -114,12 +118,15 @@ TEST(AudioWithoutDevice, DeviceThatAppearsUnderTheSameDefaultNameIsTakenUpWithou
     const size_t boxes = g_Boxes.size();
 
     EXPECT_TRUE(poll());
+    EXPECT_FALSE(poll());  // the retries back off
     EXPECT_TRUE(poll());
     EXPECT_FALSE(kw::platform::HasAudioContext());
     EXPECT_EQ(CountOf(logText(), "[message]"), 0u);  // the retries are quiet
 
     kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::Loopback);
-    EXPECT_TRUE(poll());
+    int polls = 1;
+    while (!poll() && polls < 8) ++polls;
+    EXPECT_EQ(polls, 4) << "taken up by the retry due 4 polls after the last";
     ASSERT_TRUE(kw::platform::HasAudioContext());
     EXPECT_FALSE(poll());  // open now: nothing to do under the same name
     EXPECT_EQ(CountOf(logText(), "audio device is back: \"Loopback\""), 1u);
@@ -132,13 +139,13 @@ TEST(AudioWithoutDevice, DeviceThatAppearsUnderTheSameDefaultNameIsTakenUpWithou
     // Lost again with none to take its place: told once, then quiet retries.
     name = "";
     kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
-    EXPECT_TRUE(poll());
-    EXPECT_TRUE(poll());
-    EXPECT_TRUE(poll());
+    int calls = 0;
+    for (int i = 0; i < 7; ++i) calls += poll() ? 1 : 0;
+    EXPECT_EQ(calls, 3) << "the loss, then retries 1 and 2 polls apart";
     EXPECT_FALSE(kw::platform::HasAudioContext());
     std::string text = logText();
     EXPECT_EQ(CountOf(text, "Cannot initialize audio subsystem."), 1u);
-    EXPECT_EQ(CountOf(text, "trying again every second"), 1u);
+    EXPECT_EQ(CountOf(text, "trying again later"), 1u);
     EXPECT_EQ(g_Boxes.size(), boxes);  // never a box off the main thread
 
     audio.StopAll(0);
@@ -146,6 +153,29 @@ TEST(AudioWithoutDevice, DeviceThatAppearsUnderTheSameDefaultNameIsTakenUpWithou
     kw::core::SetMessageBoxesSuppressed(true);
     watch.SetSources(nullptr, nullptr);
     kw::core::CLog::Instance().Close();
+}
+
+TEST(AudioWithoutDevice, RetryWithoutADeviceTakesNeitherThePoolNorAVoiceLock) {
+    SilentAudio();
+    ASSERT_FALSE(kw::platform::HasAudioContext());
+    COpenALPool* pool = COpenALPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    // Another thread holds the pool and every voice, as a reopen does.
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        pool->SuspendVoices();
+        held.set_value();
+        release.get_future().wait();
+        pool->RestoreVoices();
+    });
+    held.get_future().wait();
+    auto retry = std::async(std::launch::async, [] { return ReopenOpenAL(); });
+    const bool returned = retry.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(returned) << "the failed try waited for the locks";
+    EXPECT_FALSE(retry.get());
+    EXPECT_FALSE(kw::platform::HasAudioContext());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sound/OpenALPool.h"
 
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -192,6 +193,25 @@ TEST_F(PoolTest, ReopenKeepsGainPauseAndPosition) {
     EXPECT_NEAR(MixRms(mix, 0, 4096, kRate / 4), s_FullLevel * 0.5, s_FullLevel * 0.03);
     paused->Resume();
     EXPECT_EQ(paused->GetState(), COpenALVoice::Playing);
+}
+
+TEST_F(PoolTest, ReopenClosesTheOldDevice) {
+    ALCcontext* context = alcGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    ALCdevice* old = alcGetContextsDevice(context);
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(ReopenOpenAL());
+    ALCdevice* now = alcGetContextsDevice(alcGetCurrentContext());
+    ASSERT_NE(now, nullptr);
+    // OpenAL closes only a device it still has open; the pool's current
+    // one is left alone.
+    if (old != now) EXPECT_EQ(alcCloseDevice(old), ALC_FALSE) << "the device before the reopen was left open";
+    EXPECT_TRUE(kw::platform::HasAudioContext());
+    COpenALVoice* voice = Pool().Acquire("tone.ogg");
+    ASSERT_NE(voice, nullptr);
+    voice->Start();
+    auto mix = Mix(kRate / 4);
+    EXPECT_NEAR(MixRms(mix, 0, 4096, kRate / 4), s_FullLevel, s_FullLevel * 0.03) << "the new device plays";
 }
 
 TEST_F(PoolTest, SoundLostWithTheDeviceComesBackWithTheNextOne) {

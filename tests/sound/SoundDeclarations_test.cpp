@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "core/ByteReader.h"
 #include "sound/SoundFiles.h"
@@ -48,6 +52,34 @@ TEST_F(DeclarationsTest, XmlFieldsReachTheRecords) {
     EXPECT_FLOAT_EQ(r.delay, 150.5f);
     EXPECT_FLOAT_EQ(r.speed, 1.5f);
     EXPECT_EQ(r.groupFlags, 0u);
+}
+
+TEST_F(DeclarationsTest, OutOfRangeIntegersSaturateInsteadOfWrapping) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"99999999999", INT32_MAX},   // atoi: 1215752191
+        {"-99999999999", INT32_MIN},  // atoi: -1215752191
+        {"4294967297", INT32_MAX},    // atoi: 1
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {" +7 loops", 7},
+    };
+    std::string body;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string v = cases[i].first;
+        body += "<sound id=\"s" + std::to_string(i) + "\" file=\"s.ogg\" priority=\"" + v + "\" repeat=\"" + v +
+                "\" max_concurrent_sound_play=\"" + v + "\"/>\n";
+    }
+    AddXml(body);
+    CSoundDeclarations d;
+    ASSERT_TRUE(d.Load());
+    ASSERT_EQ(d.GetCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SoundDeclaration r = Record(d, uint32_t(i));
+        ASSERT_EQ(std::string(r.id.c_str()), "s" + std::to_string(i));
+        EXPECT_EQ(r.priority, cases[i].second) << cases[i].first;
+        EXPECT_EQ(r.repeat, cases[i].second) << cases[i].first;
+        EXPECT_EQ(r.maxConcurrent, cases[i].second) << cases[i].first;
+    }
 }
 
 TEST_F(DeclarationsTest, OverLongIdDropsItsDeclarationInsteadOfCuttingIt) {
