@@ -73,11 +73,31 @@ CSceneScript::CSceneScript(CQuestScript* questScript, SceneRecordView record, CS
         }
     }
     m_Active.Reserve(m_Count[0], m_Count[3], m_Count[4]);
+    for (size_t i = 0; i < m_Blocks.size(); ++i) m_CheatBlocks.push_back(std::make_unique<CBlockCheat>(m_Blocks[i].get(), int(i)));
     if (m_Scene) m_Scene->SetScript(this);
 }
 
 CSceneScript::~CSceneScript() {
     if (m_Scene && m_Scene->GetScript() == this) m_Scene->SetScript(nullptr);
+}
+
+CSceneScript::CBlockCheat* CSceneScript::Cheat(const CBlockBase* block) const {
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+        if (m_Blocks[i].get() == block) return m_CheatBlocks[i].get();
+    return nullptr;
+}
+
+void CSceneScript::ReportActionBlock(CActionBlock* block, bool active) {
+    m_Active.Report(block, active);
+    if (CBlockCheat* cheat = Cheat(block)) m_Cheats.ReportBlock(cheat, block->GetObject(), active);
+}
+void CSceneScript::ReportSceneBlock(CSceneBlock* block, bool active) {
+    m_Active.Report(block, active);
+    if (CBlockCheat* cheat = Cheat(block)) m_Cheats.ReportBlock(cheat, block->GetObject(), active);
+}
+void CSceneScript::ReportMinigameBlock(CMinigameBlock* block, bool active) {
+    m_Active.Report(block, active);
+    if (CBlockCheat* cheat = Cheat(block)) m_Cheats.ReportMinigameBlock(cheat, block->GetTargetObject(), active);
 }
 
 void CSceneScript::BeginBusy() { m_QuestScript->BeginBusy(); }
@@ -113,6 +133,7 @@ bool CSceneScript::OnClick(CSceneObject* object, const char* heldItem) {
 }
 
 bool CSceneScript::OnMouseMove(const kw::core::CPoint& point, const char* heldItem) {
+    if (m_Cheats.OnMouseMove(point)) return true;
     std::string_view held = heldItem ? heldItem : "";
     m_Active.m_HoverObject = nullptr;
     m_Active.m_HoverKind = kHoverNone;

@@ -5,6 +5,7 @@
 // counts running reactions and saves every block's state by guid.
 
 #include "quest/Block.h"
+#include "quest/CheatMarkers.h"
 #include "quest/SceneScript.h"
 
 #include <memory>
@@ -50,18 +51,19 @@ public:
     void OnSceneEvent(bool opened) override;
     bool OnClick(CSceneObject* object, const char* heldItem) override;
     bool OnMouseMove(const kw::core::CPoint& point, const char* heldItem) override;
-    bool ClickCheatMarker(const kw::core::CPoint&) override { return false; }
-    void DrawCheatMarkers(kw::graphics::CRenderer&) override {}
-    void SetCheatMarkersVisible(bool) override {}
+    bool ClickCheatMarker(const kw::core::CPoint& point) override { return m_Cheats.Click(point); }
+    void DrawCheatMarkers(kw::graphics::CRenderer& renderer) override { m_Cheats.Draw(renderer); }
+    void SetCheatMarkersVisible(bool visible) override { m_Cheats.SetVisible(visible); }
+    const CCheatMarkers& GetCheatMarkers() const { return m_Cheats; }
 
     void Update();
     void Refresh();
     std::pair<CSceneObject*, int> GetHover() const { return {m_Active.m_HoverObject, m_Active.m_HoverKind}; }
     CScene* GetHoverScene() const { return m_Active.m_HoverScene; }
 
-    void ReportActionBlock(CActionBlock* block, bool active) { m_Active.Report(block, active); }
-    void ReportSceneBlock(CSceneBlock* block, bool active) { m_Active.Report(block, active); }
-    void ReportMinigameBlock(CMinigameBlock* block, bool active) { m_Active.Report(block, active); }
+    void ReportActionBlock(CActionBlock* block, bool active);
+    void ReportSceneBlock(CSceneBlock* block, bool active);
+    void ReportMinigameBlock(CMinigameBlock* block, bool active);
     const CActiveBlocks& GetActiveBlocks() const { return m_Active; }
     void BeginBusy();
     void EndBusy();
@@ -94,6 +96,22 @@ private:
     int m_Start[kBlockKindCount] = {};
     int m_Count[kBlockKindCount] = {};
     std::vector<std::unique_ptr<CBlockBase>> m_Blocks;
+    // The cheat markers' view of each block, by block index.
+    class CBlockCheat : public ICheatBlock {
+    public:
+        CBlockCheat(CBlockBase* block, int index) : m_Block(block), m_Index(index), m_Name(block->GetRecord().Id()) {}
+        int GetBlockIndex() const override { return m_Index; }
+        const char* GetBlockName() const override { return m_Name.c_str(); }
+        void Run() override { m_Block->Run(); }
+
+    private:
+        CBlockBase* m_Block;
+        int m_Index;
+        std::string m_Name;
+    };
+    CBlockCheat* Cheat(const CBlockBase* block) const;
+    std::vector<std::unique_ptr<CBlockCheat>> m_CheatBlocks;
+    CCheatMarkers m_Cheats;
     CActiveBlocks m_Active;
     Guid m_Guid;
 };
