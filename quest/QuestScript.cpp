@@ -175,6 +175,42 @@ bool CSceneScript::OnMouseMove(const kw::core::CPoint& point, const char* heldIt
     return false;
 }
 
+CSceneBlock* CSceneScript::GetFirstActiveSceneBlock() const {
+    return m_Active.GetScenes().empty() ? nullptr : m_Active.GetScenes().front();
+}
+CMinigameBlock* CSceneScript::GetFirstActiveMinigameBlock() const {
+    return m_Active.GetMinigames().empty() ? nullptr : m_Active.GetMinigames().front();
+}
+
+int CSceneScript::CollectTargetScenes(bool closeUps, CScene** out, int capacity) const {
+    int n = std::min(capacity, GetActiveSceneBlockCount()), stored = 0;
+    for (int i = 0; i < n; ++i) {
+        CScene* target = m_QuestScript->FindScene(m_Active.GetScenes()[size_t(i)]->GetTargetSceneName());
+        if (!target) return 0;
+        if (target->HasFlag(CScene::kCloseUp) == closeUps) out[stored++] = target;
+    }
+    return stored;
+}
+
+int CSceneScript::CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const {
+    int n = std::min(capacity, GetActiveSceneBlockCount()), stored = 0;
+    for (int i = 0; i < n; ++i) {
+        CSceneBlock* door = m_Active.GetScenes()[size_t(i)];
+        CScene* target = m_QuestScript->FindScene(door->GetTargetSceneName());
+        if (!target) return 0;
+        if (target->HasFlag(CScene::kCloseUp) != closeUps) continue;
+        if (CSceneObject* o = door->GetObject()) out[stored++] = o;
+    }
+    return stored;
+}
+
+int CSceneScript::CollectActionObjects(CSceneObject** out, int capacity) const {
+    int n = std::min(capacity, int(m_Active.GetActions().size())), stored = 0;
+    for (int i = 0; i < n; ++i)
+        if (CSceneObject* o = m_Active.GetActions()[size_t(i)]->GetObject()) out[stored++] = o;
+    return stored;
+}
+
 CSceneObject* CSceneScript::FindInSceneTarget(std::string_view item) const {
     for (CActionBlock* block : m_Active.GetActions())
         if (!block->IsIgnoredByHint() && block->GetActiveObject() == item) return block->GetObject();

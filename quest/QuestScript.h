@@ -68,6 +68,17 @@ public:
     void BeginBusy();
     void EndBusy();
 
+    // The active lists for the game. The collectors look at the first
+    // min(capacity, list length) active scene blocks and return how many
+    // entries they stored; a target scene the world does not know gives 0.
+    CSceneBlock* GetFirstActiveSceneBlock() const;
+    int GetActiveSceneBlockCount() const { return int(m_Active.GetScenes().size()); }
+    CMinigameBlock* GetFirstActiveMinigameBlock() const;
+    int GetActiveMinigameBlockCount() const { return int(m_Active.GetMinigames().size()); }
+    int CollectTargetScenes(bool closeUps, CScene** out, int capacity) const;
+    int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const;
+    int CollectActionObjects(CSceneObject** out, int capacity) const;
+
     // Hints: an object of this scene (or the door towards one) for the item.
     CSceneObject* FindHintObject(std::string_view item, bool sceneOnly);
     CScene* FindHintScene(std::string_view item, int32_t& distance);

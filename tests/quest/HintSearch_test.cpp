@@ -56,6 +56,31 @@ TEST_F(ScriptTest, HintsPointIntoTheSceneOrAtTheNearestDoor) {
     EXPECT_EQ(a->FindHintObject("x/key", false), nullptr);
 }
 
+TEST_F(ScriptTest, CollectorsSplitDoorsByCloseUpAndStopAtAnUnknownScene) {
+    CScriptLevel level(Level({{"a", "A", "1", Area("tob", 0) + Area("ton", 200) + Area("toc", 400),
+                               Door("D1", "tob", "b") + Door("D2", "ton", "nook") + Door("D3", "gone", "c")},
+                              {"b", "B", "", "", Door("D4", "x", "nowhere")},
+                              {"c", "C", "", "", ""},
+                              {"nook", "N", "2", "", ""}}));
+    level.Frame();
+    CSceneScript* a = level.SceneScript("a");
+    ASSERT_EQ(a->GetActiveSceneBlockCount(), 3);
+    EXPECT_EQ(a->GetFirstActiveSceneBlock(), level.Block("D1"));
+    CScene* scenes[4] = {};
+    CSceneObject* objects[4] = {};
+    EXPECT_EQ(a->CollectTargetScenes(false, scenes, 4), 2);
+    EXPECT_EQ(scenes[0], level.Scene("b"));
+    EXPECT_EQ(scenes[1], level.Scene("c"));
+    EXPECT_EQ(a->CollectTargetScenes(false, scenes, 1), 1);
+    EXPECT_EQ(a->CollectTargetScenes(true, scenes, 4), 1);
+    EXPECT_EQ(scenes[0], level.Scene("nook"));
+    EXPECT_EQ(a->CollectDoorObjects(false, objects, 4), 1);  // D3's object does not exist
+    EXPECT_EQ(objects[0], level.Object("a", "tob"));
+    EXPECT_EQ(a->CollectDoorObjects(true, objects, 4), 1);
+    EXPECT_EQ(objects[0], level.Object("a", "ton"));
+    EXPECT_EQ(level.SceneScript("b")->CollectTargetScenes(false, scenes, 4), 0);
+}
+
 TEST_F(ScriptTest, EqualDistancesKeepTheEarlierDoor) {
     CScriptLevel level(Level({{"a", "A", "1", Area("one", 0) + Area("two", 200),
                                Door("D1", "one", "b") + Door("D2", "two", "c")},
