@@ -220,7 +220,11 @@ TEST_P(DamagedImage, IsRefusedWithTheCorruptedMessage) {
         << GetParam().what;
     EXPECT_FALSE(why.empty());
 
-    LogCapture log(std::string("quest_damaged"));
+    // A log of its own: the cases run side by side as separate processes.
+    std::string name = GetParam().what;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    LogCapture log("quest_damaged_" + name);
     qe::CQuestData data;
     EXPECT_FALSE(data.LoadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
     EXPECT_EQ(data.GetLevelCount(), 0);
