@@ -8,6 +8,8 @@
 #include "graphics/FontManager.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
+#include "gui/CursorManager.h"
+#include "gui/Window.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
 
@@ -27,6 +29,7 @@ bool CGameApplication::Init() {
     ChangeScreenMode(false, true, 1024, 768);
     LoadDeclarations();
     OnGameStarted();
+    ShowDemoWindow();
     // The main menu starts its music once it exists; until then the start
     // of the game does.
     kw::sound::CAudioManager::Instance().PlayInGroup("music_menu", "music");
@@ -49,6 +52,18 @@ void CGameApplication::LoadDeclarations() {
     kw::core::CFontManager::Instance().LoadAll(m_Fonts.GetRoot(), nullptr);
     kw::misc::anim::CParticleDeclarations::Instance().Load();
     kw::misc::anim::ClipsLoader::Instance().Load();
+}
+
+// Until the menus exist the game opens on the GUI demo window, with the
+// game's drawn cursors.
+void CGameApplication::ShowDemoWindow() {
+    boost::intrusive_ptr<kw::gui::CWindow> window(new kw::gui::CWindow());
+    if (window->LoadById("demo_window")) {
+        if (kw::gui::WidgetHandle timer = window->FindChild(kw::core::CFixedString("timer_check"), true))
+            timer->AddFlags(kw::gui::kWidgetDisabled);
+        GetGuiManager()->SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
+    }
+    kw::gui::CCursorManager::Instance().SetCustomCursors(true);
 }
 
 void CGameApplication::Shutdown() {

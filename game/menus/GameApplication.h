@@ -34,6 +34,7 @@ public:
 
 private:
     void LoadDeclarations();
+    void ShowDemoWindow();
     void OnGameShutdown() {}
     void OnGameUpdate() {}
     void OnGameStarted() {}

@@ -140,8 +140,8 @@ TEST_F(DemoArt, EveryRenderedGuiPictureHasItsDeclaredSize) {
         EXPECT_EQ(picture.height, s.height);
         ++checked;
     }
-    EXPECT_EQ(checked, 11);
-    for (const char* name : {"gui_frame", "gui_tooltip", "gui_button", "gui_button_small", "gui_checkbox",
+    EXPECT_EQ(checked, 12);
+    for (const char* name : {"gui_frame", "gui_tooltip", "gui_button", "gui_button_small", "gui_checkbox", "gui_checkbox_gray_box", "gui_checkbox_gray_check",
                              "gui_cursors_pointer", "gui_cursors_hand", "gui_cursors_text", "gui_cursors_hourglass",
                              "gui_cursors_magnifier", "gui_cursors_pointer_gear"})
         EXPECT_NE(m_Decls.FindImage(name), nullptr) << name;
