@@ -51,6 +51,14 @@ CommandPtr CBlockBase::Create(CommandView tree) const {
     return c;
 }
 
+CommandPtr CBlockBase::CreateBusy(CommandView tree) {
+    if (!tree) return nullptr;
+    BeginBusy();
+    CommandPtr c = Create(tree);
+    if (!c) m_SceneScript->CancelBusy();
+    return c;
+}
+
 bool CBlockBase::LoadState(CSaveReader& reader) {
     m_Flags = reader.ReadByte();
     return true;
@@ -86,18 +94,18 @@ void CActionBlock::Reset() {
 }
 
 void CActionBlock::Run() {
-    m_Command = Create(m_Layout.correct);
-    if (!m_Command) return;
     m_Completing = true;
-    BeginBusy();
+    m_Command = CreateBusy(m_Layout.correct);
+    if (!m_Command) {
+        m_Completing = false;
+        return;
+    }
     Poll();
 }
 
 void CActionBlock::Start(CommandView tree) {
-    m_Command = Create(tree);
-    if (!m_Command) return;
-    BeginBusy();
-    Poll();
+    m_Command = CreateBusy(tree);
+    if (m_Command) Poll();
 }
 
 void CActionBlock::Poll() {
@@ -185,11 +193,8 @@ bool CEnvironmentBlock::OnUse(CSceneObject* object, std::string_view held) {
     GroupView group = m_Layout.firstGroup;
     for (int i = 0; i < m_Layout.groupCount; ++i, group = group.Next()) {
         if (group.ActiveObject() != held) continue;
-        m_Command = Create(group.Tree());
-        if (m_Command) {
-            BeginBusy();
-            Poll();
-        }
+        m_Command = CreateBusy(group.Tree());
+        if (m_Command) Poll();
         return true;
     }
     return false;
@@ -247,9 +252,9 @@ void CAutoActionBlock::TryRun() {
 
 void CAutoActionBlock::Run() {
     // Without a tree the block completes at once (nothing to wait for).
-    m_Command = Create(m_Layout.tree);
     m_Running = true;
     BeginBusy();
+    m_Command = Create(m_Layout.tree);
     Poll();
 }
 
@@ -507,10 +512,8 @@ void CMinigameBlock::Poll() {
 
 void CMinigameBlock::RunCommands() {
     if (m_Command || !m_Layout.tree) return;
-    m_Command = Create(m_Layout.tree);
-    if (!m_Command) return;
-    BeginBusy();
-    Poll();
+    m_Command = CreateBusy(m_Layout.tree);
+    if (m_Command) Poll();
 }
 
 void CMinigameBlock::Run() {
@@ -549,10 +552,8 @@ void CSceneEventBlock::Run() {
         SignalOutputs(false);
         return;
     }
-    m_Command = Create(m_Layout.tree);
-    if (!m_Command) return;
-    BeginBusy();
-    Poll();
+    m_Command = CreateBusy(m_Layout.tree);
+    if (m_Command) Poll();
 }
 
 void CSceneEventBlock::Poll() {

@@ -86,6 +86,10 @@ protected:
     void BeginBusy();
     void EndBusy();
     CommandPtr Create(CommandView tree) const;
+    // Raises the busy count, then creates the tree: commands that open a
+    // scene run other blocks inside their creation, which must see this
+    // reaction as running. The count is taken back when nothing was made.
+    CommandPtr CreateBusy(CommandView tree);
 
     std::vector<CBlockBase*> m_Outputs;
     CSceneScript* m_SceneScript;

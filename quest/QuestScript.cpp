@@ -102,6 +102,7 @@ void CSceneScript::ReportMinigameBlock(CMinigameBlock* block, bool active) {
 
 void CSceneScript::BeginBusy() { m_QuestScript->BeginBusy(); }
 void CSceneScript::EndBusy() { m_QuestScript->EndBusy(); }
+void CSceneScript::CancelBusy() { m_QuestScript->CancelBusy(); }
 
 void CSceneScript::Update() {
     for (auto& b : m_Blocks) b->Update();

@@ -67,6 +67,7 @@ public:
     const CActiveBlocks& GetActiveBlocks() const { return m_Active; }
     void BeginBusy();
     void EndBusy();
+    void CancelBusy();
 
     // The active lists for the game. The collectors look at the first
     // min(capacity, list length) active scene blocks and return how many
@@ -143,6 +144,11 @@ public:
     void Activate();
     void BeginBusy() { ++m_Busy; }
     void EndBusy();
+    // Takes back a BeginBusy whose reaction never started, without telling
+    // the idle listener.
+    void CancelBusy() {
+        if (m_Busy > 0) --m_Busy;
+    }
     int GetBusyCount() const { return m_Busy; }
     CScene* FindScene(std::string_view name) const;
     // Scene transitions from the scene script to the nearest scene with an

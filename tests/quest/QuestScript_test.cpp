@@ -131,6 +131,22 @@ TEST_F(ScriptTest, SceneBlockStaysBusyAcrossTheOpen) {
     EXPECT_EQ(level.IdleCalls(), idle + 1);  // once, at the very end
 }
 
+// A reaction whose tree opens a scene: the blocks that run inside the
+// open see the reaction as running, so no autosave is taken in between.
+TEST_F(ScriptTest, BlocksRunInsideACommandsCreationDoNotEndTheBusySpan) {
+    CScriptLevel level(DemoLevel("<action_block guid=\"GO\" object=\"box\" active_object=\"hall/map\"><correct_commands>"
+                                 "<sequence><open_scene scene=\"room\"/><wait frames=\"1\"/></sequence>"
+                                 "</correct_commands></action_block>"));
+    level.Frame();
+    ASSERT_TRUE(level.Click("hall", "box", "hall/map"));
+    EXPECT_EQ(g_CommandLog, (Log{"open room busy", "room opened"}));
+    EXPECT_EQ(level.IdleCalls(), 0);
+    EXPECT_EQ(level.Script().GetBusyCount(), 1);
+    level.Frame();
+    EXPECT_EQ(level.Script().GetBusyCount(), 0);
+    EXPECT_EQ(level.IdleCalls(), 1);
+}
+
 TEST_F(ScriptTest, TwoReactionsEndingInOneFrameCallTheIdleListenerOnce) {
     CScriptLevel level(Level({{"s", "S", "1", "",
                                "<auto_action_block guid=\"X\"><commands><wait frames=\"1\"/></commands></auto_action_block>"
