@@ -436,6 +436,28 @@ TEST_F(ScriptTest, LoadedLevelBehavesLikeTheContinuedOne) {
     EXPECT_TRUE(static_cast<CActionBlock*>(going.Block("A3"))->IsDone());
 }
 
+// A state byte saved in the middle of a transition or of a finish: no
+// command survives a load, so neither may wait for one.
+TEST_F(MinigameTest, LoadedStateBytesNeverWaitForACommandThatIsGone) {
+    CScriptLevel level(DemoLevel("<minigame_block guid=\"MG\" minigame=\"safe\"/>"));
+    level.Frame();
+    auto load = [](CBlockBase* block, uint8_t byte) {
+        CSaveReader r(&byte, 1);
+        return block->LoadState(r);
+    };
+    auto* d2 = static_cast<CSceneBlock*>(level.Block("D2"));
+    ASSERT_TRUE(load(d2, block_flags::kStageOpening));
+    EXPECT_EQ(d2->GetStage(), block_flags::kStageIdle);
+    level.World().RefreshScript();
+    EXPECT_TRUE(level.SceneScript("room")->OnClick(level.Object("room", "back"), ""));
+    EXPECT_EQ(level.Script().GetBusyCount(), 0);
+
+    ASSERT_TRUE(load(level.Block("MG"), block_flags::kFinishReported));
+    level.Frame();
+    EXPECT_EQ(level.Script().GetBusyCount(), 0);
+    EXPECT_FALSE(static_cast<CMinigameBlock*>(level.Block("MG"))->IsDone());
+}
+
 TEST_F(ScriptTest, SaveOfAnotherScriptFailsToLoad) {
     std::vector<uint8_t> state;
     {
