@@ -1,6 +1,7 @@
 #include "graphics/Font.h"
 
 #include "core/ByteReader.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace kw::graphics {
 
@@ -39,6 +39,11 @@ bool FontData::Load(const uint8_t* block, size_t size) {
     m.PaddingBottom = in.ReadI32();
     uint32_t count = in.ReadU32();
     if (!in.Ok() || !in.InBounds(kFontHeaderSize, uint64_t(count) * kFontGlyphRecordSize)) return false;
+    // The layout adds metrics up over whole texts in int: they must be of
+    // the 16-bit range the glyph geometry has.
+    for (int32_t v : {m.PixHeight, m.Space, m.LineGap, m.SymbolGap, m.Baseline, m.PaddingLeft, m.PaddingRight,
+                      m.PaddingTop, m.PaddingBottom})
+        if (v < INT16_MIN || v > INT16_MAX) return false;
 
     std::vector<FontGlyphRecord> glyphs(count);
     uint64_t kerningTotal = 0;
@@ -61,8 +66,9 @@ bool FontData::Load(const uint8_t* block, size_t size) {
         kerningTotal += g.KerningCount;
     }
     if (!in.Ok()) return false;
+    // Runs may not share entries, so the total is bounded by the block's size.
+    if (kerningTotal * kFontKerningEntrySize > size) return false;
 
-    // Every run lies inside the block, so the total is bounded by its size.
     std::vector<FontKerningEntry> kerning;
     kerning.reserve(static_cast<size_t>(kerningTotal));
     for (FontGlyphRecord& g : glyphs) {
@@ -121,8 +127,7 @@ namespace {
 // Without case, over the length of the name as written: a shorter prefix of
 // the keyword matches it.
 bool NameIs(const kw::core::XmlSlice* name, const char* keyword) {
-    size_t n = name->length;
-    return n > 0 && n <= std::strlen(keyword) && strncasecmp(name->data, keyword, n) == 0;
+    return name->length > 0 && kw::core::AbbreviatesKeyword({name->data, name->length}, keyword);
 }
 bool NameIs(const kw::core::XmlParseFrame& frame, const char* keyword) {
     kw::core::XmlSlice s{frame.name, frame.nameLength};
@@ -234,7 +239,7 @@ uint32_t FontDescription::ApplyKerning() {
 
 bool FontDescription::Finish() {
     if (!Texture) {
-        kw::core::CLog::Instance().Print("font", 3, "Font '%s' has no texture", Name.c_str());
+        kw::core::CLog::Instance().Print("font", kw::core::kLogError, "Font '%s' has no texture", Name.c_str());
         return false;
     }
     float w = 0, h = 0;

@@ -1,5 +1,6 @@
 #include "sound/SoundDeclarations.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,7 @@ void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value)
         if (std::strcmp(name, "id") == 0) {
             if (std::strlen(value) >= record.id.GetCapacity()) {
                 // Cut short it would be played under another sound's name.
-                core::CLog::Instance().Print("sound", 3, "sound id \"%.40s...\" is longer than %i characters; dropped",
+                core::CLog::Instance().Print("sound", kw::core::kLogError, "sound id \"%.40s...\" is longer than %i characters; dropped",
                                              value, record.id.GetCapacity() - 1);
                 m_Records.pop_back();
                 m_Filling = false;
@@ -101,8 +102,20 @@ void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value)
         m_GroupFlags.back() = std::strstr(value, "load_on_demand") ? 1u : 0u;
 }
 
+namespace {
+// "nan" and "inf" read as numbers: such a value keeps its default.
+void KeepFinite(SoundDeclaration& record) {
+    const SoundDeclaration defaults;
+    if (!std::isfinite(record.balance)) record.balance = defaults.balance;
+    if (!std::isfinite(record.volume)) record.volume = defaults.volume;
+    if (!std::isfinite(record.delay)) record.delay = defaults.delay;
+    if (!std::isfinite(record.speed)) record.speed = defaults.speed;
+}
+}  // namespace
+
 void CSoundDeclarationsBuilder::OnElementEnd(const char* name) {
     if (std::strcmp(name, "sound") == 0) {
+        if (m_Filling) KeepFinite(m_Records.back());
         if (m_Filling) m_Records.back().groupFlags = m_GroupFlags.empty() ? 0u : m_GroupFlags.back();
         m_Filling = false;
     } else if (std::strcmp(name, "sound_group") == 0) {
@@ -133,7 +146,7 @@ bool CSoundDeclarations::Load() {
             return true;
         }
         source.Free(data);
-        core::CLog::Instance().Print("sound", 3, "\"%s\" refused (%s); reading \"%s\"", kBindumpPath, problem.c_str(),
+        core::CLog::Instance().Print("sound", kw::core::kLogError, "\"%s\" refused (%s); reading \"%s\"", kBindumpPath, problem.c_str(),
                                      kXmlPath);
     }
     const uint8_t* xml = source.Load(kXmlPath, size);
@@ -150,7 +163,7 @@ bool CSoundDeclarations::LoadXml(const char* text, size_t size) {
     core::XmlParseStatus status = core::SaxParseXmlStatus(text, size, &builder, OnXmlElementStart, OnXmlAttribute,
                                                           nullptr, OnXmlElementEnd, nullptr, &errorOffset);
     if (status != core::XmlParseStatus::Ok)
-        core::CLog::Instance().Print("sound", 2, "\"%s\": %s at byte %zu; %zu sounds read", kXmlPath,
+        core::CLog::Instance().Print("sound", kw::core::kLogWarning, "\"%s\": %s at byte %zu; %zu sounds read", kXmlPath,
                                      core::XmlParseStatusText(status), errorOffset, builder.GetRecords().size());
     m_Built = BuildImage(builder.GetRecords());
     m_Image = m_Built.data();
@@ -197,8 +210,13 @@ std::string CSoundDeclarations::CheckImage(const uint8_t* data, uint32_t size) {
         reader.ReadFixedString(record.file);
         reader.ReadFixedString(record.id);
         reader.ReadFixedString(record.groupTemplate);
-        reader.Skip(32);
         if (!reader.Ok()) return "bad string in record " + std::to_string(i);
+        const float balance = reader.ReadF32(), volume = reader.ReadF32();
+        reader.Skip(16);
+        const float delay = reader.ReadF32(), speed = reader.ReadF32();
+        if (!reader.Ok() || !std::isfinite(balance) || !std::isfinite(volume) || !std::isfinite(delay) ||
+            !std::isfinite(speed))
+            return "bad number in record " + std::to_string(i);
     }
     return {};
 }
