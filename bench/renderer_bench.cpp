@@ -1,8 +1,8 @@
 // Textured quads through CRenderer into the batch on the recording device
-// (no clip, rectangle clip, rotated clip), and one frame of 10,000 sprites
-// drawn end to end on the GL device by our renderer and by SDL2's own 2D
-// renderer (its OpenGL driver) on the same software rasteriser; the ratio of
-// the two frame times is printed at the end.
+// (no clip, rectangle clip, rotated clip), and frames of 10,000 sprites drawn
+// end to end on the GL device by our renderer and by SDL2's own 2D renderer
+// (its OpenGL driver) on the same software rasteriser, interleaved after a
+// warm-up; the ratio of the median frame times is printed at the end.
 
 #include "graphics/D3DDevice.h"
 #include "graphics/DrawableImage.h"
@@ -13,11 +13,14 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace kw::graphics;
@@ -103,9 +106,6 @@ void BM_QuadsIntoBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadsIntoBatch)->Arg(NoClip)->Arg(RectClip)->Arg(RotatedClip)->ArgName("clip");
 
-// Seconds per 10,000-sprite frame of each renderer, for the ratio.
-double g_KwFrame = 0, g_SdlFrame = 0;
-
 SDL_Window* OpenWindow(const char* title) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -113,88 +113,132 @@ SDL_Window* OpenWindow(const char* title) {
     return SDL_CreateWindow(title, 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 }
 
-void BM_SpriteFrame_KwRenderer(benchmark::State& state) {
-    SDL_Window* window = OpenWindow("kw");
-    if (!window) {
-        state.SkipWithError("no SDL window");
-        return;
-    }
-    CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
-    BenchHost host;
-    host.Window = window;
-    {
-        CRenderer renderer;
-        renderer.SetHost(&host);
-        renderer.SetSourceSize(kWidth, kHeight);
-        if (!renderer.SetScreenMode(false, true, kWidth, kHeight)) {
-            state.SkipWithError("no GL context");
-        } else {
-            auto surface = MakeSurface();
-            CDrawableImage image = CDrawableImage::FromSurface(surface.get());
-            double seconds = 0;
-            int64_t frames = 0;
-            for (auto _ : state) {
-                auto start = std::chrono::steady_clock::now();
-                renderer.BeginFrame();
-                for (int i = 0; i < kSprites; ++i) renderer.DrawImage(&image, SpriteX(i), SpriteY(i), 0, CColor());
-                renderer.EndFrame();  // presents and waits for the frame's commands
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                ++frames;
-            }
-            g_KwFrame = seconds / double(frames);
-            state.SetItemsProcessed(frames * kSprites);
-        }
-    }
-    CD3DDevice::Instance().SetBackEnd(nullptr);
-    SDL_DestroyWindow(window);
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_SpriteFrame_KwRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SpriteFrame_SdlRenderer(benchmark::State& state) {
-    SDL_Window* window = OpenWindow("sdl");
-    if (!window) {
-        state.SkipWithError("no SDL window");
-        return;
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Our renderer on the GL device and SDL2's own 2D renderer (its OpenGL
+// driver) side by side on the same software rasteriser, each on a window and
+// GL context of its own.
+class SpriteScenes {
+public:
+    ~SpriteScenes() {
+        m_Image = CDrawableImage();
+        m_Surface.reset();
+        m_Renderer.reset();
+        CD3DDevice::Instance().SetBackEnd(nullptr);
+        if (m_SdlTexture) SDL_DestroyTexture(m_SdlTexture);
+        if (m_Sdl) SDL_DestroyRenderer(m_Sdl);
+        if (m_SdlWindow) SDL_DestroyWindow(m_SdlWindow);
+        if (m_KwWindow) SDL_DestroyWindow(m_KwWindow);
     }
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // our sampler filters linearly too
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) {
-        state.SkipWithError("no SDL OpenGL renderer");
-        SDL_DestroyWindow(window);
-        return;
+    // Empty on success, else why not.
+    std::string Open() {
+        m_KwWindow = OpenWindow("kw");
+        m_SdlWindow = OpenWindow("sdl");
+        if (!m_KwWindow || !m_SdlWindow) return "no SDL window";
+        CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
+        m_Host.Window = m_KwWindow;
+        m_Renderer = std::make_unique<CRenderer>();
+        m_Renderer->SetHost(&m_Host);
+        m_Renderer->SetSourceSize(kWidth, kHeight);
+        if (!m_Renderer->SetScreenMode(false, true, kWidth, kHeight)) return "no GL context";
+        m_KwContext = SDL_GL_GetCurrentContext();
+        m_Surface = MakeSurface();
+        m_Image = CDrawableImage::FromSurface(m_Surface.get());
+
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // our sampler filters linearly too
+        m_Sdl = SDL_CreateRenderer(m_SdlWindow, -1, SDL_RENDERER_ACCELERATED);
+        if (!m_Sdl) return "no SDL OpenGL renderer";
+        auto texels = SpriteTexels();
+        m_SdlTexture =
+            SDL_CreateTexture(m_Sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
+        SDL_UpdateTexture(m_SdlTexture, nullptr, texels.data(), kSpriteSize * 4);
+        SDL_SetTextureBlendMode(m_SdlTexture, SDL_BLENDMODE_BLEND);
+        return {};
     }
-    auto texels = SpriteTexels();
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
-    SDL_UpdateTexture(texture, nullptr, texels.data(), kSpriteSize * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    double seconds = 0;
-    int64_t frames = 0;
-    uint32_t pixel = 0;
-    SDL_Rect one{0, 0, 1, 1};
-    for (auto _ : state) {
+    double KwFrame() {
         auto start = std::chrono::steady_clock::now();
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        SDL_GL_MakeCurrent(m_KwWindow, m_KwContext);
+        m_Renderer->BeginFrame();
+        for (int i = 0; i < kSprites; ++i) m_Renderer->DrawImage(&m_Image, SpriteX(i), SpriteY(i), 0, CColor());
+        m_Renderer->EndFrame();  // presents and waits for the frame's commands
+        return Seconds(start);
+    }
+    double SdlFrame() {
+        auto start = std::chrono::steady_clock::now();
+        SDL_SetRenderDrawColor(m_Sdl, 0, 0, 0, 255);
+        SDL_RenderClear(m_Sdl);
         for (int i = 0; i < kSprites; ++i) {
             SDL_FRect dst{SpriteX(i), SpriteY(i), float(kSpriteSize), float(kSpriteSize)};
-            SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+            SDL_RenderCopyF(m_Sdl, m_SdlTexture, nullptr, &dst);
         }
         // Reading a pixel waits for the frame's commands, as our fence does.
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-        SDL_RenderPresent(renderer);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++frames;
+        uint32_t pixel = 0;
+        SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(m_Sdl, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        SDL_RenderPresent(m_Sdl);
+        return Seconds(start);
     }
-    g_SdlFrame = seconds / double(frames);
-    state.SetItemsProcessed(frames * kSprites);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
+
+private:
+    SDL_Window* m_KwWindow = nullptr;
+    SDL_Window* m_SdlWindow = nullptr;
+    SDL_GLContext m_KwContext = nullptr;
+    BenchHost m_Host;
+    std::unique_ptr<CRenderer> m_Renderer;
+    std::unique_ptr<CTextureSurface> m_Surface;
+    CDrawableImage m_Image;
+    SDL_Renderer* m_Sdl = nullptr;
+    SDL_Texture* m_SdlTexture = nullptr;
+};
+
+// Median seconds per 10,000-sprite frame of each renderer, for the ratio.
+double g_KwFrame = 0, g_SdlFrame = 0;
+constexpr int kWarmFrames = 10;
+
+// One iteration draws one frame with each renderer, in alternating order, so
+// that load on a shared machine falls on both; shader compilation and first
+// uploads happen in warm-up frames before timing.
+void BM_SpriteFrame_Interleaved(benchmark::State& state) {
+    SpriteScenes scenes;
+    const std::string why = scenes.Open();
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) {
+        scenes.KwFrame();
+        scenes.SdlFrame();
+    }
+    std::vector<double> kw, sdl;
+    bool kwFirst = true;
+    for (auto _ : state) {
+        if (kwFirst) {
+            kw.push_back(scenes.KwFrame());
+            sdl.push_back(scenes.SdlFrame());
+        } else {
+            sdl.push_back(scenes.SdlFrame());
+            kw.push_back(scenes.KwFrame());
+        }
+        kwFirst = !kwFirst;
+    }
+    g_KwFrame = Median(kw);
+    g_SdlFrame = Median(sdl);
+    state.counters["kw_ms"] = g_KwFrame * 1e3;
+    state.counters["sdl_ms"] = g_SdlFrame * 1e3;
+    state.counters["kw_speed_vs_sdl"] = g_KwFrame > 0 ? g_SdlFrame / g_KwFrame : 0;
+    state.SetItemsProcessed(int64_t(kw.size()) * kSprites);
 }
-BENCHMARK(BM_SpriteFrame_SdlRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpriteFrame_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -204,8 +248,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_KwFrame > 0 && g_SdlFrame > 0)
-        std::printf("10000-sprite frame: kw %.2f ms, SDL_Renderer %.2f ms, SDL/kw time ratio %.2f\n", g_KwFrame * 1e3,
-                    g_SdlFrame * 1e3, g_SdlFrame / g_KwFrame);
+        std::printf("10000-sprite frame (interleaved, warmed, medians): ours %.2f ms, SDL_Renderer %.2f ms, "
+                    "ours/SDL_Renderer speed %.2f\n",
+                    g_KwFrame * 1e3, g_SdlFrame * 1e3, g_SdlFrame / g_KwFrame);
     SDL_Quit();
     return 0;
 }

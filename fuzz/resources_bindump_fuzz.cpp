@@ -1,12 +1,15 @@
 // The compiled texture declarations reader on arbitrary bytes; an accepted
-// block is walked through every accessor and written back.
+// block is walked through every accessor, written back, and made into the
+// texture manager's images, which are copied and then all dropped again.
 #include "core/Log.h"
 #include "graphics/ImageDeclaration.h"
 #include "graphics/ResourceDeclarations.h"
+#include "graphics/TextureManager.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace kw::graphics;
 
@@ -27,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < decls.GetGroupCount(); ++i) decls.GetGroupAt(decls.GetGroups()[i].parentOffset);
     std::string out;
     decls.SerializeBindump(out);
+    CTextureManager& manager = CTextureManager::Instance();
+    manager.CreateTextureInfo(decls);
+    {
+        std::vector<CDrawableImage> copies;
+        for (int i = 0; i < manager.GetImageCount(); ++i) copies.push_back(*manager.GetImageAt(i));
+    }
+    manager.Clear();
     return 0;
 }

@@ -5,9 +5,23 @@
 #include "core/TextConvert.h"
 #include "platform/Window.h"
 
+#include <cmath>
+
 namespace kw::graphics {
 
 using kw::core::TheApplication;
+
+namespace {
+
+// The main window's client size in points.
+CPoint WindowClientSize() {
+    if (!TheApplication || !TheApplication->GetSystemIntegration()) return {};
+    kw::core::CRect r;
+    TheApplication->GetSystemIntegration()->GetClientRect(r);
+    return {r.Width, r.Height};
+}
+
+}  // namespace
 
 CApplicationRenderer::CApplicationRenderer() { m_Renderer.SetHost(this); }
 
@@ -20,6 +34,38 @@ void CApplicationRenderer::EnumDisplayModes() {
     m_Renderer.EnumDisplayModes();
     m_Modes.clear();
     for (const auto& m : m_Renderer.GetDisplayModes()) m_Modes.push_back({m.Width, m.Height, m.Is32Bit});
+}
+
+CVector2 CApplicationRenderer::PixelsPerPoint() const {
+    CVector2 k{1, 1};
+    const CPoint client = WindowClientSize();
+    if (client.X > 0 && m_Renderer.GetWidth() > 0) k.X = float(m_Renderer.GetWidth()) / float(client.X);
+    if (client.Y > 0 && m_Renderer.GetHeight() > 0) k.Y = float(m_Renderer.GetHeight()) / float(client.Y);
+    return k;
+}
+
+int CApplicationRenderer::GetWidth() const {
+    return int(std::lround(float(m_Renderer.GetWidth()) / PixelsPerPoint().X));
+}
+
+int CApplicationRenderer::GetHeight() const {
+    return int(std::lround(float(m_Renderer.GetHeight()) / PixelsPerPoint().Y));
+}
+
+CRectF CApplicationRenderer::GetViewportRect() const {
+    const CVector2 k = PixelsPerPoint();
+    const CRectF v = m_Renderer.GetViewportRect();
+    return {v.X / k.X, v.Y / k.Y, v.Width / k.X, v.Height / k.Y};
+}
+
+CVector2 CApplicationRenderer::GetAspectK() const {
+    const CVector2 k = PixelsPerPoint(), a = m_Renderer.GetAspectK();
+    return {a.X / k.X, a.Y / k.Y};
+}
+
+CVector2 CApplicationRenderer::GetAspectOffset() const {
+    const CVector2 k = PixelsPerPoint(), o = m_Renderer.GetAspectOffset();
+    return {o.X / k.X, o.Y / k.Y};
 }
 
 void CApplicationRenderer::FillQuad(const CVector2 corners[4], uint32_t argb) {
@@ -35,15 +81,12 @@ void* CApplicationRenderer::GetWindowHandle() {
     return windows->GetPlatformWindow().GetSdlWindow();
 }
 
-CPoint CApplicationRenderer::GetClientSize() {
-    if (!TheApplication || !TheApplication->GetSystemIntegration()) return {};
-    kw::core::CRect r;
-    TheApplication->GetSystemIntegration()->GetClientRect(r);
-    return {r.Width, r.Height};
-}
+CPoint CApplicationRenderer::GetClientSize() { return WindowClientSize(); }
 
-void CApplicationRenderer::OnViewportChanged(const CRectF& viewport, const CVector2& scale) {
-    if (TheApplication && TheApplication->GetGuiManager()) TheApplication->GetGuiManager()->SetViewport(viewport, scale);
+void CApplicationRenderer::OnViewportChanged(const CRectF&, const CVector2&) {
+    // The GUI maps mouse positions, which are in window points.
+    if (TheApplication && TheApplication->GetGuiManager())
+        TheApplication->GetGuiManager()->SetViewport(GetViewportRect(), GetAspectK());
 }
 
 void CApplicationRenderer::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) {

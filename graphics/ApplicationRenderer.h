@@ -25,8 +25,10 @@ public:
     void SetKeepAspect(bool keep) override { m_Renderer.SetKeepAspect(keep); }
     void SetSourceSize(int width, int height) override { m_Renderer.SetSourceSize(width, height); }
     CPoint GetSourceSize() const override { return m_Renderer.GetSourceSize(); }
-    int GetWidth() const override { return m_Renderer.GetWidth(); }
-    int GetHeight() const override { return m_Renderer.GetHeight(); }
+    // Sizes and positions for the application are in window points; the
+    // renderer's are in back-buffer pixels (more on a scaled display).
+    int GetWidth() const override;
+    int GetHeight() const override;
     bool Is32Bit() const override { return m_Renderer.Is32Bit(); }
     bool IsFullscreen() const override { return m_Renderer.IsFullscreen(); }
     bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
@@ -38,9 +40,9 @@ public:
     void ReleaseDeviceResources(bool resetOnly) override { m_Renderer.ReleaseDeviceResources(resetOnly); }
     bool BeginFrame() override { return m_Renderer.BeginFrame(); }
     void EndFrame() override { m_Renderer.EndFrame(); }
-    CRectF GetViewportRect() const override { return m_Renderer.GetViewportRect(); }
-    CVector2 GetAspectK() const override { return m_Renderer.GetAspectK(); }
-    CVector2 GetAspectOffset() const override { return m_Renderer.GetAspectOffset(); }
+    CRectF GetViewportRect() const override;
+    CVector2 GetAspectK() const override;
+    CVector2 GetAspectOffset() const override;
     void FillQuad(const CVector2 corners[4], uint32_t argb) override;
 
     // IRendererHost, answered by the application (TheApplication).
@@ -52,6 +54,9 @@ public:
     std::string GetUserFolder() override;
 
 private:
+    // Back-buffer pixels per window point on each axis (1 when unknown).
+    CVector2 PixelsPerPoint() const;
+
     CRenderer m_Renderer;
     std::vector<kw::core::SRendererDisplayMode> m_Modes;
 };

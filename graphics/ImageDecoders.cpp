@@ -110,13 +110,25 @@ void PngRead(png_structp png, png_bytep dst, png_size_t count) {
     longjmp(ctx->jump, 1);
 }
 
+// Warnings are not failures and stay off stderr.
+void PngWarning(png_structp, png_const_charp) {}
+
+// The most one chunk may allocate: libpng would otherwise allocate whatever
+// a chunk's length claims.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 4u << 20;
+// Ancillary chunks that do not change the decoded pixels. libpng reads the
+// text chunks whole into memory whatever the limit above, so these are
+// skipped unread, as unknown chunks are.
+const png_byte kSkippedPngChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
+                                     "pHYs\0oFFs\0sBIT\0cHRM\0sRGB\0gAMA\0bKGD";
+
 }  // namespace
 
 bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) {
     m_Error[0] = 0;
     if (!m_Data) return false;
     PngContext ctx{this, m_Error, {}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -134,6 +146,9 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     }
     png_set_read_fn(png, &ctx, PngRead);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, 256);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedPngChunks, int(sizeof kSkippedPngChunks / 5));
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;

@@ -1,17 +1,20 @@
 #include "graphics/RenderStateCache.h"
 
+#include "core/Log.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/RenderStats.h"
 #include "graphics/TextureSurface.h"
 
 #include <cstring>
-#include <thread>
 
 namespace kw::graphics {
 
 using namespace kw::platform;
 
 namespace {
+
+// One blocking wait for the GPU; the frame waits as many as it takes.
+constexpr uint32_t kGpuWaitSliceMs = 100;
 
 // Per primitive type (index 1..6): vertices per step and the fewest a run draws.
 constexpr uint32_t kStep[7] = {0, 1, 2, 1, 3, 1, 1};
@@ -128,8 +131,10 @@ bool CRenderStateCache::EndScene() {
     }
     bool presented = !CheckD3DResult(device->Present(), "Present", 0);
     if (query && presented) {
-        // Keeps the processor from running ahead of the graphics processor.
-        while (query->GetData(true) == kDeviceFalse) std::this_thread::yield();
+        // Keeps the processor from running ahead of the graphics processor:
+        // the frame ends when the GPU has finished it, waiting without spinning.
+        while (query->Wait(kGpuWaitSliceMs) == kDeviceFalse) {
+        }
     }
     query.reset();
     if (m_LogNextFrame) {
@@ -226,6 +231,11 @@ void CRenderStateCache::PushVerticesFVF(int type, const void* vertices, uint32_t
                                         uint32_t stride) {
     // Unknown kinds and vertices larger than the batch cannot be drawn.
     if (type < PrimPointList || type > PrimTriangleFan || stride == 0 || stride > kBatchBytes) return;
+    if (kBatchBytes / stride < kMinimum[type]) {
+        kw::core::CLog::Instance().Print("renderer", 3,
+                                         "PushVerticesFVF: vertices of %u bytes leave no room for one primitive", stride);
+        return;
+    }
     if ((m_Dirty && IsDirty()) || type != m_PrimType || fvf != m_Fvf || stride != m_Stride) {
         Flush();
         ApplyStates(false);

@@ -36,7 +36,7 @@ bool CRenderer::EnumDisplayModes() {
 }
 
 bool CRenderer::SetScreenMode(bool fullscreen, bool is32Bit, int width, int height) {
-    if (fullscreen == m_IsFullscreen && is32Bit == m_Is32Bit && width == m_Width && height == m_Height &&
+    if (fullscreen == m_IsFullscreen && is32Bit == m_Is32Bit && width == m_ModeWidth && height == m_ModeHeight &&
         CD3DDevice::Instance().GetDevice())
         return true;
     m_IsFullscreen = fullscreen;
@@ -59,7 +59,19 @@ bool CRenderer::InitGraphics() {
     m_DeviceLost = true;
     m_Cache->OnResetDevice();
     void* window = m_Host ? m_Host->GetWindowHandle() : nullptr;
+    m_ModeWidth = m_Width;
+    m_ModeHeight = m_Height;
     bool ok = CD3DDevice::Instance().CreateOrReset(window, m_Width, m_Height, m_IsFullscreen);
+    if (ok) {
+        // One size for drawing and the back buffer: a windowed GL device takes
+        // the window's drawable, twice the window on a display scaled by 2.
+        int bw = 0, bh = 0;
+        if (IRenderDevice* device = CD3DDevice::Instance().GetDevice()) device->GetBackBufferSize(bw, bh);
+        if (bw > 0 && bh > 0) {
+            m_Width = bw;
+            m_Height = bh;
+        }
+    }
     Recompute();
     CLog::Instance().Print("renderer", 1,
                            "CRenderer::InitGraphics calculated aspect: m_AspectK.X=%f m_AspectK.Y=%f "

@@ -76,6 +76,8 @@ public:
     // Before a switch from full screen to a window: the device is reset
     // windowed first.
     void PrepareWindowedSwitch(int width, int height);
+    // The size drawn into: the device's back buffer (a scaled window's
+    // drawable may be larger than the window).
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool IsDeviceLost() const { return m_DeviceLost; }
@@ -168,6 +170,8 @@ private:
     bool m_IsFullscreen = false;
     int m_Width = 0;
     int m_Height = 0;
+    int m_ModeWidth = 0;   // the size asked of the device (window or mode)
+    int m_ModeHeight = 0;
     bool m_Is32Bit = true;
     std::vector<DisplayMode> m_DisplayModes;
     std::unique_ptr<CRenderStateStack> m_Stack;

@@ -245,6 +245,8 @@ bool CTextureDeclarations::LoadFromMemory(const uint8_t* data, size_t size) {
         CByteReader dr = r.Sub(e->declOffset, ImageDeclaration::kHeadSize);
         ImageDeclaration head;
         if (!ReadHead(dr, head)) return fail();
+        // Every declaration of the block belongs to the block, whatever the file says.
+        head.flags |= ImageDeclaration::kFlagShared;
         uint64_t end = e->declOffset + ImageDeclaration::ByteSize(head.partCount);
         if (end > size || head.frameCount > kMaxFrames || head.frameMapLength > kMaxFrames) return fail();
         for (int k = 0; k < head.frameMapLength; ++k)

@@ -154,7 +154,7 @@ bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width,
     const uint32_t rows = TextureLockRows(format, m_Height);
     if (rowBytes == 0 || rows == 0 || uint64_t(rowBytes) * rows > byteCount) return false;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return false;
+    if (CheckD3DResult(m_Texture->Lock(locked, LockDiscard), "LockRect", 3)) return false;
     if (locked.Pitch <= 0 || !locked.Bits) {
         m_Texture->Unlock();
         return false;
@@ -194,7 +194,7 @@ void CTextureSurface::ReadPixels() {
     // Only 32-bit texels read back meaningfully; others leave the copy zeroed.
     if (BitsPerPixel(m_Format) != 32) return;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked), "LockRect", 3)) return;
+    if (CheckD3DResult(m_Texture->Lock(locked, LockReadOnly), "LockRect", 3)) return;
     if (!locked.Bits || locked.Pitch < int(m_Width) * 4 || m_Texture->GetWidth() != m_Width ||
         m_Texture->GetHeight() != m_Height) {
         m_Texture->Unlock();

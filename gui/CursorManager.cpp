@@ -60,13 +60,18 @@ void CCursorManager::LoadEntry(CCursorEntry& entry) {
     entry.icon = kw::graphics::CImageInstance(textures.GetImage(entry.iconName));
     entry.icon.SetRect(0, 0, 0, 0);
     entry.deviceImage = textures.GetImage(entry.GetDeviceTextureName());
-    entry.loaded = true;
+    // Looked up before the images were declared: try again later.
+    entry.loaded = textures.IsInfoCreated();
 }
 
 void CCursorManager::LoadCursors() {
     if (m_Table.IsEmpty()) AddDefaultCursors();
-    for (int i = 0; i < m_Table.GetCount(); ++i) LoadEntry(m_Table.Get(i));
     m_Loaded = true;
+    for (int i = 0; i < m_Table.GetCount(); ++i) {
+        CCursorEntry& entry = m_Table.Get(i);
+        if (!entry.loaded) LoadEntry(entry);
+        m_Loaded = m_Loaded && entry.loaded;
+    }
     m_Drawn = m_Icon = nullptr;
 }
 
@@ -78,6 +83,7 @@ void CCursorManager::AddCursors(const CCursorSet& set) {
 
 void CCursorManager::SetCursors(const CCursorSet& set) {
     m_Table = set;
+    for (int i = 0; i < m_Table.GetCount(); ++i) m_Table.Get(i).loaded = false;
     LoadCursors();
 }
 
@@ -105,6 +111,7 @@ void CCursorManager::OnMouseMoved(const kw::core::CPoint& point) {
 
 void CCursorManager::ApplyCursor() {
     if (m_Suspended) return;
+    if (!m_Loaded) LoadCursors();
     const CCursorEntry* entry = FindEntry(m_CurrentId);
     if (!entry) return;
     kw::core::CSystemIntegration* system =

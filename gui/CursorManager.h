@@ -81,7 +81,9 @@ public:
     void OnSetCursor() { ApplyCursor(); }
     void ApplyCursor();
     void Draw(kw::graphics::CRenderer& renderer);
-    // Looks the table's images up again (after the textures were declared).
+    // Looks up the images of the entries not loaded yet; an entry looked up
+    // before the textures were declared is looked up again by the next
+    // SetCursor or ApplyCursor.
     void LoadCursors();
 
 private:

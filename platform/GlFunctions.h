@@ -24,6 +24,8 @@ namespace kw::platform {
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                       \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                 \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                   \
+    X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                     \
+    X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, GetCompressedTexImage)                 \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                 \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                     \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                 \

@@ -119,11 +119,12 @@ public:
         gl.BindTexture(GL_TEXTURE_2D, m_Id);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         if (IsDxtFormat(m_Format)) {
-            m_Bits.assign(LevelBytes(), 0);
-            UploadCompressed();
+            const std::vector<uint8_t> zero(LevelBytes(), 0);
+            UploadCompressed(zero.data());
         } else {
-            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(m_Width), GLsizei(m_Height), 0, GL_BGRA,
-                          GL_UNSIGNED_BYTE, nullptr);
+            const PixelLayout layout = Layout();
+            gl.TexImage2D(GL_TEXTURE_2D, 0, layout.Internal, GLsizei(m_Width), GLsizei(m_Height), 0, layout.Format,
+                          layout.Type, nullptr);
         }
         if (m_Target) {
             gl.GenFramebuffers(1, &m_Fbo);
@@ -136,13 +137,30 @@ public:
         gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
         return gl.GetError() == GL_NO_ERROR;
     }
-    DeviceResult Lock(LockedRect& out) override {
+    DeviceResult Lock(LockedRect& out, uint32_t flags = LockNone) override {
         if (!m_Shared->Alive) return kDeviceInvalidCall;
-        return CLockableTexture::Lock(out);
+        return CLockableTexture::Lock(out, flags);
     }
-    DeviceResult Unlock() override {
-        const DeviceResult r = CLockableTexture::Unlock();
-        if (r != kDeviceOk) return r;
+    GLuint Id() const { return m_Id; }
+    GLuint Fbo() const { return m_Fbo; }
+
+protected:
+    DeviceResult ReadLevel(uint8_t* bits, size_t) override {
+        auto& gl = m_Shared->Gl;
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, m_Id);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        if (IsDxtFormat(m_Format)) {
+            gl.GetCompressedTexImage(GL_TEXTURE_2D, 0, bits);
+        } else {
+            const PixelLayout layout = Layout();
+            gl.GetTexImage(GL_TEXTURE_2D, 0, layout.Format, layout.Type, bits);
+        }
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
+        return gl.GetError() == GL_NO_ERROR ? kDeviceOk : kDeviceFailed;
+    }
+    DeviceResult WriteLevel(uint8_t* bits, size_t) override {
         if (!m_Shared->Alive) return kDeviceLost;
         auto& gl = m_Shared->Gl;
         gl.ActiveTexture(GL_TEXTURE0);
@@ -150,36 +168,42 @@ public:
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (IsDxtFormat(m_Format)) {
-            UploadCompressed();
+            UploadCompressed(bits);
         } else {
-            GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
-            switch (m_Format) {
-            case FmtR5G6B5: format = GL_RGB; type = GL_UNSIGNED_SHORT_5_6_5; break;
-            case FmtA1R5G5B5: type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
-            case FmtA4R4G4B4: type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
-            default: break;
-            }
+            const PixelLayout layout = Layout();
             if (m_Format == FmtX8R8G8B8)
-                for (size_t i = 3; i < m_Bits.size(); i += 4) m_Bits[i] = 0xFF;
-            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), format, type,
-                             m_Bits.data());
+                for (size_t i = 3; i < LevelBytes(); i += 4) bits[i] = 0xFF;
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), layout.Format,
+                             layout.Type, bits);
         }
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
-        // The bits are not kept: a lock starts from undefined contents, as in Direct3D.
-        std::vector<uint8_t>().swap(m_Bits);
         return gl.GetError() == GL_NO_ERROR ? kDeviceOk : kDeviceFailed;
     }
-    GLuint Id() const { return m_Id; }
-    GLuint Fbo() const { return m_Fbo; }
+
 
 private:
-    void UploadCompressed() {
+    struct PixelLayout {
+        GLint Internal;
+        GLenum Format, Type;
+    };
+    // How the texels of the format are laid out in client memory, and the
+    // unsized internal format that lets the driver store them that way
+    // (16-bit texels as 16 bits, BGRA bytes as BGRA: no conversion on upload).
+    PixelLayout Layout() const {
+        switch (m_Format) {
+        case FmtR5G6B5: return {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case FmtA1R5G5B5: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case FmtA4R4G4B4: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        default: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
+        }
+    }
+    void UploadCompressed(const uint8_t* bits) {
         GLenum internal = m_Format == FmtDxt1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
                           : m_Format == FmtDxt3 ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
                                                 : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
         m_Shared->Gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(m_Width), GLsizei(m_Height), 0,
-                                          GLsizei(m_Bits.size()), m_Bits.data());
+                                          GLsizei(LevelBytes()), bits);
     }
 
     std::shared_ptr<Shared> m_Shared;
@@ -217,6 +241,14 @@ public:
     DeviceResult GetData(bool flush) override {
         if (!m_Shared->Alive || !m_Sync) return kDeviceInvalidCall;
         GLenum r = m_Shared->Gl.ClientWaitSync(m_Sync, flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
+        if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) return kDeviceOk;
+        if (r == GL_TIMEOUT_EXPIRED) return kDeviceFalse;
+        return kDeviceFailed;
+    }
+    DeviceResult Wait(uint32_t timeoutMs) override {
+        if (!m_Shared->Alive || !m_Sync) return kDeviceInvalidCall;
+        const GLuint64 timeout = GLuint64(timeoutMs) * 1000000u;
+        GLenum r = m_Shared->Gl.ClientWaitSync(m_Sync, GL_SYNC_FLUSH_COMMANDS_BIT, timeout);
         if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) return kDeviceOk;
         if (r == GL_TIMEOUT_EXPIRED) return kDeviceFalse;
         return kDeviceFailed;
@@ -326,7 +358,8 @@ bool CGlRenderDevice::InitContextObjects() {
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, m_White);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    // Unsized: stored as the BGRA bytes given, like every texture here.
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
     gl.GenSamplers(2, m_Samplers);
     for (int stage = 0; stage < 2; ++stage) {
         gl.SamplerParameteri(m_Samplers[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -363,7 +396,9 @@ bool CGlRenderDevice::MakeBackBuffer(int width, int height) {
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, m_BackTexture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // Unsized, so that it is stored as BGRA like the window and the textures:
+    // the copy to the window and the read-back convert nothing.
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_BackFbo);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture, 0);
     GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);

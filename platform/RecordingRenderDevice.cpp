@@ -17,16 +17,24 @@ public:
     ~CRecordedTexture() override { --*m_Live; }
     int Id() const { return m_Id; }
 
+protected:
+    // Like the GL textures, the level is kept apart from the locked bits: a
+    // read-only lock's writes are lost and a discard lock starts undefined.
     // With padding the rows are handed out that many bytes further apart
     // than packed; the padding bytes start as zero.
-    DeviceResult Lock(LockedRect& out) override {
-        if (m_PitchPadding == 0) return CLockableTexture::Lock(out);
-        if (m_Target || m_Locked) return kDeviceInvalidCall;
-        const size_t pitch = size_t(TextureRowBytes(m_Format, m_Width)) + m_PitchPadding;
-        m_Bits.resize(pitch * TextureLockRows(m_Format, m_Height));
-        out.Pitch = int(pitch);
-        out.Bits = m_Bits.data();
-        m_Locked = true;
+    size_t LockPitch() const override { return RowBytes() + m_PitchPadding; }
+    DeviceResult ReadLevel(uint8_t* bits, size_t pitch) override {
+        m_Level.resize(LevelBytes());
+        const size_t row = RowBytes();
+        for (size_t i = 0, rows = TextureLockRows(m_Format, m_Height); i < rows; ++i)
+            std::memcpy(bits + i * pitch, m_Level.data() + i * row, row);
+        return kDeviceOk;
+    }
+    DeviceResult WriteLevel(uint8_t* bits, size_t pitch) override {
+        m_Level.resize(LevelBytes());
+        const size_t row = RowBytes();
+        for (size_t i = 0, rows = TextureLockRows(m_Format, m_Height); i < rows; ++i)
+            std::memcpy(m_Level.data() + i * row, bits + i * pitch, row);
         return kDeviceOk;
     }
 
@@ -34,16 +42,36 @@ private:
     std::shared_ptr<int> m_Live;
     int m_Id;
     uint32_t m_PitchPadding;
+    std::vector<uint8_t> m_Level;
 };
 
 namespace {
 
 class CRecordedShader : public IDevicePixelShader {};
 
+template <class Stats>
 class CRecordedQuery : public IDeviceQuery {
 public:
-    DeviceResult Issue() override { return kDeviceOk; }
-    DeviceResult GetData(bool) override { return kDeviceOk; }
+    explicit CRecordedQuery(std::shared_ptr<Stats> stats) : m_Stats(std::move(stats)) {}
+    DeviceResult Issue() override {
+        m_Pending = m_Stats->PendingPolls;
+        return kDeviceOk;
+    }
+    DeviceResult GetData(bool) override {
+        ++m_Stats->Polls;
+        if (m_Pending == 0) return kDeviceOk;
+        --m_Pending;
+        return kDeviceFalse;
+    }
+    DeviceResult Wait(uint32_t) override {
+        ++m_Stats->Waits;
+        m_Pending = 0;
+        return kDeviceOk;
+    }
+
+private:
+    std::shared_ptr<Stats> m_Stats;
+    int m_Pending = 0;
 };
 
 std::string Hex(uint32_t v) {
@@ -110,7 +138,10 @@ DeviceResult CRecordingRenderDevice::CreateOrReset(void*, int width, int height,
         }
         m_HasDevice = true;
     }
-    if (width > 0 && height > 0) SetBackBufferSize(width, height);
+    if (width > 0 && height > 0) {
+        const int scale = fullscreen ? 1 : m_WindowedScale;
+        SetBackBufferSize(width * scale, height * scale);
+    }
     return kDeviceOk;
 }
 
@@ -249,7 +280,7 @@ std::unique_ptr<IDeviceQuery> CRecordingRenderDevice::CreateEventQuery(DeviceRes
         return nullptr;
     }
     if (result) *result = kDeviceOk;
-    return std::make_unique<CRecordedQuery>();
+    return std::make_unique<CRecordedQuery<QueryStats>>(m_Queries);
 }
 
 void CRecordingRenderDevice::GetBackBufferSize(int& width, int& height) const {

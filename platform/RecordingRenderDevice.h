@@ -32,8 +32,17 @@ public:
     void FailNextResets(int count) { m_FailResets = count; }
     void FailNextBeginScenes(int count) { m_FailBeginScenes = count; }
     void FailEventQueries(bool fail) { m_FailQueries = fail; }
+    // Queries issued from now on stay pending for this many GetData calls
+    // (a Wait completes them).
+    void SetQueryPendingPolls(int polls) { m_Queries->PendingPolls = polls; }
+    // GetData and Wait calls of all queries so far.
+    int QueryPolls() const { return m_Queries->Polls; }
+    int QueryWaits() const { return m_Queries->Waits; }
     void SetDisplayModes(std::vector<DeviceDisplayMode> modes) { m_Modes = std::move(modes); }
     void SetBackBufferSize(int width, int height);
+    // A windowed device takes the size it is given times this, as the GL
+    // device takes the drawable of a window on a scaled display (1: as given).
+    void SetWindowedScale(int scale) { m_WindowedScale = scale; }
     // Textures created from now on lock with rows this many bytes further
     // apart than their packed row size (0: packed).
     void SetLockPitchPadding(uint32_t bytes) { m_PitchPadding = bytes; }
@@ -115,10 +124,18 @@ private:
     IDeviceTexture* m_Bound[2] = {nullptr, nullptr};
     IDevicePixelShader* m_Shader = nullptr;
     IDeviceTexture* m_Target = nullptr;
+    struct QueryStats {
+        int PendingPolls = 0;
+        int Polls = 0;
+        int Waits = 0;
+    };
+    // Shared with the queries, which may outlive the device.
+    std::shared_ptr<QueryStats> m_Queries = std::make_shared<QueryStats>();
     // Shared with the textures, which may outlive the device.
     std::shared_ptr<int> m_LiveTextures = std::make_shared<int>(0);
     int m_NextTextureId = 1;
     uint32_t m_PitchPadding = 0;
+    int m_WindowedScale = 1;
 };
 
 }  // namespace kw::platform

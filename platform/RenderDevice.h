@@ -101,6 +101,11 @@ inline uint32_t TextureLockRows(TextureFormat format, uint32_t height) {
 
 enum TextureUsage : uint32_t { UsageNone = 0, UsageRenderTarget = 1 };
 
+// Lock flags (Direct3D 9's values). A plain lock hands out the level's texels
+// and its Unlock stores the bits back; a read-only lock stores nothing; a
+// discard lock hands out undefined bits that the caller overwrites whole.
+enum LockFlags : uint32_t { LockNone = 0, LockReadOnly = 0x10, LockDiscard = 0x2000 };
+
 struct LockedRect {
     int Pitch = 0;        // bytes from one row to the next
     void* Bits = nullptr;
@@ -113,9 +118,9 @@ public:
     virtual uint32_t GetHeight() const = 0;
     virtual TextureFormat GetFormat() const = 0;
     virtual bool IsRenderTarget() const = 0;
-    // Lock of level 0: the bits stay valid until Unlock, which uploads them.
+    // Lock of level 0 with LockFlags: the bits stay valid until Unlock.
     // Render targets cannot be locked.
-    virtual DeviceResult Lock(LockedRect& out) = 0;
+    virtual DeviceResult Lock(LockedRect& out, uint32_t flags = LockNone) = 0;
     virtual DeviceResult Unlock() = 0;
 };
 
@@ -131,6 +136,9 @@ public:
     // kDeviceOk when the commands before the issue have finished, kDeviceFalse
     // while they run.
     virtual DeviceResult GetData(bool flush) = 0;
+    // Flushes and blocks until the commands before the issue have finished
+    // (kDeviceOk) or timeoutMs passed (kDeviceFalse).
+    virtual DeviceResult Wait(uint32_t timeoutMs) = 0;
 };
 
 struct DeviceDisplayMode {

@@ -9,6 +9,7 @@
 #include "graphics/ApplicationRenderer.h"
 #include "graphics/D3DDevice.h"
 #include "platform/GlRenderDevice.h"
+#include "platform/RecordingRenderDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
         ASSERT_EQ(chdir((m_Root + "/cwd").c_str()), 0);
         SetMessageBoxesSuppressed(true);
         SetApplicationLayers(nullptr, &kw::graphics::CreateApplicationRenderer);
-        kw::graphics::CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CGlRenderDevice>());
+        kw::graphics::CD3DDevice::Instance().SetBackEnd(MakeBackEnd());
         m_App = std::make_unique<DrawingApplication>();
         m_App->SetSystemIntegration(std::make_unique<CStandaloneApplicationWindows>(false));
         m_App->GetRenderer()->SetKeepAspect(true);
@@ -67,6 +68,9 @@ protected:
         SetApplicationLayers(nullptr, nullptr);
         if (chdir("/") == 0 && std::system(("rm -rf '" + m_Root + "'").c_str()) != 0) {
         }
+    }
+    virtual std::unique_ptr<kw::platform::IRenderDevice> MakeBackEnd() {
+        return std::make_unique<kw::platform::CGlRenderDevice>();
     }
     CRenderer& Renderer() { return *kw::graphics::GetRenderer(m_App->GetRenderer()); }
     uint32_t Pixel(int x, int y) {
@@ -114,6 +118,38 @@ TEST_F(ApplicationRendererTest, SwitchesToFullScreenAndBack) {
     m_App->Render();
     EXPECT_EQ(m_App->frames, 3);
     EXPECT_EQ(Pixel(Renderer().GetWidth() / 2, Renderer().GetHeight() / 2), 0xFFFF0000u);
+}
+
+// A device whose back buffer is twice the window, as the GL device's on a
+// display scaled by 2: the renderer draws into all of it while the
+// application (mouse, cursor clip, saved window size) keeps window points.
+class ScaledWindowTest : public ApplicationRendererTest {
+protected:
+    std::unique_ptr<kw::platform::IRenderDevice> MakeBackEnd() override {
+        auto device = std::make_unique<kw::platform::CRecordingRenderDevice>();
+        device->SetLogging(false);
+        device->SetWindowedScale(2);
+        return device;
+    }
+};
+
+TEST_F(ScaledWindowTest, RendererDrawsTheDrawableWhileTheApplicationKeepsWindowPoints) {
+    m_App->ChangeScreenMode(false, true, 800, 600);
+    ASSERT_TRUE(HaveDevice());
+    CRect client;
+    m_App->GetSystemIntegration()->GetClientRect(client);
+    ASSERT_GT(client.Width, 0);
+    EXPECT_EQ(Renderer().GetWidth(), 2 * client.Width);
+    EXPECT_EQ(Renderer().GetHeight(), 2 * client.Height);
+    IRenderer& app = *m_App->GetRenderer();
+    EXPECT_EQ(app.GetWidth(), client.Width);
+    EXPECT_EQ(app.GetHeight(), client.Height);
+    const CRectF pixels = Renderer().GetViewportRect(), points = app.GetViewportRect();
+    EXPECT_FLOAT_EQ(points.X * 2, pixels.X);
+    EXPECT_FLOAT_EQ(points.Width * 2, pixels.Width);
+    EXPECT_FLOAT_EQ(points.Height * 2, pixels.Height);
+    EXPECT_FLOAT_EQ(app.GetAspectK().X * 2, Renderer().GetAspectK().X);
+    EXPECT_FLOAT_EQ(app.GetAspectOffset().X * 2, Renderer().GetAspectOffset().X);
 }
 
 }  // namespace

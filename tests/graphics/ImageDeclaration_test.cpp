@@ -4,6 +4,7 @@
 
 #include "graphics/ImageDecoders.h"
 #include "graphics/ResourceDeclarations.h"
+#include "graphics/TextureManager.h"
 #include "RendererTestSupport.h"
 #include "../core/TestFolder.h"
 
@@ -265,6 +266,30 @@ TEST_F(DemoDecls, BuildWriteReloadGivesTheSameBytes) {
     ASSERT_NE(pvr, nullptr);
     EXPECT_EQ(loaded.GetSurfaceAt(pvr->surfaceOffset)->format, 5);
     EXPECT_EQ(pvr->width, 128);
+}
+
+TEST_F(DemoDecls, DeclarationsWithoutTheSharedFlagStillBelongToTheBlock) {
+    std::string bytes = m_Bytes;
+    for (uint32_t i = 0; i < m_Built.GetImageCount(); ++i) {
+        const size_t flags = m_Built.GetImageIndex()[i].declOffset + 100;
+        bytes[flags] = char(bytes[flags] & ~char(ImageDeclaration::kFlagShared));
+    }
+    CTextureDeclarations loaded;
+    ASSERT_TRUE(loaded.LoadFromMemory(Bytes(bytes), bytes.size()));
+    for (uint32_t i = 0; i < loaded.GetImageCount(); ++i) {
+        const ImageDeclaration* d = loaded.GetDeclaration(&loaded.GetImageIndex()[i]);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->IsShared()) << d->name.c_str();
+    }
+    // Images over them copy and free only their own declarations.
+    CTextureManager::Instance().Clear();
+    CTextureManager::Instance().CreateTextureInfo(loaded);
+    std::vector<CDrawableImage> copies;
+    for (int i = 0; i < CTextureManager::Instance().GetImageCount(); ++i)
+        copies.push_back(*CTextureManager::Instance().GetImageAt(i));
+    EXPECT_EQ(copies.size(), size_t(loaded.GetImageCount()));
+    copies.clear();
+    CTextureManager::Instance().Clear();
 }
 
 TEST_F(DemoDecls, DamagedCompiledFilesAreRefusedAsCorrupted) {

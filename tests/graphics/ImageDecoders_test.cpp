@@ -16,6 +16,20 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KW_HAVE_MALLOC_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW_HAVE_MALLOC_HOOKS 1
+#endif
+#endif
+#ifdef KW_HAVE_MALLOC_HOOKS
+#include <atomic>
+// The sanitizer runtime's allocation hooks (not every compiler ships the header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 using namespace kw::misc::imagelib;
 namespace pvr = kw::graphics::pvrimagecontainer;
 
@@ -104,17 +118,81 @@ TEST(PngDecoder, TruncatedOrDamagedFileFailsWithReadErrorAndNoPixels) {
     EXPECT_FALSE(decoder.DecodeFromMemory(nullptr, 100, &image));
 }
 
+// The CRC of a PNG chunk over its type and data.
+uint32_t PngCrc(const std::string& typeAndData) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : typeAndData) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+void PutBe32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+std::string Be32(uint32_t v) {
+    std::string s(4, '\0');
+    PutBe32(s, 0, v);
+    return s;
+}
+
 TEST(PngDecoder, HugeDeclaredSizeIsRefusedBeforeAllocating) {
-    std::string file;
-    ASSERT_TRUE(EncodePng(kPixels.data(), 3, 2, {}, file));
-    // IHDR width (offset 16, big-endian) set to 60000: over the limit (and
-    // the CRC no longer matches); refused either way.
-    file[16] = 0;
-    file[17] = 0;
-    file[18] = char(0xEA);
-    file[19] = 0x60;
-    DecodedImage image;
-    EXPECT_FALSE(CPNGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image));
+    struct Case {
+        uint32_t width, height;
+        bool accepted;
+    } cases[] = {{3, 2, true}, {60000, 2, false}, {2, 60000, false}, {8000, 8000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string file;
+        ASSERT_TRUE(EncodePng(kPixels.data(), 3, 2, {}, file));
+        // IHDR data at 16..28, its CRC right after: a valid header of the size.
+        PutBe32(file, 16, c.width);
+        PutBe32(file, 20, c.height);
+        PutBe32(file, 29, PngCrc(file.substr(12, 17)));
+        CPNGDecoder decoder;
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(decoder.ReadInfoFromMemory(Bytes(file), file.size(), &w, &h), c.accepted) << decoder.GetError();
+        DecodedImage image;
+        EXPECT_EQ(decoder.DecodeFromMemory(Bytes(file), file.size(), &image), c.accepted) << decoder.GetError();
+        EXPECT_EQ(image.pixels != nullptr, c.accepted);
+    }
+}
+
+#ifdef KW_HAVE_MALLOC_HOOKS
+std::atomic<size_t> g_LargestMalloc{0};
+std::atomic<bool> g_WatchMalloc{false};
+void WatchMalloc(const volatile void*, size_t size) {
+    if (!g_WatchMalloc) return;
+    size_t seen = g_LargestMalloc.load();
+    while (size > seen && !g_LargestMalloc.compare_exchange_weak(seen, size)) {}
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST(PngDecoder, ChunkClaimingGigabytesIsNeverAllocated) {
+#ifndef KW_HAVE_MALLOC_HOOKS
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(WatchMalloc, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    std::string file = "\x89PNG\r\n\x1a\n";
+    std::string ihdr = "IHDR" + Be32(1) + Be32(1) + std::string("\x08\x06\x00\x00\x00", 5);
+    file += Be32(13) + ihdr + Be32(PngCrc(ihdr));
+    // A text chunk that claims 1.9 GB and holds a few bytes.
+    file += Be32(0x71000000u) + "tEXtComment" + std::string(200, 'x');
+    for (bool infoOnly : {true, false}) {
+        SCOPED_TRACE(infoOnly ? "size only" : "decode");
+        g_LargestMalloc = 0;
+        g_WatchMalloc = true;
+        int32_t w = 0, h = 0;
+        DecodedImage image;
+        bool ok = infoOnly ? CPNGDecoder().ReadInfoFromMemory(Bytes(file), file.size(), &w, &h)
+                           : CPNGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image);
+        g_WatchMalloc = false;
+        EXPECT_FALSE(ok);
+        EXPECT_LT(g_LargestMalloc.load(), size_t(16) << 20);
+    }
+#endif
 }
 
 std::vector<uint32_t> Gradient(int w, int h) {

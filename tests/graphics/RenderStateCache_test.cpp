@@ -6,6 +6,7 @@
 #include "graphics/RenderStats.h"
 #include "graphics/TextureSurface.h"
 #include "platform/RecordingRenderDevice.h"
+#include "RendererTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,15 @@ TEST_F(BatchTest, EndSceneDrawsTheBatchThenPresents) {
     EXPECT_EQ(m_Device->Log().back(), "Present");
 }
 
+TEST_F(BatchTest, FrameEndWaitsForTheGpuBlockingInsteadOfPolling) {
+    // The GPU would answer "not yet" to a thousand polls.
+    m_Device->SetQueryPendingPolls(1000);
+    m_Cache->EndScene();
+    EXPECT_GE(m_Device->QueryWaits(), 1);
+    EXPECT_EQ(m_Device->QueryPolls(), 0);
+    EXPECT_EQ(m_Device->PresentCount(), 1);
+}
+
 TEST_F(BatchTest, EventQueryThatCannotBeCreatedIsNotTriedAgain) {
     m_Device->FailEventQueries(true);
     m_Cache->EndScene();
@@ -205,6 +215,21 @@ TEST_F(BatchTest, LoggedFrameCountsTextureChangesAndSubOptimalOnes) {
     EXPECT_EQ(log->Surfaces()[1].VideoBytes, 64u);
     m_Cache->EndScene();
     EXPECT_EQ(m_Cache->GetRenderLog(), nullptr);
+}
+
+TEST_F(BatchTest, VerticesTooLargeForOnePrimitivePerBatchAreRefusedWithALogLine) {
+    kw::graphics::test::LogCapture log("BatchTooLarge");
+    // Two vertices of this size fill the batch: no triangle fits.
+    const uint32_t stride = CRenderStateCache::kBatchBytes / 2;
+    std::vector<uint8_t> bytes(size_t(stride) * 3, 0);
+    m_Cache->PushVerticesFVF(kw::platform::PrimTriangleList, bytes.data(), 3, kw::platform::kFvfScreenVertex, stride);
+    m_Cache->Flush();
+    EXPECT_TRUE(m_Device->Draws().empty());
+    EXPECT_EQ(log.Count("vertices of 96000 bytes leave no room for one primitive"), 1);
+    // Lines of that size still fit.
+    m_Cache->PushVerticesFVF(kw::platform::PrimLineList, bytes.data(), 2, kw::platform::kFvfScreenVertex, stride);
+    m_Cache->Flush();
+    EXPECT_EQ(m_Device->Draws().size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "RendererTestSupport.h"
 
+#include "graphics/TextureManager.h"
 #include "platform/GlRenderDevice.h"
 
 #include <SDL2/SDL.h>
@@ -197,6 +198,58 @@ TEST_F(PixelTest, FramesAreClearedAndPresentedRepeatedly) {
     int w, h;
     ASSERT_TRUE(m_Renderer->ReadBackBuffer(px, w, h, CRect()));
     EXPECT_EQ(px[0], 0xFF000000u);  // cleared by the new frame
+}
+
+// The pixel copy of a surface read back from its GL texture.
+std::vector<uint32_t> ReadSurface(CDrawableImage& image) {
+    CTextureSurface* s = image.GetSurface();
+    image.AllocPixels();
+    image.ReadPixels();
+    std::vector<uint32_t> out;
+    if (s->GetPixels()) out.assign(s->GetPixels(), s->GetPixels() + size_t(s->GetWidth()) * s->GetHeight());
+    image.FreePixels();
+    return out;
+}
+
+TEST_F(PixelTest, SurfaceReadBackCloneAndHalfSizeCopyKeepTheTexelsOnTheGlDevice) {
+    Open(1024, 768);
+    CTextureManager& manager = CTextureManager::Instance();
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 8);
+    CTextureSurface* surface = manager.CreateSurface(4, 4);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->Upload(texels.data()));
+    CDrawableImage image = CDrawableImage::FromSurface(surface);
+    EXPECT_EQ(ReadSurface(image), texels) << "read-back";
+
+    CDrawableImage copy;
+    ASSERT_TRUE(manager.CloneImage(&image, &copy));
+    EXPECT_EQ(ReadSurface(copy), texels) << "clone";
+
+    CTextureSurface* half = manager.CreateSurface(2, 2);
+    ASSERT_NE(half, nullptr);
+    ASSERT_TRUE(CSurfaceList::CopyScaled(surface, half, 2, 2));
+    CDrawableImage halfImage = CDrawableImage::FromSurface(half);
+    std::vector<uint32_t> halved = ReadSurface(halfImage);
+    ASSERT_EQ(halved.size(), 4u);
+    // Each texel averages a 2x2 block: the first covers texels 0, 1, 4, 5.
+    EXPECT_EQ(halved[0], 0xFF000000u | 40u << 16 | 215u << 8 | 20u);
+
+    // The source and its clone still draw as uploaded after all the reads.
+    m_Renderer->DrawImage(&image, 100, 200, 0, CColor());
+    m_Renderer->DrawImage(&copy, 110, 200, 0, CColor());
+    std::vector<uint32_t> px;
+    int w, h;
+    ASSERT_TRUE(m_Renderer->ReadBackBuffer(px, w, h, CRect(100, 200, 14, 4)));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(px[size_t(y) * 14 + size_t(x)], texels[size_t(y) * 4 + size_t(x)]) << "source " << x << "," << y;
+            EXPECT_EQ(px[size_t(y) * 14 + 10 + size_t(x)], texels[size_t(y) * 4 + size_t(x)]) << "clone " << x << "," << y;
+        }
+    image = CDrawableImage();
+    copy = CDrawableImage();
+    halfImage = CDrawableImage();
+    manager.Clear();
 }
 
 }  // namespace

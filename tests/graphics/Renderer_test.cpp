@@ -4,6 +4,7 @@
 #include "FontTestSupport.h"
 #include "RendererTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kw::graphics;
@@ -65,6 +66,34 @@ TEST_F(RecordingRendererTest, ViewportRectAndGuiViewportFollowTheWindow) {
     m_Renderer->SetKeepAspect(false);
     EXPECT_FLOAT_EQ(m_Host.LastScale.X, 1.875f);
     EXPECT_FLOAT_EQ(m_Host.LastViewport.X, 0);
+}
+
+TEST_F(RecordingRendererTest, DesignSpaceCoversTheWholeDrawableOfAScaledWindow) {
+    // A window of 1024 x 768 points whose drawable is twice as large.
+    m_Device->SetWindowedScale(2);
+    m_Host.ClientSize = {1024, 768};
+    ASSERT_TRUE(m_Renderer->SetScreenMode(false, true, 1024, 768));
+    EXPECT_EQ(m_Renderer->GetWidth(), 2048);
+    EXPECT_EQ(m_Renderer->GetHeight(), 1536);
+    CRectF r = m_Renderer->GetViewportRect();
+    EXPECT_FLOAT_EQ(r.Width, 2048);
+    EXPECT_FLOAT_EQ(r.Height, 1536);
+    EXPECT_FLOAT_EQ(m_Host.LastScale.X, 2);
+    ASSERT_TRUE(m_Renderer->BeginFrame());
+    m_Device->ClearLog();
+    m_Renderer->FillQuad(CQuad::FromRect(0, 0, 1024, 768), CColor());
+    float right = 0, bottom = 0;
+    for (const auto& v : DrawnVertices()) {
+        right = std::max(right, v.x);
+        bottom = std::max(bottom, v.y);
+    }
+    EXPECT_NEAR(right, 2048, 1);
+    EXPECT_NEAR(bottom, 1536, 1);
+    m_Renderer->EndFrame();
+    // The same window again leaves the device alone.
+    m_Device->ClearLog();
+    EXPECT_TRUE(m_Renderer->SetScreenMode(false, true, 1024, 768));
+    EXPECT_EQ(m_Device->CountLog("Reset"), 0);
 }
 
 TEST_F(RecordingRendererTest, SameScreenModeAgainDoesNotTouchTheDevice) {

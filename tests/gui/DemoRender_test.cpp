@@ -18,6 +18,7 @@
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
 #include "gui/ButtonWidget.h"
+#include "gui/CursorManager.h"
 #include "gui/GuiManager.h"
 #include "gui/LabelWidget.h"
 #include "gui/WidgetFactory.h"
@@ -42,6 +43,8 @@ void LoadPackOnce() {
     done = true;
     kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
     g_Clock = new kw::platform::CSteppedClock(100000.0);
+    // The cursors are first looked up before the pictures are declared.
+    kw::gui::CCursorManager::Instance();
     kw::core::CTimeManager::Instance().Update();
     const fs::path bin = fs::path(KW_BIN_DIR);
     if (!fs::exists(bin / "game.pack")) return;
@@ -102,10 +105,17 @@ TEST_F(DemoRender, HoveredButtonShowsItsOverFrame) {
         gui.Update();
     }
     ASSERT_EQ(play->GetState(), kw::gui::CButtonWidget::kOver);
+    kw::gui::CCursorManager& cursors = kw::gui::CCursorManager::Instance();
+    cursors.SetCustomCursors(true);
+    cursors.ApplyCursor();
+    ASSERT_TRUE(cursors.GetDrawnImage() && cursors.GetDrawnImage()->GetDrawableImage())
+        << "the hand is found once the pictures are declared";
 
     ASSERT_TRUE(renderer.BeginFrame());
     renderer.Clear(kw::core::CColor::FromArgb(0xFF203040u));
     gui.Render(renderer);
+    cursors.Draw(renderer);
+    cursors.SetCustomCursors(false);
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(renderer.ReadBackBuffer(px, w, h, kw::core::CRect()));
@@ -119,9 +129,11 @@ TEST_F(DemoRender, HoveredButtonShowsItsOverFrame) {
     std::ofstream(out / "demo_window.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
 
     const kw::core::CVector2 o = options->GetAbsolutePosition(true);
-    const CPoint same(static_cast<int>(o.X + 40), static_cast<int>(o.Y + 24));
+    const CPoint same(static_cast<int>(o.X + 100), static_cast<int>(o.Y + 24));
+    const CPoint beside(pointer.X + 60, pointer.Y);
     auto at = [&](const CPoint& q) { return px[static_cast<size_t>(q.Y) * 1024 + static_cast<size_t>(q.X)] & 0xFFFFFFu; };
-    EXPECT_NE(at(pointer), at(same)) << "over and normal frames differ where the pointer is";
+    EXPECT_NE(at(beside), at(same)) << "over and normal frames differ";
+    EXPECT_NE(at(pointer), at(CPoint(pointer.X, same.Y))) << "the hand cursor is drawn at the pointer";
     EXPECT_NE(at(CPoint(static_cast<int>(window->GetPosition().X) + 5, 400)), 0x203040u) << "the frame is drawn";
     EXPECT_EQ(at(CPoint(20, 20)), 0x203040u) << "outside the window";
 }

@@ -275,6 +275,14 @@ TEST(Label, TextRectIsUnscaledAndAMissingFontPrefersNothing) {
     EXPECT_EQ(l->GetPreferredSize(), kw::core::CVector2(0, 0));
 }
 
+TEST(Label, LayoutTextsAreUtf8) {
+    auto node = Parse("<label_widget text='Gr\xC3\xBC\xC3\x9F""e \xD0\x9C\xD0\xB8\xD1\x80'/>");
+    kw::core::CSettings templates;
+    boost::intrusive_ptr<kw::gui::CLabelWidget> l(new kw::gui::CLabelWidget());
+    l->LoadFromSettings(*node->GetChild(CFixedString("label_widget")), templates);
+    EXPECT_EQ(l->GetText(), u"Gr\u00fc\u00dfe \u041c\u0438\u0440");
+}
+
 struct DollarRow {
     const char16_t* source;
     const char16_t* shown;

@@ -125,6 +125,19 @@ TEST_P(GlFormatTest, TexelsOfEachFormatArriveAsArgb) {
     m_Device->SetTexture(0, nullptr);
 }
 
+TEST_P(GlFormatTest, ReadLockGivesBackTheBytesOfEachFormat) {
+    const FormatCase& c = GetParam();
+    if (IsDxtFormat(c.format) && !m_Device->HasS3tc()) GTEST_SKIP() << "no S3TC";
+    uint32_t w = IsDxtFormat(c.format) ? 4 : 2, h = IsDxtFormat(c.format) ? 4 : 1;
+    auto tex = MakeTexture(c.format, w, h, c.bits.data());
+    ASSERT_NE(tex, nullptr);
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r, LockReadOnly), kDeviceOk);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(r.Bits), static_cast<uint8_t*>(r.Bits) + c.bits.size()),
+              c.bits);
+    EXPECT_EQ(tex->Unlock(), kDeviceOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, GlFormatTest,
     ::testing::Values(
@@ -190,6 +203,48 @@ TEST_F(GlDeviceTest, EventQueryCompletesAfterFlush) {
     EXPECT_EQ(data, kDeviceOk);
 }
 
+TEST_F(GlDeviceTest, EventQueryWaitBlocksUntilTheDrawsBeforeItFinished) {
+    m_Device->Clear(0xFF000000u);
+    for (int i = 0; i < 50; ++i) DrawQuad(0, 0, float(kW), float(kH), 0xFF000000u | uint32_t(i));
+    auto q = m_Device->CreateEventQuery(nullptr);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Wait(10), kDeviceInvalidCall) << "nothing issued yet";
+    ASSERT_EQ(q->Issue(), kDeviceOk);
+    DeviceResult r;
+    int waits = 0;
+    while ((r = q->Wait(1000)) == kDeviceFalse && waits < 30) ++waits;
+    EXPECT_EQ(r, kDeviceOk);
+    EXPECT_EQ(q->GetData(false), kDeviceOk) << "done once the wait returned";
+}
+
+// The unsized internal formats let the driver keep each format's own layout:
+// 16-bit texels take 16 bits (as the budget counts them), 32-bit ones 32.
+TEST_F(GlDeviceTest, TexturesAreStoredAtTheirFormatsOwnSize) {
+    auto getLevel = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLint*)>(
+        SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+    ASSERT_NE(getLevel, nullptr);
+    struct Case {
+        TextureFormat format;
+        int bits;
+    } cases[] = {{FmtA8R8G8B8, 32}, {FmtX8R8G8B8, 32}, {FmtR5G6B5, 16}, {FmtA1R5G5B5, 16}, {FmtA4R4G4B4, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        auto tex = m_Device->CreateTexture(4, 4, c.format, UsageNone, nullptr);
+        ASSERT_NE(tex, nullptr);
+        m_Device->SetTexture(0, tex.get());
+        int total = 0;
+        for (GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+            GLint bits = 0;
+            getLevel(GL_TEXTURE_2D, 0, size, &bits);
+            total += bits;
+        }
+        // X8R8G8B8 may be stored without its unused byte counted.
+        if (c.format == FmtX8R8G8B8 && total == 24) total = 32;
+        EXPECT_EQ(total, c.bits);
+        m_Device->SetTexture(0, nullptr);
+    }
+}
+
 TEST_F(GlDeviceTest, ReadOutsideBackBufferIsRefused) {
     uint32_t px[4];
     EXPECT_EQ(m_Device->ReadBackBuffer(kW - 1, 0, 2, 2, px, 2), kDeviceInvalidCall);
@@ -223,6 +278,53 @@ TEST_F(GlDeviceTest, EdgesThroughPixelCentresFollowTopLeftRule) {
                     << (intoTarget ? "target " : "back buffer ") << x << "," << y;
             }
     }
+}
+
+TEST_F(GlDeviceTest, TextureDrawsAsUploadedAfterAReadBack) {
+    const uint8_t bits[8] = {0x30, 0x20, 0x10, 0xFF, 0xFF, 0x00, 0x80, 0xFF};
+    auto tex = MakeTexture(FmtA8R8G8B8, 2, 1, bits);
+    ASSERT_NE(tex, nullptr);
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r, LockReadOnly), kDeviceOk);
+    std::memset(r.Bits, 0, 8);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    // A plain lock that changes nothing stores the same texels back.
+    ASSERT_EQ(tex->Lock(r), kDeviceOk);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    m_Device->SetTexture(0, tex.get());
+    m_Device->Clear(0xFF000000u);
+    DrawQuad(0, 0, 2, 1, 0xFFFFFFFFu);
+    m_Device->SetTexture(0, nullptr);
+    auto px = Read();
+    EXPECT_EQ(px[0], 0xFF102030u);
+    EXPECT_EQ(px[1], 0xFF8000FFu);
+}
+
+TEST_F(GlDeviceTest, WindowShowsExactlyTheBackBufferAfterPresent) {
+    // Colours in every channel, sub-pixel sprites and a blended one.
+    m_Device->Clear(0xFF123456u);
+    DrawQuad(3, 2, 20, 9, 0xFFFF8001u);
+    DrawQuad(10.25f, 15.75f, 17.5f, 11.5f, 0xFF01FE7Fu);
+    m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+    m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+    DrawQuad(30, 5, 25, 30, 0x80C040A0u);
+    auto back = Read();
+    ASSERT_EQ(m_Device->EndScene(), kDeviceOk);
+    ASSERT_EQ(m_Device->Present(), kDeviceOk);
+    auto bindFramebuffer = reinterpret_cast<void (*)(GLenum, GLuint)>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto readBuffer = reinterpret_cast<void (*)(GLenum)>(SDL_GL_GetProcAddress("glReadBuffer"));
+    auto readPixels = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
+        SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_TRUE(bindFramebuffer && readBuffer && readPixels);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    readBuffer(GL_BACK);
+    std::vector<uint32_t> window(size_t(kW) * kH);
+    readPixels(0, 0, kW, kH, GL_BGRA, GL_UNSIGNED_BYTE, window.data());
+    ASSERT_EQ(m_Device->BeginScene(), kDeviceOk);
+    // The window keeps its bottom row first.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(window[size_t(kH - 1 - y) * kW + x] | 0xFF000000u, back[size_t(y) * kW + x]) << x << "," << y;
 }
 
 TEST_F(GlDeviceTest, PresentKeepsBackBufferContents) {
