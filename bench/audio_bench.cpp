@@ -1,5 +1,5 @@
 // Audio: Vorbis decode through our memory decoder against libvorbisfile on
-// the same file (real-time factor of each and their ratio), and the
+// the same file (interleaved, ours/peer printed after the run), and the
 // streaming CPU time with 64 voices playing against the loopback device:
 // the refill pass pumped by the benchmark, and the streaming thread's own
 // CPU time while it runs.
@@ -13,11 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "PeerBench.h"
 #include "core/Log.h"
 #include "platform/AudioDevice.h"
 #include "sound/OggVorbisMemoryDecoder.h"
@@ -60,25 +60,6 @@ double ThreadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_DecodeMemoryDecoder(benchmark::State& state) {
-    g_Files.Add("bench.ogg", TestFile());
-    SetSoundFileSource(&g_Files);
-    OggVorbisMemoryDecoder decoder;
-    std::vector<uint8_t> buffer(8192);
-    size_t samples = 0;
-    for (auto _ : state) {
-        if (!decoder.Open("bench.ogg")) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        while (uint32_t got = decoder.Read(buffer.data(), 8192)) samples += got / 2;
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.counters["rtf"] = benchmark::Counter(double(samples) / 2 / kRate, benchmark::Counter::kIsRate);
-    SetSoundFileSource(nullptr);
-}
-BENCHMARK(BM_DecodeMemoryDecoder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 struct MemoryStream {
     const uint8_t* data;
     size_t size;
@@ -105,27 +86,50 @@ int StreamSeek(void* source, ogg_int64_t offset, int whence) {
 
 long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->position); }
 
-void BM_DecodeVorbisfile(benchmark::State& state) {
+// The whole file decoded by each side per round; the counter rtf is ours
+// (seconds of audio per second of decoding).
+void BM_DecodeMemoryDecoderVsVorbisfile(benchmark::State& state) {
+    g_Files.Add("bench.ogg", TestFile());
+    SetSoundFileSource(&g_Files);
     const std::vector<uint8_t>& file = TestFile();
-    std::vector<char> buffer(8192);
-    size_t samples = 0;
+    std::vector<uint8_t> buffer(8192);
+    std::vector<char> peerBuffer(8192);
     ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
-    for (auto _ : state) {
-        MemoryStream stream{file.data(), file.size(), 0};
-        OggVorbis_File vf;
-        if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        int section = 0;
-        long got;
-        while ((got = ov_read(&vf, buffer.data(), 8192, 0, 2, 1, &section)) > 0) samples += size_t(got) / 2;
-        ov_clear(&vf);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.counters["rtf"] = benchmark::Counter(double(samples) / 2 / kRate, benchmark::Counter::kIsRate);
+    size_t samples = 0, peerSamples = 0;
+    bool ok = true;
+    kw::bench::AgainstPeer(
+        state, "Vorbis decode vs libvorbisfile",
+        [&] {
+            OggVorbisMemoryDecoder decoder;
+            if (!decoder.Open("bench.ogg")) {
+                ok = false;
+                return;
+            }
+            while (uint32_t got = decoder.Read(buffer.data(), 8192)) samples += got / 2;
+            benchmark::DoNotOptimize(buffer.data());
+        },
+        [&] {
+            MemoryStream stream{file.data(), file.size(), 0};
+            OggVorbis_File vf;
+            if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) {
+                ok = false;
+                return;
+            }
+            int section = 0;
+            long got;
+            while ((got = ov_read(&vf, peerBuffer.data(), 8192, 0, 2, 1, &section)) > 0)
+                peerSamples += size_t(got) / 2;
+            ov_clear(&vf);
+            benchmark::DoNotOptimize(peerBuffer.data());
+        },
+        1);
+    SetSoundFileSource(nullptr);
+    if (!ok) state.SkipWithError("open failed");
+    if (samples != peerSamples) state.SkipWithError("the decoders disagree on the length");
+    const double ours = state.counters["ours_ms"];
+    state.counters["rtf"] = ours > 0 ? kSeconds / (ours / 1000.0) : 0.0;
 }
-BENCHMARK(BM_DecodeVorbisfile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DecodeMemoryDecoderVsVorbisfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The loopback audio with the pool in the given streaming mode; a pool of
 // the other mode is taken down first.
@@ -228,37 +232,13 @@ void BM_StreamingThread64Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingThread64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps the real-time factors to print their ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("rtf");
-            if (it != run.counters.end()) m_Rtf[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio() const {
-        auto ours = m_Rtf.find("BM_DecodeMemoryDecoder/min_time:1.000");
-        auto theirs = m_Rtf.find("BM_DecodeVorbisfile/min_time:1.000");
-        if (ours == m_Rtf.end() || theirs == m_Rtf.end() || theirs->second <= 0) return;
-        std::printf("real-time factor: memory decoder %.1fx, libvorbisfile %.1fx, ratio %.3f\n", ours->second,
-                    theirs->second, ours->second / theirs->second);
-    }
-
-private:
-    std::map<std::string, double> m_Rtf;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     kw::core::SetMessageBoxesSuppressed(true);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    benchmark::RunSpecifiedBenchmarks();
+    kw::bench::PrintPeerResults();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Decoding the same 1024x768 PNG and JPEG through our decoders and through
 // the libraries called directly (libpng's simplified API, libjpeg-turbo),
-// with MB/s of decoded pixels and our/library ratios printed at the end; and
+// interleaved in one process with our/library ratios printed at the end; and
 // image lookups over 5,000 declared names.
 
 #include "graphics/ImageDecoders.h"
@@ -12,10 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "PeerBench.h"
 
 namespace img = kw::misc::imagelib;
 
@@ -56,67 +57,64 @@ const std::string& JpegFile() {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-void BM_PngOurs(benchmark::State& state) {
+// Each side decodes into an output it keeps from round to round: our image
+// object, the library's buffer.
+void BM_PngOursVsLibpng(benchmark::State& state) {
     const std::string& file = PngFile();
-    for (auto _ : state) {
-        img::DecodedImage image;
-        if (!img::CPNGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image)) state.SkipWithError("decode");
-        benchmark::DoNotOptimize(image.pixels);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
-}
-
-void BM_PngLibrary(benchmark::State& state) {
-    const std::string& file = PngFile();
+    img::DecodedImage image;
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
-    for (auto _ : state) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) state.SkipWithError("begin");
-        image.format = PNG_FORMAT_BGRA;
-        if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) state.SkipWithError("finish");
-        benchmark::DoNotOptimize(out.data());
-    }
+    bool ok = true;
+    kw::bench::AgainstPeer(
+        state, "PNG 1024x768 decode vs libpng",
+        [&] {
+            ok = img::CPNGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image) && ok;
+            benchmark::DoNotOptimize(image.pixels);
+        },
+        [&] {
+            png_image png{};
+            png.version = PNG_IMAGE_VERSION;
+            ok = png_image_begin_read_from_memory(&png, file.data(), file.size()) && ok;
+            png.format = PNG_FORMAT_BGRA;
+            ok = png_image_finish_read(&png, nullptr, out.data(), 0, nullptr) && ok;
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok) state.SkipWithError("decode");
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
+BENCHMARK(BM_PngOursVsLibpng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
-void BM_JpegOurs(benchmark::State& state) {
+void BM_JpegOursVsLibjpeg(benchmark::State& state) {
     const std::string& file = JpegFile();
-    for (auto _ : state) {
-        img::DecodedImage image;
-        if (!img::CJPEGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image)) state.SkipWithError("decode");
-        benchmark::DoNotOptimize(image.pixels);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
-}
-
-void BM_JpegLibrary(benchmark::State& state) {
-    const std::string& file = JpegFile();
+    img::DecodedImage image;
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, Bytes(file), file.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * kW * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(out.data());
-    }
+    bool ok = true;
+    kw::bench::AgainstPeer(
+        state, "JPEG 1024x768 decode vs libjpeg-turbo",
+        [&] {
+            ok = img::CJPEGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image) && ok;
+            benchmark::DoNotOptimize(image.pixels);
+        },
+        [&] {
+            jpeg_decompress_struct cinfo;
+            jpeg_error_mgr err;
+            cinfo.err = jpeg_std_error(&err);
+            jpeg_create_decompress(&cinfo);
+            jpeg_mem_src(&cinfo, Bytes(file), file.size());
+            jpeg_read_header(&cinfo, TRUE);
+            cinfo.out_color_space = JCS_EXT_BGRA;
+            jpeg_start_decompress(&cinfo);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * kW * 4;
+                jpeg_read_scanlines(&cinfo, &row, 1);
+            }
+            jpeg_finish_decompress(&cinfo);
+            jpeg_destroy_decompress(&cinfo);
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok) state.SkipWithError("decode");
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
-
-BENCHMARK(BM_PngOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegOursVsLibjpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // 5,000 images with explicit parts on one surface (no file is read).
 struct Declared {
@@ -150,36 +148,6 @@ void BM_FindImage(benchmark::State& state) {
 }
 BENCHMARK(BM_FindImage);
 
-// Keeps the time per iteration of each run to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) m_Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() {
-        auto ratio = [&](const char* ours, const char* lib) {
-            if (!m_Times.count(ours) || !m_Times.count(lib) || m_Times[ours] <= 0) return;
-            double mbOurs = double(kW) * kH * 4 / (m_Times[ours] / 1000.0) / 1e6;
-            double mbLib = double(kW) * kH * 4 / (m_Times[lib] / 1000.0) / 1e6;
-            std::printf("%-16s ours %8.1f MB/s, library %8.1f MB/s, ours/library %.2f\n", ours + 3, mbOurs, mbLib,
-                        mbOurs / mbLib);
-        };
-        ratio("BM_PngOurs", "BM_PngLibrary");
-        ratio("BM_JpegOurs", "BM_JpegLibrary");
-    }
-
-private:
-    std::map<std::string, double> m_Times;  // milliseconds
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+KW_BENCH_MAIN();

@@ -1,6 +1,6 @@
-// XML reading speed: our one-pass parser (alone and building a settings
-// tree) against expat (SAX) and pugixml (DOM) over one generated
-// settings-like document of several megabytes.
+// XML reading speed over one generated settings-like document of several
+// megabytes: our one-pass parser against expat (SAX), and building a
+// settings tree against pugixml's DOM; ratios printed after the run.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "PeerBench.h"
 #include "core/Settings.h"
 #include "core/XmlParser.h"
 
@@ -72,32 +75,6 @@ void OurAttr(void* u, kw::core::XmlParseFrame*, int, const kw::core::XmlSlice*, 
 }
 void OurText(void* u, kw::core::XmlParseFrame* f, int d, bool) { static_cast<Counts*>(u)->textBytes += f[d].textLength; }
 
-void BM_SaxParseXml(benchmark::State& state) {
-    const std::string& doc = Document();
-    Counts c;
-    for (auto _ : state) {
-        c = Counts{};
-        bool ok = kw::core::SaxParseXml(doc.data(), doc.size(), &c, OurStart, OurAttr, nullptr, nullptr, OurText);
-        benchmark::DoNotOptimize(ok);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
-    state.counters["elements"] = double(c.elements);
-    state.counters["attributes"] = double(c.attributes);
-}
-
-void BM_SettingsParseXml(benchmark::State& state) {
-    const std::string& doc = Document();
-    for (auto _ : state) {
-        auto settings = std::make_unique<kw::core::CSettings>();
-        bool ok = settings->ParseXml(doc.data(), doc.size());
-        benchmark::DoNotOptimize(ok);
-        state.PauseTiming();  // tearing the tree down is not reading
-        settings.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
-}
-
 void XMLCALL ExpatStart(void* u, const XML_Char*, const XML_Char** attrs) {
     auto* c = static_cast<Counts*>(u);
     ++c->elements;
@@ -106,40 +83,74 @@ void XMLCALL ExpatStart(void* u, const XML_Char*, const XML_Char** attrs) {
 void XMLCALL ExpatEnd(void*, const XML_Char*) {}
 void XMLCALL ExpatText(void* u, const XML_Char*, int len) { static_cast<Counts*>(u)->textBytes += len; }
 
-void BM_Expat(benchmark::State& state) {
+// Our one-pass parser against expat, both counting elements and attributes.
+void BM_SaxParseXmlVsExpat(benchmark::State& state) {
     const std::string& doc = Document();
-    Counts c;
-    for (auto _ : state) {
-        c = Counts{};
-        XML_Parser p = XML_ParserCreate(nullptr);
-        XML_SetUserData(p, &c);
-        XML_SetElementHandler(p, ExpatStart, ExpatEnd);
-        XML_SetCharacterDataHandler(p, ExpatText);
-        XML_Status ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1);
-        if (ok != XML_STATUS_OK) state.SkipWithError(XML_ErrorString(XML_GetErrorCode(p)));
-        XML_ParserFree(p);
-    }
+    Counts ours, peer;
+    bool ok = true;
+    kw::bench::AgainstPeer(
+        state, "SAX parse vs expat",
+        [&] {
+            ours = Counts{};
+            ok = kw::core::SaxParseXml(doc.data(), doc.size(), &ours, OurStart, OurAttr, nullptr, nullptr, OurText) &&
+                 ok;
+        },
+        [&] {
+            peer = Counts{};
+            XML_Parser p = XML_ParserCreate(nullptr);
+            XML_SetUserData(p, &peer);
+            XML_SetElementHandler(p, ExpatStart, ExpatEnd);
+            XML_SetCharacterDataHandler(p, ExpatText);
+            ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK && ok;
+            XML_ParserFree(p);
+        });
+    if (!ok) state.SkipWithError("a parser refused the document");
+    if (ours.elements != peer.elements || ours.attributes != peer.attributes)
+        state.SkipWithError("the parsers disagree on the counts");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
-    state.counters["elements"] = double(c.elements);
-    state.counters["attributes"] = double(c.attributes);
+    state.counters["elements"] = double(ours.elements);
+    state.counters["attributes"] = double(ours.attributes);
 }
+BENCHMARK(BM_SaxParseXmlVsExpat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-void BM_Pugixml(benchmark::State& state) {
+// Building a settings tree against building pugixml's DOM; each side times
+// its parse only. The tree's release is timed too: it must not be slower
+// than its parse.
+void BM_SettingsParseXmlVsPugixml(benchmark::State& state) {
     const std::string& doc = Document();
-    for (auto _ : state) {
-        pugi::xml_document d;
-        pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size());
-        if (!r) state.SkipWithError(r.description());
-        benchmark::DoNotOptimize(d.first_child());
-    }
+    bool ok = true;
+    std::vector<double> parse, release;
+    kw::bench::AgainstPeer(
+        state, "settings-tree parse vs pugixml DOM",
+        [&] {
+            auto settings = std::make_unique<kw::core::CSettings>();
+            auto start = std::chrono::steady_clock::now();
+            ok = settings->ParseXml(doc.data(), doc.size()) && ok;
+            const double seconds = kw::bench::SecondsSince(start);
+            start = std::chrono::steady_clock::now();
+            settings.reset();
+            parse.push_back(seconds);
+            release.push_back(kw::bench::SecondsSince(start));
+            return seconds;
+        },
+        [&] {
+            auto d = std::make_unique<pugi::xml_document>();
+            const auto start = std::chrono::steady_clock::now();
+            ok = bool(d->load_buffer(doc.data(), doc.size())) && ok;
+            const double seconds = kw::bench::SecondsSince(start);
+            d.reset();
+            return seconds;
+        });
+    if (!ok) state.SkipWithError("a parser refused the document");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+    const double p = kw::bench::Median(parse), r = kw::bench::Median(release);
+    state.counters["release_ms"] = r * 1e3;
+    state.counters["release/parse"] = p > 0 ? r / p : 0;
+    std::printf("settings tree: parse %.2f MB/s (median %.3f ms), release %.3f ms, release/parse time %.2f\n",
+                p > 0 ? double(doc.size()) / p / 1e6 : 0.0, p * 1e3, r * 1e3, p > 0 ? r / p : 0.0);
 }
+BENCHMARK(BM_SettingsParseXmlVsPugixml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK(BM_SaxParseXml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SettingsParseXml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+KW_BENCH_MAIN();

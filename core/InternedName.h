@@ -5,9 +5,9 @@
 // Main thread only; stored names are never freed.
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/FixedString.h"
 
@@ -23,14 +23,24 @@ public:
     // The stored copy of the name, made and entered on first use. The copy's
     // capacity is length + 1 (at least 2), allocated from the block pool.
     const CStoredName* Intern(const CStoredName& name);
-    size_t GetCount() const { return m_Names.size(); }
+    // The same for a text that fits a CFixedString, without copying it first.
+    const CStoredName* Intern(std::string_view name);
+    size_t GetCount() const { return m_Count; }
+    // The hash of the characters that the name and value stores use.
+    static uint32_t HashText(std::string_view text);
 
 private:
     CNameTable() = default;
-    struct Less {
-        bool operator()(const CStoredName* a, const CStoredName* b) const { return a->CompareString(*b) < 0; }
+    // Open addressing with linear probing over the characters' hash.
+    struct Slot {
+        uint32_t hash = 0;
+        const CStoredName* name = nullptr;
     };
-    std::set<const CStoredName*, Less> m_Names;
+    const CStoredName* Find(std::string_view text, uint32_t hash) const;
+    const CStoredName* Store(const CStoredName& name, uint32_t hash);
+    void Place(const Slot& slot);
+    std::vector<Slot> m_Slots;
+    size_t m_Count = 0;
 };
 
 const CStoredName* InternName(const CFixedString& name);

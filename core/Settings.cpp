@@ -278,14 +278,25 @@ bool CSettingsGroup::QueryFixedString(const CFixedString& name, CFixedStringBase
 }
 
 void CSettingsGroup::AddChild(const CSettingsGroupPtr& child, const InternedName& key) {
+    AddChild(CSettingsGroupPtr(child), key);
+}
+
+void CSettingsGroup::AddChild(CSettingsGroupPtr&& child, const InternedName& key) {
     if (!child || child.get() == this || RefusesEdits("AddChild")) return;
     child->m_Parent = this;
-    m_Children.push_back(child);
     if (!key.IsEmpty()) m_NamedChildren.push_back({key, child});
+    if (m_Children.empty()) m_Children.reserve(4);  // one allocation for most groups
+    m_Children.push_back(std::move(child));
 }
 
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
     if (RefusesEdits("AddAttribute")) return;
+    // Attributes often arrive in name order; a later same-named one goes last.
+    if (m_Attributes.empty()) m_Attributes.reserve(4);  // one allocation for most elements
+    if (m_Attributes.empty() || name.Compare(m_Attributes.back().name) >= 0) {
+        m_Attributes.push_back(Attribute{name, CSettingsRefCountedConstString(value)});
+        return;
+    }
     auto pos = std::upper_bound(m_Attributes.begin(), m_Attributes.end(), name,
                                 [](const InternedName& n, const Attribute& a) { return n.Compare(a.name) < 0; });
     m_Attributes.insert(pos, Attribute{name, CSettingsRefCountedConstString(value)});
@@ -388,7 +399,7 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
             }
         }
     }
-    parent->AddChild(group, key);
+    parent->AddChild(std::move(group), key);
 }
 
 void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {

@@ -121,6 +121,7 @@ public:
     // Building and editing.
     // Sets the child's parent; a non-empty key also registers it as a named child.
     void AddChild(const CSettingsGroupPtr& child, const InternedName& key = InternedName());
+    void AddChild(CSettingsGroupPtr&& child, const InternedName& key = InternedName());
     // Keeps the attributes sorted by name; same-named attributes are all kept,
     // a later one after the earlier ones.
     void AddAttribute(const InternedName& name, std::string_view value);

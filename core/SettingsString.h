@@ -4,9 +4,12 @@
 // last reference stay until more than 10 % of a store of at least 4097 bytes
 // is unreferenced; the release that finds this sweeps them all.
 // Main thread only; the store is unlocked and never destroyed.
+//
+// The store is 17 hash tables, one per text length 0..15 and one for longer
+// texts; entries never move, so a handle is a pointer to its entry. A sweep
+// visits only the texts that lost their last reference since the last one.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,15 @@ namespace kw::core {
 
 class CSettingsRefCountedConstString {
 public:
-    using Map = std::map<std::string, uint32_t, std::less<>>;
+    // One stored text. Entries never move while they exist.
+    struct Entry {
+        std::string text;
+        uint32_t refs = 0;
+        uint32_t hash = 0;
+        uint32_t index = 0;          // in the entry pool
+        bool awaitingSweep = false;  // listed for the next sweep
+    };
+    class Map;  // a hash table of entries, one per length class
     static constexpr int kMapCount = 17;  // lengths 0..15, then all longer texts
 
     CSettingsRefCountedConstString() = default;  // the empty text, not counted
@@ -22,9 +33,14 @@ public:
     CSettingsRefCountedConstString(std::string_view text) { Attach(text); }
     CSettingsRefCountedConstString(const char* text) { Attach(text ? std::string_view(text) : std::string_view()); }
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
+    // Takes over the reference: counts are untouched.
+    CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept : m_Entry(other.m_Entry) {
+        other.m_Entry = nullptr;
+    }
     ~CSettingsRefCountedConstString() { Release(); }
 
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
+    CSettingsRefCountedConstString& operator=(CSettingsRefCountedConstString&& other) noexcept;
     CSettingsRefCountedConstString& operator=(const std::string& text) { return Assign(text); }
     CSettingsRefCountedConstString& operator=(std::string_view text) { return Assign(text); }
     CSettingsRefCountedConstString& operator=(const char* text) {
@@ -51,7 +67,6 @@ public:
     static void CollectUnreferenced();
 
 private:
-    using Entry = Map::value_type;
     static Entry* Intern(std::string_view text);
     void Attach(std::string_view text);
     static void Hold(Entry* entry);

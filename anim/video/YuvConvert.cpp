@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "anim/video/YuvConvertKernels.h"
+
 namespace kw::graphics {
 
 namespace {
@@ -66,46 +68,80 @@ inline uint32_t Pixel(const Lookup& t, int32_t luma, int32_t b, int32_t g, int32
 
 inline void Store(uint8_t* out, uint32_t bgra) { std::memcpy(out, &bgra, 4); }
 
+// Pixels x.. of one row; x is even.
 template <bool kAlpha>
-void Convert(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
-             const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow, int alphaStride, const uint8_t* aRow) {
+void ScalarRow(const Lookup& t, uint8_t* out, int x, int width, const uint8_t* yRow, const uint8_t* uRow,
+               const uint8_t* vRow, const uint8_t* aRow) {
+    out += size_t(x) * 4;
+    for (; x + 1 < width; x += 2) {
+        const uint8_t u = uRow[x / 2], v = vRow[x / 2];
+        const int32_t b = t.bu[u], g = t.gu[u] + t.gv[v], rr = t.rv[v];
+        if constexpr (kAlpha) {
+            Store(out, Pixel(t, t.y[yRow[x]], b, g, rr, t.alpha[aRow[x]]));
+            Store(out + 4, Pixel(t, t.y[yRow[x + 1]], b, g, rr, t.alpha[aRow[x + 1]]));
+        } else {
+            // The A bytes stay as they are.
+            const uint32_t p0 = Pixel(t, t.y[yRow[x]], b, g, rr, 0), p1 = Pixel(t, t.y[yRow[x + 1]], b, g, rr, 0);
+            uint32_t o0, o1;
+            std::memcpy(&o0, out, 4);
+            std::memcpy(&o1, out + 4, 4);
+            Store(out, p0 | (o0 & 0xFF000000u));
+            Store(out + 4, p1 | (o1 & 0xFF000000u));
+        }
+        out += 8;
+    }
+    if (x < width) {
+        const uint8_t u = uRow[x / 2], v = vRow[x / 2];
+        if constexpr (kAlpha) {
+            Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], t.alpha[aRow[x]]));
+        } else {
+            uint32_t o;
+            std::memcpy(&o, out, 4);
+            Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], 0) | (o & 0xFF000000u));
+        }
+    }
+}
+
+yuv_kernels::RowKernel RowKernelFor(yuv::Kernel kernel) {
+    switch (kernel) {
+        case yuv::Kernel::Avx2:
+            return yuv_kernels::RowAvx2;
+        case yuv::Kernel::Avx512:
+            return yuv_kernels::RowAvx512;
+        case yuv::Kernel::Scalar:
+            break;
+    }
+    return nullptr;
+}
+
+yuv::Kernel BestKernel() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return yuv::Kernel::Avx512;
+    if (__builtin_cpu_supports("avx2")) return yuv::Kernel::Avx2;
+#endif
+    return yuv::Kernel::Scalar;
+}
+
+// A null alpha row leaves the A bytes as they are.
+void Convert(yuv::Kernel kernel, uint8_t* destination, int width, int height, int yStride, int uStride,
+             int vStride, const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow, int alphaStride,
+             const uint8_t* aRow) {
     if (!destination || !yRow || !uRow || !vRow || width <= 0 || height <= 0) return;
-    if (kAlpha && !aRow) return;
     const Tables& tables = T();
     const Lookup t{tables.y, tables.rv, tables.gu, tables.gv, tables.bu, tables.alpha, tables.clamp};
+    const yuv_kernels::RowKernel row = RowKernelFor(kernel);
+    const size_t rowBytes = size_t(width) * 4;
     uint8_t* out = destination;
     for (int r = 0; r < height; ++r) {
-        int x = 0;
-        for (; x + 1 < width; x += 2) {
-            const uint8_t u = uRow[x / 2], v = vRow[x / 2];
-            const int32_t b = t.bu[u], g = t.gu[u] + t.gv[v], rr = t.rv[v];
-            if constexpr (kAlpha) {
-                Store(out, Pixel(t, t.y[yRow[x]], b, g, rr, t.alpha[aRow[x]]));
-                Store(out + 4, Pixel(t, t.y[yRow[x + 1]], b, g, rr, t.alpha[aRow[x + 1]]));
-            } else {
-                // The A bytes stay as they are.
-                const uint32_t p0 = Pixel(t, t.y[yRow[x]], b, g, rr, 0), p1 = Pixel(t, t.y[yRow[x + 1]], b, g, rr, 0);
-                uint32_t o0, o1;
-                std::memcpy(&o0, out, 4);
-                std::memcpy(&o1, out + 4, 4);
-                Store(out, p0 | (o0 & 0xFF000000u));
-                Store(out + 4, p1 | (o1 & 0xFF000000u));
-            }
-            out += 8;
-        }
-        if (x < width) {
-            const uint8_t u = uRow[x / 2], v = vRow[x / 2];
-            if constexpr (kAlpha) {
-                Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], t.alpha[aRow[x]]));
-            } else {
-                uint32_t o;
-                std::memcpy(&o, out, 4);
-                Store(out, Pixel(t, t.y[yRow[x]], t.bu[u], t.gu[u] + t.gv[v], t.rv[v], 0) | (o & 0xFF000000u));
-            }
-            out += 4;
-        }
+        const int done = row ? row(out, width, yRow, uRow, vRow, aRow) : 0;
+        if (aRow)
+            ScalarRow<true>(t, out, done, width, yRow, uRow, vRow, aRow);
+        else
+            ScalarRow<false>(t, out, done, width, yRow, uRow, vRow, nullptr);
+        out += rowBytes;
         yRow += ptrdiff_t(yStride);
-        if constexpr (kAlpha) aRow += ptrdiff_t(alphaStride);
+        if (aRow) aRow += ptrdiff_t(alphaStride);
         if (r & 1) {
             uRow += ptrdiff_t(uStride);
             vRow += ptrdiff_t(vStride);
@@ -117,14 +153,16 @@ void Convert(uint8_t* destination, int width, int height, int yStride, int uStri
 
 void ConvertYuvToBgra(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
                       const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane) {
-    Convert<false>(destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, 0, nullptr);
+    Convert(yuv::ChosenKernel(), destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, 0,
+            nullptr);
 }
 
 void ConvertYuvToBgraWithAlpha(uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
                                const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
                                int alphaStride, const uint8_t* alphaPlane) {
-    Convert<true>(destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, alphaStride,
-                  alphaPlane);
+    if (!alphaPlane) return;
+    Convert(yuv::ChosenKernel(), destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane,
+            alphaStride, alphaPlane);
 }
 
 namespace yuv {
@@ -134,6 +172,24 @@ int32_t GreenFromU(uint8_t u) { return T().gu[u]; }
 int32_t GreenFromV(uint8_t v) { return T().gv[v]; }
 int32_t BlueFromU(uint8_t u) { return T().bu[u]; }
 uint8_t AlphaFromLuma(uint8_t a) { return T().alpha[a]; }
+
+bool IsSupported(Kernel kernel) {
+    const Kernel best = BestKernel();
+    return kernel == Kernel::Scalar || (kernel == Kernel::Avx2 && best != Kernel::Scalar) || kernel == best;
+}
+
+Kernel ChosenKernel() {
+    static const Kernel chosen = BestKernel();
+    return chosen;
+}
+
+void ConvertUsing(Kernel kernel, uint8_t* destination, int width, int height, int yStride, int uStride, int vStride,
+                  const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane, int alphaStride,
+                  const uint8_t* alphaPlane) {
+    if (!IsSupported(kernel)) return;
+    Convert(kernel, destination, width, height, yStride, uStride, vStride, yPlane, uPlane, vPlane, alphaStride,
+            alphaPlane);
+}
 }  // namespace yuv
 
 }  // namespace kw::graphics

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace kw::graphics;
@@ -188,3 +190,94 @@ TEST(VideoConvert, DecoderAdaptersPassSizesPlanesAndStrides) {
     ConvertTheoraBufferWithAlpha(untouched.data(), &tc, &ta);
     EXPECT_EQ(untouched, std::vector<uint8_t>(6 * 4 * 4, 7));
 }
+
+// ---------------------------------------------------------------- vector kernels
+
+namespace {
+
+class VideoConvertKernel : public ::testing::TestWithParam<yuv::Kernel> {
+protected:
+    void SetUp() override {
+        if (!yuv::IsSupported(GetParam())) GTEST_SKIP() << "the CPU lacks this kernel";
+    }
+};
+
+std::string KernelName(const ::testing::TestParamInfo<yuv::Kernel>& info) {
+    return info.param == yuv::Kernel::Avx2 ? "Avx2" : "Avx512";
+}
+
+}  // namespace
+
+TEST_P(VideoConvertKernel, EveryLumaChromaTripleGivesTheScalarBytes) {
+    // One picture per v: chroma row c holds u = c, each pair of luma rows
+    // runs through all 256 values (forwards, then backwards), so every
+    // (y, u, v) meets every vector lane; the alpha plane is the luma plane.
+    constexpr int kW = 256, kH = 512;
+    std::vector<uint8_t> y(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x) y[size_t(r) * kW + x] = uint8_t(r & 1 ? 255 - x : x);
+    for (int c = 0; c < kH / 2; ++c)
+        for (int x = 0; x < kW / 2; ++x) u[size_t(c) * (kW / 2) + x] = uint8_t(c);
+    std::vector<uint8_t> want(size_t(kW) * kH * 4), got(want.size());
+    for (int vv = 0; vv < 256; ++vv) {
+        std::fill(v.begin(), v.end(), uint8_t(vv));
+        for (const uint8_t* alpha : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(y.data())}) {
+            std::fill(want.begin(), want.end(), uint8_t(0xA5));
+            std::fill(got.begin(), got.end(), uint8_t(0xA5));
+            yuv::ConvertUsing(yuv::Kernel::Scalar, want.data(), kW, kH, kW, kW / 2, kW / 2, y.data(), u.data(),
+                              v.data(), kW, alpha);
+            yuv::ConvertUsing(GetParam(), got.data(), kW, kH, kW, kW / 2, kW / 2, y.data(), u.data(), v.data(), kW,
+                              alpha);
+            if (got != want) {
+                size_t i = 0;
+                while (got[i] == want[i]) ++i;
+                const size_t px = i / 4, r = px / kW, x = px % kW;
+                FAIL() << "v " << vv << (alpha ? " with alpha" : " opaque") << ": y " << int(y[r * kW + x])
+                       << " u " << int(u[(r / 2) * (kW / 2) + x / 2]) << " byte " << i % 4 << " is " << int(got[i])
+                       << ", scalar gives " << int(want[i]);
+            }
+        }
+    }
+}
+
+TEST_P(VideoConvertKernel, OddSizesPaddedAndNegativeStridesGiveTheScalarBytes) {
+    struct Size {
+        int w, h;
+    };
+    // Around the 16- and 32-pixel blocks, with odd tails and odd heights.
+    const Size sizes[] = {{1, 1}, {2, 3}, {15, 3}, {16, 2}, {17, 5}, {31, 7}, {32, 1}, {33, 4},
+                          {47, 3}, {63, 9}, {64, 2}, {65, 5}, {97, 11}, {255, 3}, {1023, 4}};
+    unsigned seed = 100;
+    for (const Size& s : sizes) {
+        const int cw = (s.w + 1) / 2, ch = (s.h + 1) / 2;
+        // Strides wider than the picture; planes stored top-down.
+        const int ys = s.w + 5, cs = cw + 3;
+        Planes p(ys, s.h, seed++);
+        p.u.resize(size_t(cs) * ch);
+        p.v.resize(size_t(cs) * ch);
+        std::mt19937 rng(seed++);
+        for (auto& b : p.u) b = uint8_t(rng());
+        for (auto& b : p.v) b = uint8_t(rng());
+        std::vector<uint8_t> canvas(size_t(s.w) * s.h * 4);
+        for (auto& b : canvas) b = uint8_t(rng());
+        for (bool bottomUp : {false, true}) {
+            const int sign = bottomUp ? -1 : 1;
+            const uint8_t* y0 = p.y.data() + (bottomUp ? size_t(s.h - 1) * ys : 0);
+            const uint8_t* a0 = p.a.data() + (bottomUp ? size_t(s.h - 1) * ys : 0);
+            const uint8_t* u0 = p.u.data() + (bottomUp ? size_t(ch - 1) * cs : 0);
+            const uint8_t* v0 = p.v.data() + (bottomUp ? size_t(ch - 1) * cs : 0);
+            for (const uint8_t* alpha : {static_cast<const uint8_t*>(nullptr), a0}) {
+                std::vector<uint8_t> want = canvas, got = canvas;
+                yuv::ConvertUsing(yuv::Kernel::Scalar, want.data(), s.w, s.h, sign * ys, sign * cs, sign * cs, y0,
+                                  u0, v0, sign * ys, alpha);
+                yuv::ConvertUsing(GetParam(), got.data(), s.w, s.h, sign * ys, sign * cs, sign * cs, y0, u0, v0,
+                                  sign * ys, alpha);
+                ASSERT_EQ(got, want) << s.w << "x" << s.h << (bottomUp ? " bottom-up" : " top-down")
+                                     << (alpha ? " with alpha" : " opaque");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vector, VideoConvertKernel, ::testing::Values(yuv::Kernel::Avx2, yuv::Kernel::Avx512),
+                         KernelName);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "TestFolder.h"
@@ -487,4 +488,86 @@ TEST(SettingsString, AssignmentHoldsNewTextWhileOldOneIsSwept) {
     CSettingsRefCountedConstString other(std::string(18, 'm'));
     h = other;
     EXPECT_EQ(h.GetString(), std::string(18, 'm'));
+}
+
+TEST(SettingsString, SweepTakesEveryUnreferencedTextAndOnlyThose) {
+    // Texts that lost their last reference more than once, were taken up
+    // again, or were moved between handles: the sweep must remove exactly
+    // the unreferenced ones and count each one's bytes once.
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    const uint32_t base = CSettingsRefCountedConstString::GetInternedBytes();
+    const std::string twice = "released twice", revived = "taken up again", moved = "moved between handles";
+    { CSettingsRefCountedConstString a(twice); }
+    { CSettingsRefCountedConstString a(twice); }
+    { CSettingsRefCountedConstString a(revived); }
+    CSettingsRefCountedConstString keep(revived);
+    CSettingsRefCountedConstString from(moved);
+    CSettingsRefCountedConstString to(std::move(from));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount(moved), 1u);
+    EXPECT_EQ(from.GetString(), "");
+    CSettingsRefCountedConstString assigned;
+    assigned = std::move(to);
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount(moved), 1u);
+    EXPECT_EQ(assigned.GetString(), moved);
+    const uint32_t all = uint32_t(twice.size() + revived.size() + moved.size() + 3);
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base + all);
+
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned(twice));
+    EXPECT_TRUE(CSettingsRefCountedConstString::IsInterned(revived));
+    EXPECT_TRUE(CSettingsRefCountedConstString::IsInterned(moved));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base + all - uint32_t(twice.size() + 1));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetReferencedBytes(),
+              CSettingsRefCountedConstString::GetInternedBytes());
+
+    // Dropped after a sweep, revived ones go in the next one.
+    keep = "";
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned(revived));
+}
+
+TEST(SettingsString, DocumentTearDownLeavesNoUnreferencedTextAfterASweep) {
+    // Many distinct values released by one document: the collections during
+    // tear-down and one final sweep leave the store as it was.
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    const uint32_t base = CSettingsRefCountedConstString::GetInternedBytes();
+    std::string xml = "<?xml version=\"1.0\"?><root>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<item id=\"tear_down_" + std::to_string(i) + "\" shared=\"same\" b=\"" + std::to_string(i % 7) + "\"/>";
+    xml += "</root>";
+    {
+        CSettings doc;
+        ASSERT_TRUE(doc.ParseXmlString(xml));
+        EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount("same"), 3000u);
+        EXPECT_GT(CSettingsRefCountedConstString::GetInternedBytes(), base + 3000u * 12);
+    }
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount("same"), 0u);
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base);
+    EXPECT_FALSE(CSettingsRefCountedConstString::IsInterned("tear_down_1234"));
+}
+
+TEST(SettingsString, SweepingScatteredTextsKeepsEveryOtherTextFindable) {
+    // Removing entries from the middle of a crowded store must not lose the
+    // ones that stay (each is found again, with its count).
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6000; ++i) texts.push_back("scattered " + std::to_string(i * 7919 % 100003));
+    std::vector<std::unique_ptr<CSettingsRefCountedConstString>> handles;
+    for (const auto& t : texts) handles.push_back(std::make_unique<CSettingsRefCountedConstString>(t));
+    std::mt19937 rng(5);
+    std::vector<bool> kept(texts.size());
+    for (size_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            kept[i] = rng() % 3 != 0;
+            if (!kept[i]) handles[i].reset();
+        }
+        CSettingsRefCountedConstString::CollectUnreferenced();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(CSettingsRefCountedConstString::IsInterned(texts[i]), kept[i]) << texts[i];
+            if (kept[i]) ASSERT_EQ(CSettingsRefCountedConstString::GetRefCount(texts[i]), 1u) << texts[i];
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (!handles[i]) handles[i] = std::make_unique<CSettingsRefCountedConstString>(texts[i]);
+    }
 }

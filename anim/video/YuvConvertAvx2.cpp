@@ -1,0 +1,91 @@
+// AVX2 row kernel: 16 pixels a block. Compiled for AVX2 by attribute only, so
+// the rest of the program stays baseline x86-64; called only when the CPU has it.
+#include "anim/video/YuvConvertKernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#define KW_AVX2 __attribute__((target("avx2")))
+
+namespace kw::graphics::yuv_kernels {
+
+namespace {
+
+// One table term for 16 signed offsets, as 32-bit values in the order that
+// the 16-bit unpacks give (packs_epi32(lo, hi) restores pixel order).
+template <const Factor& kF>
+KW_AVX2 inline void Term(__m256i k, __m256i& lo, __m256i& hi) {
+    const __m256i m = _mm256_abs_epi16(k);
+    const __m256i frac =
+        _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(m, kF.preShift), _mm256_set1_epi16(kF.fraction)), k);
+    const __m256i factor = _mm256_set1_epi32(kF.whole | (1 << 16));
+    lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(k, frac), factor);
+    hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(k, frac), factor);
+}
+
+KW_AVX2 inline __m256i Channel(__m256i lo, __m256i hi) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(lo, 13), _mm256_srai_epi32(hi, 13));
+}
+
+// Eight chroma samples, each doubled, as 16 offsets from 128.
+KW_AVX2 inline __m256i Chroma(const uint8_t* p) {
+    __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    c = _mm_unpacklo_epi8(c, c);
+    return _mm256_sub_epi16(_mm256_cvtepu8_epi16(c), _mm256_set1_epi16(128));
+}
+
+}  // namespace
+
+KW_AVX2 int RowAvx2(uint8_t* out, int width, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                    const uint8_t* a) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5,
+                         13, 6, 14, 7, 15);
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, out += 64) {
+        const __m256i yk = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x))), _mm256_set1_epi16(16));
+        const __m256i uk = Chroma(u + x / 2), vk = Chroma(v + x / 2);
+        __m256i yl, yh, rvl, rvh, gul, guh, gvl, gvh, bul, buh;
+        Term<kLuma>(yk, yl, yh);
+        Term<kRedV>(vk, rvl, rvh);
+        Term<kGreenU>(uk, gul, guh);
+        Term<kGreenV>(vk, gvl, gvh);
+        Term<kBlueU>(uk, bul, buh);
+        const __m256i b = Channel(_mm256_add_epi32(yl, bul), _mm256_add_epi32(yh, buh));
+        const __m256i g = Channel(_mm256_sub_epi32(yl, _mm256_add_epi32(gul, gvl)),
+                                  _mm256_sub_epi32(yh, _mm256_add_epi32(guh, gvh)));
+        const __m256i r = Channel(_mm256_add_epi32(yl, rvl), _mm256_add_epi32(yh, rvh));
+        __m256i alpha = _mm256_setzero_si256();
+        if (a) {
+            const __m128i d = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), _mm_set1_epi8(16));
+            const __m256i scaled = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d), _mm256_set1_epi16(255));
+            alpha = _mm256_srli_epi16(_mm256_mulhi_epu16(scaled, _mm256_set1_epi16(int16_t(kAlphaMultiplier))),
+                                      kAlphaShift);
+        }
+        // Per 128-bit lane: B0..7 G0..7 and R0..7 A0..7, then pixel pairs of bytes.
+        const __m256i bg = _mm256_shuffle_epi8(_mm256_packus_epi16(b, g), interleave);
+        const __m256i ra = _mm256_shuffle_epi8(_mm256_packus_epi16(r, alpha), interleave);
+        const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
+        __m256i o0 = _mm256_permute2x128_si256(p0, p1, 0x20), o1 = _mm256_permute2x128_si256(p0, p1, 0x31);
+        auto* dst = reinterpret_cast<__m256i*>(out);
+        if (!a) {
+            o0 = _mm256_or_si256(o0, _mm256_and_si256(_mm256_loadu_si256(dst), alphaBytes));
+            o1 = _mm256_or_si256(o1, _mm256_and_si256(_mm256_loadu_si256(dst + 1), alphaBytes));
+        }
+        _mm256_storeu_si256(dst, o0);
+        _mm256_storeu_si256(dst + 1, o1);
+    }
+    return x;
+}
+
+}  // namespace kw::graphics::yuv_kernels
+
+#else
+
+namespace kw::graphics::yuv_kernels {
+int RowAvx2(uint8_t*, int, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*) { return 0; }
+}  // namespace kw::graphics::yuv_kernels
+
+#endif
