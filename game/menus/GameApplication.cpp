@@ -11,6 +11,7 @@
 #include "graphics/TextureManager.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
+#include "game/menus/MainMenuWindow.h"
 #include "game/menus/QuitHook.h"
 #include "gui/CursorManager.h"
 
@@ -28,7 +29,14 @@ bool CGameApplication::Init() {
     GetSettings().LoadXml("properties/gui.xml");
     LoadProfiles();
     LoadDeclarations();
+    if (const kw::core::CSettingsGroup* settings = GetSettings().GetChild(kw::core::CFixedString("settings")))
+        SetDeveloperProfileName(settings->GetAttribute("developer_profile"));
+    // The first menu takes the splash flag and is never shown; the flag is
+    // armed again for the start window.
+    SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
+    SetLogoSplashFlag(true);
     OnGameStarted();
+    SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
     // The main menu starts its music once it exists; until then the start
     // of the game does.
     kw::sound::CAudioManager::Instance().PlayInGroup("music_menu", "music");
