@@ -4,7 +4,9 @@
 
 #include "core/TextConvert.h"
 #include "game/GameWindow.h"
+#include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
+#include "game/menus/SmallWindows.h"
 #include "sound/AudioManager.h"
 
 namespace game {
@@ -41,7 +43,7 @@ bool IsSavePathMissing() {
 }
 
 CMainMenuWindow::CMainMenuWindow() {
-    LoadById("main_menu_window");
+    LoadWindowLayout(*this, "main_menu_window");
     m_WelcomeLabel = dynamic_cast<kw::gui::CLabelWidget*>(FindChild(kw::core::CFixedString("welcome_label"), false).get());
     m_ChangePlayerButton = FindChild(kw::core::CFixedString("change_player_button"), false);
     const kw::core::CVector2 centre{512, 384};
@@ -122,13 +124,19 @@ void CMainMenuWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         if (CProfileManager* profiles = CProfileManager::GetInstance()) profiles->SetStart(true);
         Play();
     } else if (std::strcmp(from, "options_button") == 0) {
-        kw::sound::CAudioManager::Instance().PlayInGroup("click", "sound");
+        PlayClick();
+    } else if (std::strcmp(from, "quit_button") == 0) {
+        ShowChildWindow(kw::gui::WindowHandle(new CQuitWindow()));
     }
 }
 
 void CMainMenuWindow::Play() {
-    // The saved game and the difficulty question come with the game window.
-    kw::sound::CAudioManager::Instance().PlayInGroup("click", "sound");
+    // Without a game window to load a saved game into, every play asks for
+    // the difficulty of a new game.
+    PlayClick();
+    boost::intrusive_ptr<CDifficultyWindow> difficulty(new CDifficultyWindow());
+    difficulty->SetOpenedFromPlay(true);
+    ShowChildWindow(difficulty);
 }
 
 }  // namespace game

@@ -28,7 +28,7 @@ class BranchFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* tmp = std::getenv("KW_TEST_TMP");
-        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / "branch_files";
+        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / ("branch_files_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "branch");
         old = fs::current_path();

@@ -1,6 +1,7 @@
 #include "game/menus/MainMenuWindow.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -25,7 +26,7 @@ class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* tmp = std::getenv("KW_TEST_TMP");
-        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / "main_menu" / "saves";
+        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / ("main_menu_" + std::to_string(::getpid())) / "saves";
         fs::remove_all(folder);
         CProfileManager::DestroyInstanceForTests();
         CProfileManager::CreateInstance(kw::core::Utf8ToWide(folder.string()).c_str());

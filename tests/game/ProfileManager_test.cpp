@@ -1,6 +1,7 @@
 #include "game/menus/ProfileManager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -53,7 +54,7 @@ protected:
     void SetUp() override {
         const char* tmp = std::getenv("KW_TEST_TMP");
         fs::path base = tmp ? fs::path(tmp) : fs::temp_directory_path();
-        root = base / ("profiles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root = base / ("profiles_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         folder = root / "user" / "saves";

@@ -1,6 +1,7 @@
 #include "game/menus/QuitHook.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -37,7 +38,7 @@ class QuitHookTest : public ::testing::TestWithParam<QuitCase> {
 protected:
     void SetUp() override {
         const char* tmp = std::getenv("KW_TEST_TMP");
-        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / "quit_hook" / "saves";
+        folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / ("quit_hook_" + std::to_string(::getpid())) / "saves";
         fs::remove_all(folder);
         CProfileManager::DestroyInstanceForTests();
         CProfileManager::CreateInstance(kw::core::Utf8ToWide(folder.string()).c_str());
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitHookTest,
 
 TEST(QuitHook, WithoutProfilesNothingIsWritten) {
     const char* tmp = std::getenv("KW_TEST_TMP");
-    fs::path folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / "quit_hook_empty" / "saves";
+    fs::path folder = (tmp ? fs::path(tmp) : fs::temp_directory_path()) / ("quit_hook_empty_" + std::to_string(::getpid())) / "saves";
     fs::remove_all(folder);
     CProfileManager::DestroyInstanceForTests();
     CProfileManager::CreateInstance(kw::core::Utf8ToWide(folder.string()).c_str());
