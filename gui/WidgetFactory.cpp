@@ -4,8 +4,19 @@
 
 #include "gui/ButtonWidget.h"
 #include "gui/CheckboxWidget.h"
+#include "gui/ClipWidget.h"
+#include "gui/ComboBoxWidget.h"
+#include "gui/EditWidget.h"
+#include "gui/FlashWidget.h"
+#include "gui/ImageBoxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ListWidget.h"
+#include "gui/ProgressBarWidget.h"
+#include "gui/ScrollWidget.h"
+#include "gui/SliderWidget.h"
+#include "gui/TabWidget.h"
+#include "gui/TableWidget.h"
 
 namespace kw::gui {
 
@@ -48,9 +59,26 @@ CWidget* CreateCheckbox() {
     return new CCheckboxWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), nullptr, u"",
                                CFixedString(), 0, 0);
 }
-// The kinds not built yet: registered, so their elements are known, but
-// they make no widget.
-CWidget* CreateNothing() { return nullptr; }
+CWidget* CreateScroll() {
+    using kw::graphics::CImageInstance;
+    return new CScrollWidget(CImageInstance(), CImageInstance(), CImageInstance(), CImageInstance(), true,
+                             CFixedString(), 0, 0);
+}
+CWidget* CreateList() { return new CListWidget(kw::graphics::CImageInstance(), nullptr, nullptr, CFixedString(), 0, 0); }
+CWidget* CreateEdit() {
+    return new CEditWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), u"", nullptr, SInsets(),
+                           CFixedString(), 0, 0);
+}
+CWidget* CreateSlider() {
+    return new CSliderWidget(kw::graphics::CImageInstance(), kw::graphics::CImageInstance(), CFixedString(), 0, 0);
+}
+CWidget* CreateComboBox() { return new CComboBoxWidget(CFixedString(), 0, 0); }
+CWidget* CreateTab() { return new CTabWidget(CFixedString(), 0, 0); }
+CWidget* CreateTable() { return new CTableWidget(CFixedString(), 0, 0); }
+CWidget* CreateImageBox() { return new CImageBoxWidget(CFixedString(), CFixedString(), 0, 0); }
+CWidget* CreateProgressBar() { return new CProgressBarWidget(CFixedString(), 0, 0); }
+CWidget* CreateClip() { return new CClipWidget(CFixedString(), 0, 0); }
+CWidget* CreateFlash() { return new CFlashWidget(u"", 0, 0, CFixedString(), CFixedString(), 0, 0); }
 
 }  // namespace
 
@@ -61,10 +89,10 @@ void RegisterStandardWidgets() {
     };
     static const Kind kKinds[] = {
         {"label_widget", CreateLabel},          {"image_widget", CreateImage},      {"button_widget", CreateButton},
-        {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateNothing},   {"list_widget", CreateNothing},
-        {"combobox_widget", CreateNothing},     {"edit_widget", CreateNothing},     {"slider_widget", CreateNothing},
-        {"tab_widget", CreateNothing},          {"table_widget", CreateNothing},    {"image_box_widget", CreateNothing},
-        {"progress_bar_widget", CreateNothing}, {"clip_widget", CreateNothing},     {"flash_widget", CreateNothing},
+        {"checkbox_widget", CreateCheckbox},    {"scroll_widget", CreateScroll},    {"list_widget", CreateList},
+        {"combobox_widget", CreateComboBox},     {"edit_widget", CreateEdit},        {"slider_widget", CreateSlider},
+        {"tab_widget", CreateTab},          {"table_widget", CreateTable},    {"image_box_widget", CreateImageBox},
+        {"progress_bar_widget", CreateProgressBar}, {"clip_widget", CreateClip},     {"flash_widget", CreateFlash},
     };
     CWidgetFactory& factory = CWidgetFactory::Instance();
     for (const Kind& kind : kKinds) factory.Register(CFixedString(kind.name), kind.create);

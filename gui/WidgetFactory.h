@@ -1,9 +1,7 @@
 #pragma once
 // Maps a layout element name ("button_widget" ...) to a creator of its
 // widget kind; kept sorted by name (byte order, case-sensitive). The creator
-// returns a widget no handle holds yet; the caller takes the first one. The
-// kinds not built yet (scroll, list, combo box, edit, slider, tab, table,
-// image box, progress bar, clip, Flash) are registered and create nothing.
+// returns a widget no handle holds yet; the caller takes the first one.
 
 #include <functional>
 #include <string>

@@ -8,6 +8,17 @@
 #include "gui/CheckboxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ClipWidget.h"
+#include "gui/ComboBoxWidget.h"
+#include "gui/EditWidget.h"
+#include "gui/FlashWidget.h"
+#include "gui/ImageBoxWidget.h"
+#include "gui/ListWidget.h"
+#include "gui/ProgressBarWidget.h"
+#include "gui/ScrollWidget.h"
+#include "gui/SliderWidget.h"
+#include "gui/TabWidget.h"
+#include "gui/TableWidget.h"
 #include "gui/WidgetFactory.h"
 
 using kw::core::CFixedString;
@@ -49,6 +60,17 @@ TEST(WidgetFactory, BuiltKindsCreateTheirClassWithNoHandleYet) {
     check("image_widget", static_cast<kw::gui::CImageWidget*>(nullptr));
     check("button_widget", static_cast<kw::gui::CButtonWidget*>(nullptr));
     check("checkbox_widget", static_cast<kw::gui::CCheckboxWidget*>(nullptr));
+    check("scroll_widget", static_cast<kw::gui::CScrollWidget*>(nullptr));
+    check("list_widget", static_cast<kw::gui::CListWidget*>(nullptr));
+    check("edit_widget", static_cast<kw::gui::CEditWidget*>(nullptr));
+    check("slider_widget", static_cast<kw::gui::CSliderWidget*>(nullptr));
+    check("combobox_widget", static_cast<kw::gui::CComboBoxWidget*>(nullptr));
+    check("tab_widget", static_cast<kw::gui::CTabWidget*>(nullptr));
+    check("table_widget", static_cast<kw::gui::CTableWidget*>(nullptr));
+    check("image_box_widget", static_cast<kw::gui::CImageBoxWidget*>(nullptr));
+    check("progress_bar_widget", static_cast<kw::gui::CProgressBarWidget*>(nullptr));
+    check("clip_widget", static_cast<kw::gui::CClipWidget*>(nullptr));
+    check("flash_widget", static_cast<kw::gui::CFlashWidget*>(nullptr));
 }
 
 TEST(WidgetFactory, FirstRegistrationOfANameWins) {
