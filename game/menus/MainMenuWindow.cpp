@@ -6,6 +6,7 @@
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
+#include "game/menus/ProfileWindows.h"
 #include "game/menus/SmallWindows.h"
 #include "sound/AudioManager.h"
 
@@ -90,6 +91,8 @@ void CMainMenuWindow::EndSplash() {
         profiles->SetCurrentProfile(current ? current : profiles->GetProfile(0));
         SetCheatTestFlag(true);
         UpdateWelcomeLabel();
+    } else {
+        ShowChildWindow(kw::gui::WindowHandle(new CNewProfileWindow(this)));
     }
     RemoveChild(m_Splash.get());
     PlayAnimations();
@@ -120,7 +123,9 @@ void CMainMenuWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         return;
     }
     if (std::strcmp(name, "pressed") != 0) return;
-    if (std::strcmp(from, "play_button") == 0) {
+    if (std::strcmp(from, "change_player_button") == 0) {
+        ShowChildWindow(kw::gui::WindowHandle(new CProfilesWindow()));
+    } else if (std::strcmp(from, "play_button") == 0) {
         if (CProfileManager* profiles = CProfileManager::GetInstance()) profiles->SetStart(true);
         Play();
     } else if (std::strcmp(from, "options_button") == 0) {

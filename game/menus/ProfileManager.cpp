@@ -93,6 +93,7 @@ void CProfile::Reset() {
     std::memset(m_Uid, 0, sizeof(m_Uid));
     m_Settings = CProfileSettings();
     m_Free = true;
+    m_Provisional = false;
 }
 
 bool CProfile::LoadXml(const char16_t* path) {
@@ -363,7 +364,7 @@ std::string CProfileManager::MakeSettingsXml() const {
         kw::core::CXmlElementWriter element(writer, "GameSettings");
         element.WriteAttribute("screen_mode", std::to_string(m_ScreenMode).c_str());
         element.WriteAttribute("preserve_aspect_ratio", BoolText(GetPreserveAspectRatio()));
-        if (m_Current) element.WriteAttribute("current_profile_uid", m_Current->m_Uid);
+        if (m_Current && !m_Current->m_Provisional) element.WriteAttribute("current_profile_uid", m_Current->m_Uid);
     }
     return writer.GetText();
 }
@@ -372,7 +373,7 @@ bool CProfileManager::Save() {
     if (!m_Count) return true;
     bool ok = true;
     for (const CProfile& slot : m_Slots) {
-        if (slot.m_Free) continue;
+        if (slot.m_Free || slot.m_Provisional) continue;
         char16_t path[kPathCapacity];
         if (!GetProfilePath(slot.m_Uid, path, kPathCapacity)) continue;
         if (!slot.SaveXml(path)) ok = false;

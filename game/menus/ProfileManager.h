@@ -36,6 +36,10 @@ public:
     CProfileSettings& GetSettings() { return m_Settings; }
     const CProfileSettings& GetSettings() const { return m_Settings; }
     bool IsFree() const { return m_Free; }
+    // A profile being created in a name editor: not written until its name
+    // is confirmed.
+    bool IsProvisional() const { return m_Provisional; }
+    void SetProvisional(bool provisional) { m_Provisional = provisional; }
 
     // One ".prf" file into this profile; false when it cannot be read or a
     // value is not valid (the profile is then left as it was).
@@ -52,6 +56,7 @@ private:
     char m_Uid[kProfileUidLength + 1] = {};
     CProfileSettings m_Settings;
     bool m_Free = true;
+    bool m_Provisional = false;
 };
 
 // What a change of the current options does outside the manager. The

@@ -9,7 +9,15 @@
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/ProfileManager.h"
+#include "game/menus/ProfileWindows.h"
+#include "game/menus/QuitHook.h"
 #include "game/menus/SmallWindows.h"
+#include "core/GamePack.h"
+#include "core/StringTable.h"
+#include "graphics/FontDeclarations.h"
+#include "graphics/FontManager.h"
+#include "graphics/ResourceDeclarations.h"
+#include "graphics/TextureManager.h"
 #include "gui/WidgetFactory.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +28,23 @@ namespace {
 class MenuWindowsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (document) return;
         kw::gui::RegisterStandardWidgets();
+        // The demo's pack: its fonts, strings and layouts.
+        fs::current_path(KW_BIN_DIR);
+        ASSERT_TRUE(kw::core::CGamePack::Instance().IsPackOpen("game.pack"));
+        kw::core::CGamePack::Instance().SetLanguage(nullptr);
+        kw::graphics::CTextureDeclarations& textures = kw::graphics::CTextureDeclarations::Instance();
+        textures.Load();
+        static kw::core::FontDeclarations fonts;
+        fonts.Load("properties/fonts.xml", nullptr);
+        if (!kw::graphics::CTextureManager::Instance().IsInfoCreated())
+            kw::graphics::CTextureManager::Instance().CreateTextureInfo(textures);
+        kw::core::CFontManager::Instance().LoadAll(fonts.GetRoot(), nullptr);
+        kw::core::StringTable::Instance().Load();
         document = new kw::core::CSettings();
-        const std::string folder = std::string(KW_SOURCE_DIR) + "/data/pack/properties/";
-        ASSERT_TRUE(document->LoadXml(kw::core::Utf8ToWide(folder + "guitemplates.xml").c_str()));
-        ASSERT_TRUE(document->LoadXml(kw::core::Utf8ToWide(folder + "gui.xml").c_str()));
+        ASSERT_TRUE(document->LoadXml("properties/guitemplates.xml"));
+        ASSERT_TRUE(document->LoadXml("properties/gui.xml"));
     }
     void SetUp() override {
         game::SetLayoutDocument(document);
@@ -123,6 +143,147 @@ TEST_F(MenuWindowsTest, TutorialYesSwitchesTheTutorialOn) {
     boost::intrusive_ptr<game::CTutorialModeWindow> again(new game::CTutorialModeWindow());
     Press(*again, "yes");
     EXPECT_TRUE(profiles->GetTutorial());
+}
+
+class ProfileWindowsTest : public MenuWindowsTest {
+protected:
+    kw::gui::CEditWidget* Edit(kw::gui::CBaseWidget& window) {
+        return dynamic_cast<kw::gui::CEditWidget*>(Child(window, "edit"));
+    }
+    std::u16string Message(kw::gui::CBaseWidget& window) {
+        auto* label = dynamic_cast<kw::gui::CLabelWidget*>(Child(window, "Message"));
+        return label ? label->GetText() : u"<none>";
+    }
+};
+
+struct NameCase {
+    const char16_t* typed;
+    const char16_t* stored;  // null: refused
+};
+
+TEST_F(ProfileWindowsTest, NameRulesFilterDollarsAndRefuseTakenNames) {
+    profiles->AddProfile(u"Bert");
+    game::CProfile* anna = profiles->GetProfile(0);
+    const NameCase cases[] = {{u"Anna", u"Anna"},          {u"Bert", nullptr},       {u"bert", u"bert"},
+                              {u"Ca$h", u"CaSh"},          {u"abcdefghij", u"abcdefghij"}};
+    for (const NameCase& c : cases) {
+        anna->SetName(u"Anna");
+        boost::intrusive_ptr<game::CEditProfileWindow> window(new game::CEditProfileWindow(1, anna));
+        ASSERT_NE(nullptr, Edit(*window));
+        EXPECT_EQ(u"Anna", Edit(*window)->GetText());
+        Edit(*window)->SetText(c.typed);
+        Press(*window, "ok");
+        EXPECT_EQ(c.stored ? std::u16string(c.stored) : std::u16string(u"Anna"), std::u16string(anna->GetName()));
+        EXPECT_EQ(c.stored != nullptr, window->IsRemoved());
+        EXPECT_EQ(c.stored == nullptr, !Message(*window).empty());
+    }
+    // A space typed into the window never reaches the box.
+    anna->SetName(u"Anna");
+    boost::intrusive_ptr<game::CEditProfileWindow> window(new game::CEditProfileWindow(1, anna));
+    EXPECT_TRUE(window->OnChar(u' ', 0, 0, false));
+    EXPECT_EQ(u"Anna", Edit(*window)->GetText());
+    EXPECT_EQ(u"aSbS", game::FilterProfileName(u"a$b$"));
+}
+
+TEST_F(ProfileWindowsTest, ListButtonsFollowTheProfileCount) {
+    const std::pair<int, std::array<bool, 3>> table[] = {{1, {true, false, true}}, {2, {true, true, true}},
+                                                        {10, {false, true, true}}};
+    for (auto [count, enabled] : table) {
+        while (profiles->GetProfileCount() < static_cast<unsigned>(count))
+            profiles->AddProfile(kw::core::Utf8ToWide("P" + std::to_string(profiles->GetProfileCount())).c_str());
+        boost::intrusive_ptr<game::CProfilesWindow> window(new game::CProfilesWindow());
+        ASSERT_NE(nullptr, window->GetList());
+        EXPECT_EQ(count, window->GetList()->GetLineCount());
+        EXPECT_EQ(0, window->GetList()->GetSelectedLine());
+        const char* buttons[] = {"new", "delete", "rename"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(enabled[i], !Child(*window, buttons[i])->IsDisabled()) << count << " " << buttons[i];
+    }
+}
+
+TEST_F(ProfileWindowsTest, RefreshDeletesNoProfileWithARepeatedName) {
+    fs::create_directories(folder);
+    game::CProfile* twin = profiles->AddProfile(u"Anna");
+    ASSERT_TRUE(profiles->Save());
+    boost::intrusive_ptr<game::CProfilesWindow> window(new game::CProfilesWindow());
+    window->RefreshList();
+    EXPECT_EQ(2u, profiles->GetProfileCount());
+    EXPECT_EQ(2, window->GetList()->GetLineCount());
+    EXPECT_TRUE(fs::exists(folder / (std::string(twin->GetUid()) + ".prf")));
+}
+
+TEST_F(ProfileWindowsTest, ProvisionalProfileIsSavedOnlyOnceConfirmed) {
+    boost::intrusive_ptr<game::CProfilesWindow> list(new game::CProfilesWindow());
+    menu->ShowChildWindow(list);
+    Press(*list, "new");
+    auto* editor = dynamic_cast<game::CEditProfileWindow*>(list->GetChildWindowHandle().get());
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(list->IsHidden());
+    game::CProfile* provisional = editor->GetProfile();
+    ASSERT_NE(nullptr, provisional);
+    EXPECT_EQ(2u, profiles->GetProfileCount());
+    // Quitting with the editor open writes the other profiles only.
+    game::RunQuitHook(menu.get(), *profiles);
+    EXPECT_FALSE(fs::exists(folder / (std::string(provisional->GetUid()) + ".prf")));
+    EXPECT_TRUE(fs::exists(folder / (std::string(profiles->GetProfile(0)->GetUid()) + ".prf")));
+
+    Press(*editor, "cancel");
+    EXPECT_EQ(1u, profiles->GetProfileCount());
+    EXPECT_FALSE(list->IsHidden());
+
+    list->CloseChildWindow();
+    Press(*list, "new");
+    editor = dynamic_cast<game::CEditProfileWindow*>(list->GetChildWindowHandle().get());
+    ASSERT_NE(nullptr, editor);
+    Edit(*editor)->SetText(u"Carla");
+    Press(*editor, "ok");
+    EXPECT_EQ(2u, profiles->GetProfileCount());
+    EXPECT_EQ(u"Carla", std::u16string(profiles->GetCurrentProfileName()));
+    EXPECT_EQ(1, list->GetList()->GetSelectedLine());
+    game::RunQuitHook(menu.get(), *profiles);
+    EXPECT_TRUE(fs::exists(folder / (std::string(profiles->GetCurrentProfile()->GetUid()) + ".prf")));
+}
+
+TEST_F(ProfileWindowsTest, OkWithoutASelectedLineKeepsTheCurrentProfile) {
+    game::CProfile* anna = profiles->GetCurrentProfile();
+    boost::intrusive_ptr<game::CProfilesWindow> list(new game::CProfilesWindow());
+    menu->ShowChildWindow(list);
+    list->GetList()->SelectLine(-1, false);
+    list->OnEvent("line_selected", list->GetList());
+    EXPECT_TRUE(Child(*list, "ok")->IsDisabled());
+    list->OnEvent("pressed", Child(*list, "ok"));
+    EXPECT_EQ(anna, profiles->GetCurrentProfile());
+    EXPECT_TRUE(list->IsRemoved());
+}
+
+TEST_F(ProfileWindowsTest, DeletingTheCurrentOfTwoMakesTheOtherCurrent) {
+    game::CProfile* bert = profiles->AddProfile(u"Bert");
+    boost::intrusive_ptr<game::CProfilesWindow> list(new game::CProfilesWindow());
+    menu->ShowChildWindow(list);
+    Press(*list, "delete");
+    auto* confirm = dynamic_cast<game::CDeleteProfileWindow*>(list->GetChildWindowHandle().get());
+    ASSERT_NE(nullptr, confirm);
+    Press(*confirm, "yes");
+    EXPECT_EQ(1u, profiles->GetProfileCount());
+    EXPECT_EQ(bert, profiles->GetCurrentProfile());
+    EXPECT_EQ(1, list->GetList()->GetLineCount());
+    EXPECT_EQ(0, list->GetList()->GetSelectedLine());
+}
+
+TEST_F(ProfileWindowsTest, FirstProfileWindowNamesAndSelectsTheFirstProfile) {
+    profiles->DeleteProfile(profiles->GetProfile(0));
+    boost::intrusive_ptr<game::CNewProfileWindow> window(new game::CNewProfileWindow(menu.get()));
+    menu->ShowChildWindow(window);
+    ASSERT_NE(nullptr, Edit(*window));
+    Edit(*window)->SetText(u"");
+    window->OnEvent("text_changed", Edit(*window));
+    EXPECT_TRUE(Child(*window, "ok")->IsDisabled());
+    Edit(*window)->SetText(u"Dora");
+    window->OnEvent("text_changed", Edit(*window));
+    Press(*window, "ok");
+    EXPECT_EQ(u"Dora", std::u16string(profiles->GetCurrentProfileName()));
+    EXPECT_TRUE(window->IsRemoved());
+    EXPECT_TRUE(game::GetCheatTestFlag());
 }
 
 }  // namespace
