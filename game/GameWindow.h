@@ -18,6 +18,10 @@ public:
     virtual void WriteSaveFile() {}
     // False while the tutorial waits at its map step.
     virtual bool IsTutorialNotAtMapStep() const { return true; }
+    // Back to the notepad step of the tutorial when leaving for the menu.
+    virtual void ResetTutorialNotepadStep() {}
+    // Fills the save buffer with the game's state.
+    virtual void SaveState() {}
 };
 
 // The current game window, or null once it has been destroyed.

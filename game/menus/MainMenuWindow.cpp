@@ -5,6 +5,7 @@
 #include "core/TextConvert.h"
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
+#include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "game/menus/ProfileWindows.h"
 #include "game/menus/SmallWindows.h"
@@ -130,6 +131,7 @@ void CMainMenuWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         Play();
     } else if (std::strcmp(from, "options_button") == 0) {
         PlayClick();
+        ShowChildWindow(kw::gui::WindowHandle(new COptionsWindow(false)));
     } else if (std::strcmp(from, "quit_button") == 0) {
         ShowChildWindow(kw::gui::WindowHandle(new CQuitWindow()));
     }

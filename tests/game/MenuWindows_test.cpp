@@ -8,6 +8,7 @@
 #include "core/TextConvert.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MainMenuWindow.h"
+#include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "game/menus/ProfileWindows.h"
 #include "game/menus/QuitHook.h"
@@ -285,5 +286,127 @@ TEST_F(ProfileWindowsTest, FirstProfileWindowNamesAndSelectsTheFirstProfile) {
     EXPECT_TRUE(window->IsRemoved());
     EXPECT_TRUE(game::GetCheatTestFlag());
 }
+
+struct RecordingEffects : game::IProfileEffects {
+    std::vector<std::string> calls;
+    bool keep = true;
+    void SetGroupVolume(const char* group, unsigned volume) override {
+        calls.push_back(std::string(group) + "=" + std::to_string(volume));
+    }
+    void SetCustomCursors(bool on) override { calls.push_back(on ? "cursors on" : "cursors off"); }
+    void ChangeScreenMode(bool fullscreen, int, int) override { calls.push_back(fullscreen ? "full" : "window"); }
+    bool GetKeepAspect() const override { return keep; }
+    void SetKeepAspect(bool on) override { keep = on; }
+};
+
+class OptionsWindowTest : public MenuWindowsTest {
+protected:
+    void SetUp() override {
+        MenuWindowsTest::SetUp();
+        profiles->SetEffects(&effects);
+        SetScreen(1366, 768);
+    }
+    void TearDown() override {
+        game::SetScreenSizeSource(nullptr);
+        MenuWindowsTest::TearDown();
+    }
+    static void SetScreen(int w, int h) {
+        game::SetScreenSizeSource([w, h](int& width, int& height) {
+            width = w;
+            height = h;
+            return true;
+        });
+    }
+    boost::intrusive_ptr<game::COptionsWindow> Open() {
+        boost::intrusive_ptr<game::COptionsWindow> window(new game::COptionsWindow(false));
+        menu->ShowChildWindow(window);
+        window->OnShow();
+        return window;
+    }
+    kw::gui::CSliderWidget* Slider(kw::gui::CBaseWidget& w, const char* name) {
+        return dynamic_cast<kw::gui::CSliderWidget*>(Child(w, name));
+    }
+    kw::gui::CCheckboxWidget* Box(kw::gui::CBaseWidget& w, const char* name) {
+        return dynamic_cast<kw::gui::CCheckboxWidget*>(Child(w, name));
+    }
+    RecordingEffects effects;
+};
+
+TEST_F(OptionsWindowTest, SoundSliderClicksOnlyBeyondTenFromTheLastClick) {
+    auto window = Open();
+    EXPECT_TRUE(game::GetGamePausedFlag());
+    auto* sound = Slider(*window, "sound_volume_slider");
+    auto* music = Slider(*window, "music_volume_slider");
+    ASSERT_TRUE(sound && music);
+    EXPECT_EQ(70, window->GetClickReference());
+    const std::pair<float, int> moves[] = {{0.75f, 70}, {0.81f, 81}, {0.71f, 81}, {0.70f, 70}};
+    for (auto [value, reference] : moves) {
+        sound->SetValue(value, false);
+        window->OnEvent("value_changed", sound);
+        EXPECT_EQ(reference, window->GetClickReference()) << value;
+    }
+    EXPECT_EQ(70u, profiles->GetSoundVolume());
+    // The music slider moves the music volume; the click still follows the sound slider.
+    music->SetValue(0.2f, false);
+    window->OnEvent("value_changed", music);
+    EXPECT_EQ(20u, profiles->GetMusicVolume());
+    EXPECT_EQ(70, window->GetClickReference());
+}
+
+TEST_F(OptionsWindowTest, CancelPutsBackVolumesCursorsAndScreen) {
+    auto window = Open();
+    auto* music = Slider(*window, "music_volume_slider");
+    auto* full = Box(*window, "full_screen_checkbox");
+    ASSERT_TRUE(music && full);
+    EXPECT_TRUE(full->IsChecked());
+    music->SetValue(0.2f, false);
+    window->OnEvent("value_changed", music);
+    full->SetChecked(false, false);
+    window->OnEvent("check_changed", full);
+    EXPECT_EQ(0, profiles->GetFullScreen());
+    effects.calls.clear();
+    Press(*window, "cancel_button");
+    EXPECT_EQ(70u, profiles->GetMusicVolume());
+    EXPECT_EQ(1, profiles->GetFullScreen());
+    EXPECT_EQ((std::vector<std::string>{"full", "cursors on", "sound=70", "music=70"}), effects.calls);
+    EXPECT_TRUE(window->IsRemoved());
+    EXPECT_FALSE(game::GetGamePausedFlag());
+    EXPECT_FALSE(fs::exists(folder / "settings.xml"));
+
+    auto again = Open();
+    Press(*again, "ok_button");
+    EXPECT_TRUE(fs::exists(folder / "settings.xml"));
+    EXPECT_TRUE(fs::exists(folder / (std::string(profiles->GetCurrentProfile()->GetUid()) + ".prf")));
+}
+
+struct ScreenCase {
+    int width, height;
+    bool is4to3;
+};
+
+class OptionsScreenTest : public OptionsWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(OptionsScreenTest, AspectBoxShowsOnlyOnWideScreensInFullScreen) {
+    SetScreen(GetParam().width, GetParam().height);
+    EXPECT_EQ(GetParam().is4to3, game::IsScreen4to3());
+    auto window = Open();
+    auto* aspect = Box(*window, "preserve_aspect_ratio_checkbox");
+    auto* full = Box(*window, "full_screen_checkbox");
+    ASSERT_TRUE(aspect && full);
+    EXPECT_EQ(!GetParam().is4to3, !aspect->IsHidden());
+    full->SetChecked(false, false);
+    window->OnEvent("check_changed", full);
+    window->UpdateTree();
+    EXPECT_TRUE(aspect->IsHidden());
+    full->SetChecked(true, false);
+    window->OnEvent("check_changed", full);
+    window->UpdateTree();
+    EXPECT_EQ(!GetParam().is4to3, !aspect->IsHidden());
+    EXPECT_TRUE(Child(*window, "main_menu_button")->IsHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsScreenTest,
+                         ::testing::Values(ScreenCase{1024, 768, true}, ScreenCase{1600, 1200, true},
+                                           ScreenCase{1366, 768, false}, ScreenCase{1280, 1024, false}));
 
 }  // namespace
