@@ -11,7 +11,7 @@ std::string& Stored() {
 
 std::string JoinCommandLine(int argc, const char* const* argv) {
     std::string line;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 0; i < argc; ++i) {
         if (!argv[i]) continue;
         if (!line.empty()) line += ' ';
         line += argv[i];

@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line: the arguments joined with one blank each, as
-// the version request and the window previewer read it.
+// The program's command line: every argument, the program's own path first,
+// joined with one blank each, as the version request and the window
+// previewer read it.
 
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "sound/SoundDeclarations.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/QuitHook.h"
+#include "game/menus/WindowPreviewer.h"
 #include "gui/CursorManager.h"
 
 namespace game {
@@ -36,7 +37,10 @@ bool CGameApplication::Init() {
     SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
     SetLogoSplashFlag(true);
     OnGameStarted();
-    SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
+    if (IsPreviewerMode())
+        SetActiveWindow(kw::core::GuiWindowHandle(new CWindowPreviewer()));
+    else
+        SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
     // The main menu starts its music once it exists; until then the start
     // of the game does.
     kw::sound::CAudioManager::Instance().PlayInGroup("music_menu", "music");

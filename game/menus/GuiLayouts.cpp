@@ -10,9 +10,12 @@ kw::core::CSettings* g_Document = nullptr;
 
 void SetLayoutDocument(kw::core::CSettings* document) { g_Document = document; }
 
+kw::core::CSettings* GetLayoutDocument() {
+    return g_Document ? g_Document : (kw::core::TheApplication ? &kw::core::TheApplication->GetSettings() : nullptr);
+}
+
 bool LoadWindowLayout(kw::gui::CWindow& window, const char* id) {
-    kw::core::CSettings* document =
-        g_Document ? g_Document : (kw::core::TheApplication ? &kw::core::TheApplication->GetSettings() : nullptr);
+    kw::core::CSettings* document = GetLayoutDocument();
     if (!document) return false;
     const kw::core::CSettingsGroup* gui = document->GetChild(kw::core::CFixedString("GUI"));
     const kw::core::CSettingsGroup* templates = document->GetChild(kw::core::CFixedString("GUITemplates"));

@@ -8,6 +8,8 @@
 namespace game {
 
 void SetLayoutDocument(kw::core::CSettings* document);
+// The document in use; null without an application.
+kw::core::CSettings* GetLayoutDocument();
 // Loads the window of that id; false when the layout is missing.
 bool LoadWindowLayout(kw::gui::CWindow& window, const char* id);
 

@@ -93,10 +93,10 @@ TEST(QuitHook, WithoutProfilesNothingIsWritten) {
 TEST(CommandLine, ArgumentsJoinWithBlanksAndVersionIsASubstring) {
     const char* argv[] = {"game", "-widget_id", "demo_all", "x--version-y"};
     std::string line = game::JoinCommandLine(4, argv);
-    EXPECT_EQ("-widget_id demo_all x--version-y", line);
+    EXPECT_EQ("game -widget_id demo_all x--version-y", line);
     EXPECT_TRUE(game::AsksForVersion(line));
     EXPECT_FALSE(game::AsksForVersion(game::JoinCommandLine(3, argv)));
-    EXPECT_EQ("", game::JoinCommandLine(1, argv));
+    EXPECT_EQ("game", game::JoinCommandLine(1, argv));
 }
 
 }  // namespace
