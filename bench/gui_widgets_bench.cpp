@@ -1,5 +1,7 @@
 // GUI widgets: a 1,000-line list (colour refresh on a mouse move, line
-// layout) and an edit's caret placement and hit test on 2,000 characters.
+// layout), an edit's caret placement and hit test on 2,000 characters, and a
+// table of 50 x 10 cells sized and drawn (into the recording device's batch:
+// the GUI's own cost, no rasterising).
 // Google Benchmark prints the time of one operation per row.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,11 @@
 #include "gui/EditWidget.h"
 #include "gui/ListWidget.h"
 #include "gui/ScrollWidget.h"
+#include "gui/TableWidget.h"
+#include "gui/WidgetFactory.h"
+#include "graphics/D3DDevice.h"
+#include "graphics/Renderer.h"
+#include "platform/RecordingRenderDevice.h"
 
 namespace {
 
@@ -72,6 +79,65 @@ void BM_EditHitTest2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditHitTest2000);
+
+struct Table {
+    Table() {
+        kw::gui::RegisterStandardWidgets();
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<table_widget><named_object name=\"rows\"><rows>";
+        for (int r = 0; r < 50; ++r) {
+            xml += "<row>";
+            for (int c = 0; c < 10; ++c) xml += "<cell width=\"" + std::to_string(40 + c) + "\" height=\"20\" flex=\"" +
+                                               std::to_string(c % 2) + "\"/>";
+            xml += "</row>";
+        }
+        xml += "</rows></named_object></table_widget>";
+        doc.ParseXmlString(xml);
+        table = new kw::gui::CTableWidget(CFixedString(), 0, 0);
+        table->LoadFromSettings(*doc.GetChild(CFixedString("table_widget")), *kw::core::CSettingsGroup::GetEmptyGroup());
+    }
+    kw::core::CSettings doc;
+    boost::intrusive_ptr<kw::gui::CTableWidget> table;
+};
+
+void BM_TableSize50x10(benchmark::State& state) {
+    Table t;
+    float w = 700;
+    for (auto _ : state) {
+        t.table->SetSize(w, 1000);
+        w = w == 700 ? 720 : 700;
+    }
+}
+BENCHMARK(BM_TableSize50x10)->Unit(benchmark::kMicrosecond);
+
+struct Host : kw::graphics::IRendererHost {
+    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
+    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
+    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
+    void ChangeScreenMode(bool, bool, int, int) override {}
+    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
+    std::string GetUserFolder() override { return "/tmp"; }
+};
+
+void BM_TableDraw50x10(benchmark::State& state) {
+    Table t;
+    t.table->SetSize(700, 1000);
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CRecordingRenderDevice>());
+    Host host;
+    {
+        kw::graphics::CRenderer renderer;
+        renderer.SetHost(&host);
+        renderer.EnumDisplayModes();
+        renderer.SetSourceSize(1024, 768);
+        if (!renderer.SetScreenMode(false, true, 1024, 768) || !renderer.BeginFrame()) {
+            state.SkipWithError("no recording device");
+            return;
+        }
+        for (auto _ : state) t.table->Draw(renderer);
+        renderer.EndFrame();
+    }
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
+}
+BENCHMARK(BM_TableDraw50x10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -23,6 +23,12 @@ SDL_Cursor* g_Cursors[16] = {};
 SDL_DisplayMode g_DesktopMode{};
 bool g_HasDesktopMode = false;
 uint32_t g_LastDesktopPoll = 0;
+// The window under the pointer (0: none of ours) and the pointer's point in it.
+struct SPointer {
+    uint32_t windowId;
+    int x, y;
+};
+SPointer g_Pointer{0, 0, 0};
 constexpr uint32_t kDesktopPollInterval = 1000;
 
 void Push(uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t time) {
@@ -395,11 +401,16 @@ void CWindow::ClearSoftware(uint8_t r, uint8_t g, uint8_t b) {
 
 void TranslateEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE && event.window.windowID == g_Pointer.windowId)
+            g_Pointer.windowId = 0;
+        TranslateWindowEvent(event.window);
+        break;
     case SDL_KEYDOWN: TranslateKey(event.key, true); break;
     case SDL_KEYUP: TranslateKey(event.key, false); break;
     case SDL_TEXTINPUT: TranslateText(event.text); break;
     case SDL_MOUSEMOTION: {
+        g_Pointer = {event.motion.windowID, event.motion.x, event.motion.y};
         LPARAM point = MakeLParam(event.motion.x, event.motion.y);
         if (!g_Queue.empty() && g_Queue.back().message == WM_MOUSEMOVE) {
             // Moves are merged: only the latest position waits.
@@ -528,6 +539,17 @@ uint32_t SdlKeyToVirtualKey(int32_t keycode, int32_t scancode) {
 bool GetGlobalCursorPosition(int& x, int& y) {
     x = y = 0;
     if (g_Video != VideoState::Running) return false;
+    // Over one of our windows: the point of its last mouse event. The
+    // desktop-wide query can lag behind the events (some X servers only
+    // refresh it on raw input, which a warped pointer does not make).
+    if (g_Pointer.windowId != 0)
+        if (SDL_Window* window = SDL_GetWindowFromID(g_Pointer.windowId)) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(window, &wx, &wy);
+            x = wx + g_Pointer.x;
+            y = wy + g_Pointer.y;
+            return true;
+        }
     SDL_GetGlobalMouseState(&x, &y);
     return true;
 }

@@ -9,12 +9,13 @@
 #include "graphics/FontManager.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TextureManager.h"
+#include "gui/CursorManager.h"
+#include "gui/Window.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/QuitHook.h"
 #include "game/menus/WindowPreviewer.h"
-#include "gui/CursorManager.h"
 
 namespace game {
 
@@ -90,6 +91,8 @@ void CGameApplication::LoadDeclarations() {
     kw::misc::anim::ClipsLoader::Instance().Load();
 }
 
+// Until the menus exist the game opens on the GUI demo window, with the
+// game's drawn cursors.
 void CGameApplication::Shutdown() {
     OnGameShutdown();
     kw::core::CApplication::Shutdown();

@@ -52,6 +52,7 @@ private:
 
     void LoadProfiles();
     void LoadDeclarations();
+
     void OnGameShutdown() {}
     void OnGameUpdate() {}
     void OnGameStarted() {}

@@ -4,6 +4,7 @@
 // from the one under it where the pointer is.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +88,10 @@ TEST_F(DemoRender, HoveredButtonShowsItsOverFrame) {
     auto options =
         boost::static_pointer_cast<kw::gui::CButtonWidget>(window->FindChild(CFixedString("options_button"), false));
     ASSERT_TRUE(play && options);
+    kw::gui::WidgetHandle music = window->FindChild(CFixedString("music_check"), true);
+    kw::gui::WidgetHandle timer = window->FindChild(CFixedString("timer_check"), true);
+    ASSERT_TRUE(music && timer);
+    timer->AddFlags(kw::gui::kWidgetDisabled);
     ASSERT_TRUE(play->GetStateImage(0)) << "the strip is declared";
     EXPECT_EQ(play->GetCaption()->GetText(), u"New game");
 
@@ -136,6 +141,16 @@ TEST_F(DemoRender, HoveredButtonShowsItsOverFrame) {
     EXPECT_NE(at(pointer), at(CPoint(pointer.X, same.Y))) << "the hand cursor is drawn at the pointer";
     EXPECT_NE(at(CPoint(static_cast<int>(window->GetPosition().X) + 5, 400)), 0x203040u) << "the frame is drawn";
     EXPECT_EQ(at(CPoint(20, 20)), 0x203040u) << "outside the window";
+    // A point on the tick of two checked boxes: green when enabled, gray when disabled.
+    auto tick = [&](const kw::gui::CWidget& box) {
+        const kw::core::CVector2 a = box.GetAbsolutePosition(true);
+        return at(CPoint(static_cast<int>(a.X) + 13, static_cast<int>(a.Y) + 21));
+    };
+    const uint32_t green = tick(*music), gray = tick(*timer);
+    const int gr = (green >> 16) & 0xFF, gg = (green >> 8) & 0xFF;
+    const int yr = (gray >> 16) & 0xFF, yg = (gray >> 8) & 0xFF, yb = gray & 0xFF;
+    EXPECT_GT(gg, gr + 30) << std::hex << green;
+    EXPECT_LT(std::abs(yr - yg) + std::abs(yg - yb), 30) << "the gray tick of the disabled box: " << std::hex << gray;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(DemoWindowTest, LoadsItsWidgetsLaidOutInsideTheFrame) {
     EXPECT_FLOAT_EQ(window->GetPosition().X, 192);
     EXPECT_GE(window->GetSize().X, 640);
     for (const char* id : {"title", "intro", "play_button", "options_button", "locked_button", "music_check",
-                           "hints_check", "help_button", "quit_button"})
+                           "hints_check", "timer_check", "help_button", "quit_button"})
         EXPECT_TRUE(window->FindChild(CFixedString(id), true)) << id;
     auto play = window->FindChild(CFixedString("play_button"), false);
     ASSERT_TRUE(play);

@@ -9,6 +9,8 @@
 #include "core/SystemIntegration.h"
 #include "gui/EditWidget.h"
 #include "gui/ImageWidget.h"
+#include "gui/ScrollWidget.h"
+#include "platform/Window.h"
 
 using namespace guitest;
 using kw::graphics::CImageInstance;
@@ -194,10 +196,35 @@ TEST_F(EditTest, PressPlacesTheCaretAndShiftPressExtends) {
     win->OnMouseUp(CPoint(700, 15), 0, 0, true);
 }
 
+TEST(EditScroll, BarsFollowTheTextAndScrollTheCaretIntoView) {
+    kw::core::CSettings doc;
+    ASSERT_TRUE(doc.ParseXmlString(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui><templates><edit_template id=\"e\"/></templates>"
+        "<edit_widget edit_template=\"e\" multiline=\"true\" vert_scroll=\"true\" width=\"200\" height=\"60\"/></gui>"));
+    const auto* root = doc.GetChild(CFixedString("gui"));
+    boost::intrusive_ptr<CEditWidget> edit(new CEditWidget(CImageInstance(), CImageInstance(), u"", nullptr,
+                                                           kw::gui::SInsets(), CFixedString("e"), 0, 0));
+    edit->LoadFromSettings(*root->GetChild(CFixedString("edit_widget")), *root->GetChild(CFixedString("templates")));
+    ASSERT_NE(edit->GetVerticalScroll(), nullptr);
+    EXPECT_EQ(edit->GetHorizontalScroll(), nullptr);
+    EXPECT_EQ(edit->GetVerticalScroll()->GetButtonStep(), 20);
+    kw::graphics::test::SyntheticFont font;
+    edit->SetFont(&font.Font());
+    edit->SetSize(200, 60);
+    edit->SetText(u"a\nb\nc\nd\ne\nf");  // six lines of pitch 20
+    EXPECT_GT(edit->GetVerticalScroll()->GetMaxValue(), 60);
+    EXPECT_EQ(edit->GetVerticalScroll()->GetPageSize(), 60);
+    edit->OnChar(u'g', 0, 0, false);  // the ranges are known now: the caret is scrolled into view
+    EXPECT_GT(edit->GetVerticalScroll()->GetValue(), 0);
+    edit->SetCaret(0, true);
+    EXPECT_EQ(edit->GetVerticalScroll()->GetValue(), 0);
+}
+
 TEST_F(EditTest, ClipboardKeysGoThroughTheSystemClipboardWhenSwitchedOn) {
     kw::graphics::test::GlRenderHarness gl;
     const std::string why = gl.Open(64, 64, 64, 64, "clipboard");
     if (!why.empty()) GTEST_SKIP() << why;
+    if (!kw::platform::InitVideo()) GTEST_SKIP() << "no video";
     if (!kw::core::SetClipboardText(u"probe")) GTEST_SKIP() << "no clipboard in this video driver";
     CEditWidget::SetClipboardEnabled(true);
     Type(u"hello world");
@@ -213,6 +240,7 @@ TEST_F(EditTest, ClipboardKeysGoThroughTheSystemClipboardWhenSwitchedOn) {
     EXPECT_EQ(edit->GetCaret(), 11);
     CEditWidget::SetClipboardEnabled(false);
     gl.Close();
+    kw::platform::QuitVideo();
 }
 
 }  // namespace

@@ -62,6 +62,16 @@ TEST_F(ListTest, BarShowsWhenNoMoreLinesWouldFitThanThereAre) {
     EXPECT_EQ(list->GetBackground()->GetSize().X, 200);
 }
 
+TEST_F(ListTest, PreferredHeightHoldsTheVisibleLines) {
+    list->SetInsets(0, 0, 4, 6);
+    list->SetVisibleLines(0);
+    EXPECT_EQ(list->GetVisibleLines(), 5);
+    EXPECT_EQ(list->GetPreferredSize().Y, 4 + 6 + 5 * 20);
+    list->SetVisibleLines(8);
+    EXPECT_EQ(list->GetPreferredSize().Y, 4 + 6 + 8 * 20);
+    EXPECT_EQ(list->GetScrollWidth(), 20);
+}
+
 TEST_F(ListTest, ScrollValueCountsInLines) {
     Fill(8);
     list->GetScroll()->SetValue(2);

@@ -186,14 +186,14 @@ TEST_F(ButtonTest, TileStepsRoundTheInnerSizeUp) {
 }
 
 TEST_F(ButtonTest, AlphaHitTestScalesThePointIntoTheFrame) {
-    // The strip's left half of every frame is opaque.
+    // The top left quarter of every frame is opaque.
     kw::graphics::CTexturesAlpha::MaskSource mask;
     mask.name = "alpha_strip";
     mask.width = 800;
     mask.height = 48;
     mask.opaque.resize(800 * 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 800; ++x) mask.opaque[y * 800 + x] = (x % 200) < 100;
+        for (int x = 0; x < 800; ++x) mask.opaque[y * 800 + x] = (x % 200) < 100 && y < 24;
     std::string file;
     ASSERT_TRUE(kw::graphics::CTexturesAlpha::Write({mask}, file));
     kw::graphics::CTexturesAlpha& masks = kw::graphics::CTexturesAlpha::Instance();
@@ -201,8 +201,8 @@ TEST_F(ButtonTest, AlphaHitTestScalesThePointIntoTheFrame) {
     const_cast<kw::graphics::ImageDeclaration*>(strip.GetDeclaration())->name = "alpha_strip";
     button->SetUseAlpha(true);
     button->SetSize(400, 96);  // drawn twice the frame size
-    EXPECT_TRUE(button->HitTest(CPoint(150, 50))) << "frame x 75: opaque";
-    EXPECT_FALSE(button->HitTest(CPoint(250, 50))) << "frame x 125: transparent, though image x 250 is opaque";
+    EXPECT_TRUE(button->HitTest(CPoint(150, 40))) << "frame (75, 20): opaque, though (150, 40) and its halves are not";
+    EXPECT_FALSE(button->HitTest(CPoint(250, 20))) << "frame (125, 10): transparent, though image (250, 20) is opaque";
     EXPECT_FALSE(button->HitTest(CPoint(401, 10)));
     masks.Free();
 }

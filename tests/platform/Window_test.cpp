@@ -269,6 +269,30 @@ TEST_F(WindowLayer, AltAloneIsASystemKeyBothWays) {
     EXPECT_EQ(m[1].wParam, VK_MENU);
 }
 
+TEST_F(WindowLayer, PointerPositionOverTheWindowIsItsLastMouseEventOnTheDesktop) {
+    CWindow window;
+    ASSERT_TRUE(window.Create("pointer", 120, 80, 400, 300, false, false));
+    int ox = 0, oy = 0;
+    window.GetClientOrigin(ox, oy);
+    ASSERT_NE(ox + oy, 0) << "the test needs a window away from the desktop's corner";
+    SDL_Event move = Motion(100, 50);
+    move.motion.windowID = window.GetId();
+    TranslateEvent(move);
+    int x = 0, y = 0;
+    ASSERT_TRUE(GetGlobalCursorPosition(x, y));
+    EXPECT_EQ(x, ox + 100);
+    EXPECT_EQ(y, oy + 50);
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = window.GetId();
+    TranslateEvent(leave);
+    ASSERT_TRUE(GetGlobalCursorPosition(x, y));
+    EXPECT_FALSE(x == ox + 100 && y == oy + 50) << "outside the window the desktop's pointer counts";
+    window.Destroy();
+    Drain();
+}
+
 TEST(WindowStyles, MainWindowStylesMapToTheirWindowFlags) {
     struct Case {
         bool fullscreen, resizable;
