@@ -10,6 +10,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -110,7 +111,7 @@ CSettingsGroup* CSettingsGroup::GetEmptyGroup() {
 
 bool CSettingsGroup::RefusesEdits(const char* what) const {
     if (!IsEmptyGroup()) return false;
-    CLog::Instance().Print("core", 2, "CSettingsGroup::%s on the empty group ignored", what);
+    CLog::Instance().Print("core", kLogWarning, "CSettingsGroup::%s on the empty group ignored", what);
     return true;
 }
 
@@ -360,23 +361,12 @@ CSettingsGroup* CSettingsGroup::MergeFromFiles(const char16_t* firstMask, const 
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Frame words: user[0] the group made for the element (null for a
 // named_object), user[1] a named_object's pending name (an interned name).
 void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
     auto* doc = static_cast<CSettings*>(user);
     XmlParseFrame& f = frames[depth];
-    if (EqualsNoCase(f.Name(), "named_object")) {
+    if (IsKeyword(f.Name(), "named_object")) {
         f.user[0] = nullptr;
         f.user[1] = nullptr;
         return;
@@ -406,7 +396,7 @@ void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* n
     XmlParseFrame& f = frames[depth];
     if (f.user[0]) {
         static_cast<CSettingsGroup*>(f.user[0])->AddAttribute(InternedName(name->View()), value->View());
-    } else if (EqualsNoCase(name->View(), "name")) {
+    } else if (IsKeyword(name->View(), "name")) {
         f.user[1] = const_cast<CStoredName*>(InternName(value->View()));
     }
 }
@@ -425,12 +415,12 @@ bool CSettings::ParseXml(const char* text, size_t length) {
     // Nothing of a refused document stays.
     while (GetChildren().size() > before) RemoveChild(GetChildren().back().get());
     if (status != XmlParseStatus::NoProlog)
-        CLog::Instance().Print("core", 3, "CSettings::ParseXml: %s at byte %zu", XmlParseStatusText(status), offset);
+        CLog::Instance().Print("core", kLogError, "CSettings::ParseXml: %s at byte %zu", XmlParseStatusText(status), offset);
     return false;
 }
 
 bool CSettings::LoadXml(const char* path) {
-    CLog::Instance().Print("core", 0, "CSettings::LoadXml loading %s", path);
+    CLog::Instance().Print("core", kLogDetail, "CSettings::LoadXml loading %s", path);
     uint32_t size = 0;
     CGamePack& pack = CGamePack::Instance();
     const uint8_t* data = path ? pack.LoadFile(path, &size) : nullptr;
@@ -439,13 +429,13 @@ bool CSettings::LoadXml(const char* path) {
         ok = ParseXml(reinterpret_cast<const char*>(data), size);
         pack.FreeFile(data);
     }
-    if (!ok) CLog::Instance().Print("core", 3, "CSettings::LoadXml failed on file %s", path ? path : "");
+    if (!ok) CLog::Instance().Print("core", kLogError, "CSettings::LoadXml failed on file %s", path ? path : "");
     return ok;
 }
 
 bool CSettings::LoadXml(const char16_t* path) {
     const char16_t* shown = path ? path : u"";
-    CLog::Instance().PrintW("core", 0, u"CSettings::LoadXml loading %ls", shown);
+    CLog::Instance().PrintW("core", kLogDetail, u"CSettings::LoadXml loading %ls", shown);
     bool ok = false;
     if (path && *path) {
         std::u16string absolute = MakeAbsolutePath(path);
@@ -456,7 +446,7 @@ bool CSettings::LoadXml(const char16_t* path) {
             UnmapFile(view);
         }
     }
-    if (!ok) CLog::Instance().PrintW("core", 3, u"CSettings::LoadXml failed on file %ls", shown);
+    if (!ok) CLog::Instance().PrintW("core", kLogError, u"CSettings::LoadXml failed on file %ls", shown);
     return ok;
 }
 

@@ -231,9 +231,9 @@ void CSettingsRefCountedConstString::Release() {
         AwaitSweep(s, *entry);
     }
     if (s.internedBytes >= 4097 && (s.internedBytes - s.referencedBytes) * 100ull / s.internedBytes > 10) {
-        CLog::Instance().Print("core", 0, "CSettingsRefCountedConstString strings gc start. bytes: %u", s.internedBytes);
+        CLog::Instance().Print("core", kLogDetail, "CSettingsRefCountedConstString strings gc start. bytes: %u", s.internedBytes);
         Sweep(s);
-        CLog::Instance().Print("core", 0, "CSettingsRefCountedConstString strings gc end. bytes: %u", s.internedBytes);
+        CLog::Instance().Print("core", kLogDetail, "CSettingsRefCountedConstString strings gc end. bytes: %u", s.internedBytes);
     }
 }
 

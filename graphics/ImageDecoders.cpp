@@ -1,7 +1,8 @@
 #include "graphics/ImageDecoders.h"
 
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
-#include "core/TextConvert.h"
+#include "core/Keyword.h"
 
 #include <png.h>
 #include <jpeglib.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -333,8 +333,8 @@ Kind KindOf(const char* path) {
     if (!path) return Kind::None;
     const char* dot = std::strrchr(path, '.');
     if (!dot) return Kind::None;
-    if (strcasecmp(dot, ".png") == 0) return Kind::Png;
-    if (strcasecmp(dot, ".jpg") == 0) return Kind::Jpeg;
+    if (kw::core::IsKeyword(dot, ".png")) return Kind::Png;
+    if (kw::core::IsKeyword(dot, ".jpg")) return Kind::Jpeg;
     return Kind::None;
 }
 }  // namespace
@@ -361,8 +361,7 @@ bool DecodeImageFile(const char* path, DecodedImage* out) {
 
 bool WriteJpegFile(const char16_t* path, const uint32_t* pixels, int width, int height, int quality) {
     if (!path || !pixels || width <= 0 || height <= 0) return false;
-    std::string narrow = kw::core::WideToUtf8(path);
-    FILE* file = std::fopen(narrow.c_str(), "wb");
+    FILE* file = kw::core::OpenFile(path, "wb");
     if (!file) return false;
     jpeg_compress_struct cinfo;
     JpegError err;

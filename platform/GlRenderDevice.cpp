@@ -271,7 +271,7 @@ std::string CGlRenderDevice::GetRendererName() const {
     return s ? s : "";
 }
 
-void CGlRenderDevice::GetDisplayModes(std::vector<DeviceDisplayMode>& modes) {
+void CGlRenderDevice::GetDisplayModes(std::vector<SDisplayMode>& modes) {
     modes.clear();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     int count = SDL_GetNumDisplayModes(0);

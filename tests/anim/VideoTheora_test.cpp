@@ -1,3 +1,4 @@
+#include "anim/video/TheoraStream.h"
 #include "anim/video/TheoraVideo.h"
 #include "anim/video/Video.h"
 #include "tests/anim/VideoTestSupport.h"
