@@ -58,8 +58,8 @@ public:
 
     void Update();
     void Refresh();
-    std::pair<CSceneObject*, int> GetHover() const { return {m_Active.m_HoverObject, m_Active.m_HoverKind}; }
-    CScene* GetHoverScene() const { return m_Active.m_HoverScene; }
+    std::pair<CSceneObject*, int> GetHover() const override { return {m_Active.m_HoverObject, m_Active.m_HoverKind}; }
+    CScene* GetHoverScene() const override { return m_Active.m_HoverScene; }
 
     void ReportActionBlock(CActionBlock* block, bool active);
     void ReportSceneBlock(CSceneBlock* block, bool active);
@@ -74,15 +74,17 @@ public:
     // entries they stored; a target scene the world does not know gives 0.
     CSceneBlock* GetFirstActiveSceneBlock() const;
     int GetActiveSceneBlockCount() const { return int(m_Active.GetScenes().size()); }
-    CMinigameBlock* GetFirstActiveMinigameBlock() const;
-    int GetActiveMinigameBlockCount() const { return int(m_Active.GetMinigames().size()); }
-    int CollectTargetScenes(bool closeUps, CScene** out, int capacity) const;
-    int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const;
+    CMinigameBlock* GetFirstActiveMinigameBlock() const override;
+    int GetActiveMinigameBlockCount() const override { return int(m_Active.GetMinigames().size()); }
+    int CollectTargetScenes(bool closeUps, CScene** out, int capacity) const override;
+    int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const override;
+    int GetActionBlockCount() const override { return GetKindCount(BlockKind::Action); }
+    CActionBlock* GetActionBlock(int i) const override { return Kind<CActionBlock>(BlockKind::Action, i); }
     int CollectActionObjects(CSceneObject** out, int capacity) const;
 
     // Hints: an object of this scene (or the door towards one) for the item.
-    CSceneObject* FindHintObject(std::string_view item, bool sceneOnly);
-    CScene* FindHintScene(std::string_view item, int32_t& distance);
+    CSceneObject* FindHintObject(std::string_view item, bool sceneOnly) override;
+    CScene* FindHintScene(std::string_view item, int32_t& distance) override;
     bool HasHintObject(std::string_view item) const;
     CSceneObject* FindInSceneTarget(std::string_view item) const;
 

@@ -1,15 +1,34 @@
 #include "quest/Scene.h"
 
 #include "core/Log.h"
+#include "quest/Block.h"
 #include "quest/QuestWorld.h"
 #include "quest/SceneScript.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 namespace qe {
+
+namespace {
+std::map<std::string, ObjectCreator, std::less<>>& ObjectTypes() {
+    static std::map<std::string, ObjectCreator, std::less<>> types;
+    return types;
+}
+WrongItemCallback g_WrongItem = nullptr;
+}  // namespace
+
+void RegisterObjectType(const char* ctype, ObjectCreator creator) {
+    if (!ctype) return;
+    if (creator) ObjectTypes()[ctype] = creator;
+    else ObjectTypes().erase(ctype);
+}
+
+void SetWrongItemCallback(WrongItemCallback callback) { g_WrongItem = callback; }
 
 bool CompareObjectDepth(const CSceneObject* a, const CSceneObject* b) {
     float d = std::fabs(a->GetDepth() - b->GetDepth());
@@ -74,26 +93,29 @@ uint32_t PartSize(const CRecordRef& part, uint16_t type) {
 
 CSceneObject* CScene::CreateObject(CRecordRef& cursor) {
     uint16_t type = cursor.U16(object::kRecordType);
-    CSceneObject* object = nullptr;
-    switch (type) {
-    case record::kImage: object = new CImageObject(this); break;
-    case record::kClip: object = new CClipObject(this); break;
-    case record::kVideo: object = new CVideoObject(this); break;
-    case record::kGroup: object = new CGroupObject(this); break;
-    case record::kArea: object = new CAreaObject(this); break;
-    default: return nullptr;  // refused when the image was loaded
-    }
+    if (type < record::kGroup || type > record::kVideo) return nullptr;  // refused when the image was loaded
     CRecordRef record = cursor;
     uint32_t hint = cursor.U16(object::kHintLength);
     CRecordRef part = cursor.At(object::kHeadSize + hint);
     cursor = part.At(PartSize(part, type));
+    CSceneObject* object = nullptr;
     CFixedString ctype = record.Name(object::kCtype);
     if (!ctype.IsEmpty()) {
-        // No custom object kinds are registered: the record is passed over.
-        kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
-                                         record.Name(object::kId).c_str(), ctype.c_str());
-        delete object;
-        return nullptr;
+        auto it = ObjectTypes().find(std::string_view(ctype.c_str()));
+        object = it != ObjectTypes().end() ? it->second(this) : nullptr;
+        if (!object) {
+            kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
+                                             record.Name(object::kId).c_str(), ctype.c_str());
+            return nullptr;
+        }
+    } else {
+        switch (type) {
+        case record::kImage: object = new CImageObject(this); break;
+        case record::kClip: object = new CClipObject(this); break;
+        case record::kVideo: object = new CVideoObject(this); break;
+        case record::kGroup: object = new CGroupObject(this); break;
+        default: object = new CAreaObject(this); break;
+        }
     }
     object->LoadRecord(record);
     return object;
@@ -168,6 +190,13 @@ bool CScene::Click(const CPoint& point, const char* heldItem) {
         if (!o->HitTest(point)) continue;
         if (o->IsActive() && o->TakeClick(point)) return true;
         if (m_Script->OnClick(o.get(), heldItem ? heldItem : "")) return true;
+        if (heldItem && *heldItem && g_WrongItem) {
+            for (int i = 0, n = m_Script->GetActionBlockCount(); i < n; ++i) {
+                scripts::CActionBlock* block = m_Script->GetActionBlock(i);
+                if (block && block->IsActive() && block->GetObject() == o.get())
+                    g_WrongItem(std::string(block->GetActiveObject()).c_str());
+            }
+        }
     }
     return false;
 }
@@ -212,10 +241,56 @@ CAreaObject* CScene::GetArea(const char* name) const {
 CGroupObject* CScene::GetGroup(const char* name) const {
     return Typed(name, kind::kGroup, "Group", m_World ? m_World->GetPlaceholderGroup() : nullptr);
 }
-std::pair<bool, CAreaObject*> CScene::TryGetArea(const char* name) const {
+template <class T>
+std::pair<bool, T*> CScene::TryTyped(const char* name, int kind, T* placeholder) const {
     CSceneObject* o = FindObject(name);
-    if (o && o->GetType() == kind::kArea) return {true, static_cast<CAreaObject*>(o)};
-    return {false, m_World ? m_World->GetPlaceholderArea() : nullptr};
+    if (o && o->GetType() == kind) return {true, static_cast<T*>(o)};
+    return {false, placeholder};
+}
+
+std::pair<bool, CImageObject*> CScene::TryGetImage(const char* name) const {
+    return TryTyped(name, kind::kImage, m_World ? m_World->GetPlaceholderImage() : nullptr);
+}
+std::pair<bool, CClipObject*> CScene::TryGetClip(const char* name) const {
+    return TryTyped(name, kind::kClip, m_World ? m_World->GetPlaceholderClip() : nullptr);
+}
+std::pair<bool, CVideoObject*> CScene::TryGetVideo(const char* name) const {
+    return TryTyped(name, kind::kVideo, m_World ? m_World->GetPlaceholderVideo() : nullptr);
+}
+std::pair<bool, CAreaObject*> CScene::TryGetArea(const char* name) const {
+    return TryTyped(name, kind::kArea, m_World ? m_World->GetPlaceholderArea() : nullptr);
+}
+std::pair<bool, CGroupObject*> CScene::TryGetGroup(const char* name) const {
+    return TryTyped(name, kind::kGroup, m_World ? m_World->GetPlaceholderGroup() : nullptr);
+}
+
+// The script's flag means "this scene only": transitions not allowed.
+CSceneObject* CScene::FindHintObject(const char* item, bool allowTransitions) const {
+    return m_Script ? m_Script->FindHintObject(item ? item : "", !allowTransitions) : nullptr;
+}
+CScene* CScene::FindHintScene(const char* item, int32_t& distance) const {
+    distance = 0;
+    return m_Script ? m_Script->FindHintScene(item ? item : "", distance) : nullptr;
+}
+int CScene::GetHoverInfo(CSceneObject*& object) const {
+    auto [hovered, kind] = m_Script ? m_Script->GetHover() : std::pair<CSceneObject*, int>{nullptr, 0};
+    object = hovered;
+    return kind;
+}
+CScene* CScene::GetHoverScene() const { return m_Script ? m_Script->GetHoverScene() : nullptr; }
+int CScene::GetActiveMinigameCount() const { return m_Script ? m_Script->GetActiveMinigameBlockCount() : 0; }
+scripts::CMinigameBlock* CScene::GetFirstActiveMinigame() const {
+    return m_Script ? m_Script->GetFirstActiveMinigameBlock() : nullptr;
+}
+int CScene::GetTargetScenes(bool closeUps, CScene** out, int capacity) const {
+    return m_Script ? m_Script->CollectTargetScenes(closeUps, out, capacity) : 0;
+}
+int CScene::GetDoorObjects(bool closeUps, CSceneObject** out, int capacity) const {
+    return m_Script ? m_Script->CollectDoorObjects(closeUps, out, capacity) : 0;
+}
+int CScene::GetActionBlockCount() const { return m_Script ? m_Script->GetActionBlockCount() : 0; }
+scripts::CActionBlock* CScene::GetActionBlock(int index) const {
+    return m_Script ? m_Script->GetActionBlock(index) : nullptr;
 }
 
 void CScene::AddObject(CSceneObject* object) {

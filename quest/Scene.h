@@ -18,6 +18,21 @@ namespace qe {
 
 class CQuestWorld;
 class ISceneScript;
+namespace scripts {
+class CActionBlock;
+class CMinigameBlock;
+}  // namespace scripts
+
+// Custom object kinds by a record's "ctype": the creator makes the object
+// for the scene, which then loads it from the record. A null creator takes
+// the name out.
+using ObjectCreator = CSceneObject* (*)(CScene* scene);
+void RegisterObjectType(const char* ctype, ObjectCreator creator);
+
+// Called with the active object of every active action block on an object
+// that a held item was used on without reaction; none at start.
+using WrongItemCallback = void (*)(const char* item);
+void SetWrongItemCallback(WrongItemCallback callback);
 
 // a comes before b: the greater depth, or for depths within the float
 // epsilon the greater guid as a signed number.
@@ -34,7 +49,7 @@ public:
 
     void Build(const CRecordRef& record, CQuestWorld* world);
     // The object of the record at the cursor, which moves past the record.
-    // Null for a custom kind ("ctype"; none are registered), and null with
+    // Null for a custom kind ("ctype") without a creator, and null with
     // the cursor unchanged for a record type outside 1 to 5.
     CSceneObject* CreateObject(CRecordRef& cursor);
 
@@ -53,7 +68,26 @@ public:
     CVideoObject* GetVideo(const char* name) const;
     CAreaObject* GetArea(const char* name) const;
     CGroupObject* GetGroup(const char* name) const;
+    std::pair<bool, CImageObject*> TryGetImage(const char* name) const;
+    std::pair<bool, CClipObject*> TryGetClip(const char* name) const;
+    std::pair<bool, CVideoObject*> TryGetVideo(const char* name) const;
     std::pair<bool, CAreaObject*> TryGetArea(const char* name) const;
+    std::pair<bool, CGroupObject*> TryGetGroup(const char* name) const;
+
+    // The scene script's answers; none, 0 or false without a script.
+    CSceneObject* FindHintObject(const char* item, bool allowTransitions) const;
+    CScene* FindHintScene(const char* item, int32_t& distance) const;
+    // The hover kind (0 to 5) and the hovered object.
+    int GetHoverInfo(CSceneObject*& object) const;
+    CScene* GetHoverScene() const;
+    int GetActiveMinigameCount() const;
+    scripts::CMinigameBlock* GetFirstActiveMinigame() const;
+    // Targets and objects of the active scene blocks whose target is (or
+    // is not) a close-up, up to capacity; the number stored.
+    int GetTargetScenes(bool closeUps, CScene** out, int capacity) const;
+    int GetDoorObjects(bool closeUps, CSceneObject** out, int capacity) const;
+    int GetActionBlockCount() const;
+    scripts::CActionBlock* GetActionBlock(int index) const;
 
     const CFixedString& GetName() const { return m_Name; }
     Guid GetGuid() const { return m_Guid; }
@@ -92,6 +126,8 @@ private:
     void SortLive();
     template <class T>
     T* Typed(const char* name, int kind, const char* word, T* placeholder) const;
+    template <class T>
+    std::pair<bool, T*> TryTyped(const char* name, int kind, T* placeholder) const;
 
     CFixedString m_Name;
     Guid m_Guid = 0;

@@ -2,6 +2,7 @@
 
 #include "anim/clips/ClipLayers.h"
 #include "anim/clips/ClipObject.h"
+#include "core/Log.h"
 #include "core/TimeManager.h"
 #include "graphics/TextureManager.h"
 #include "graphics/TexturesAlpha.h"
@@ -129,6 +130,12 @@ void CImageObject::LoadRecord(const CRecordRef& record) {
     CFixedString name = part.Name(imagepart::kName);
     m_Image = name.IsEmpty() ? nullptr : kw::graphics::CTextureManager::Instance().GetImage(name);
 }
+
+void CImageObject::ReplaceImage(const char* name) {
+    m_Image = name && *name ? kw::graphics::CTextureManager::Instance().GetImage(name) : nullptr;
+}
+
+void CImageObject::JumpToFrame(int frame) { m_AnimTime = m_Image ? m_Image->GetFrameStartTime(frame) : 0; }
 
 void CImageObject::Update() {
     if (!m_Image || !m_Image->IsAnimated() || m_Stopped) return;
@@ -546,6 +553,59 @@ CSceneObject* CGroupObject::GetFirstVisibleChild() const {
     for (const auto& c : m_Children)
         if (c->IsActive()) return c.get();
     return nullptr;
+}
+
+void CClipObject::SetMuted(bool muted) {
+    if (m_Muted == muted) return;
+    m_Muted = muted;
+    m_Clip.SetMuted(muted);
+}
+
+namespace {
+
+template <class T>
+std::pair<bool, T*> TypedChild(const CGroupObject& group, const char* name, int kind, T* (CQuestWorld::*placeholder)() const) {
+    CSceneObject* o = group.FindChild(name ? name : "");
+    if (o && o->GetType() == kind) return {true, static_cast<T*>(o)};
+    CQuestWorld* world = group.GetScene() ? group.GetScene()->GetWorld() : nullptr;
+    return {false, world ? (world->*placeholder)() : nullptr};
+}
+
+template <class T>
+T* ReportedChild(const CGroupObject& group, const char* name, int kind, const char* word,
+                 T* (CQuestWorld::*placeholder)() const) {
+    auto [found, object] = TypedChild(group, name, kind, placeholder);
+    if (!found)
+        kw::core::ShowMessageBoxF("Error", "Can't find object or object has different type.\nId: '%s'  Type: '%s'  Scene: '%s'.",
+                                  name ? name : "", word, group.GetName().c_str());
+    return object;
+}
+
+}  // namespace
+
+CImageObject* CGroupObject::GetImage(const char* name) const {
+    return ReportedChild(*this, name, kind::kImage, "Image", &CQuestWorld::GetPlaceholderImage);
+}
+CClipObject* CGroupObject::GetClip(const char* name) const {
+    return ReportedChild(*this, name, kind::kClip, "Clip", &CQuestWorld::GetPlaceholderClip);
+}
+CVideoObject* CGroupObject::GetVideo(const char* name) const {
+    return ReportedChild(*this, name, kind::kVideo, "Video", &CQuestWorld::GetPlaceholderVideo);
+}
+CAreaObject* CGroupObject::GetArea(const char* name) const {
+    return ReportedChild(*this, name, kind::kArea, "Area", &CQuestWorld::GetPlaceholderArea);
+}
+std::pair<bool, CImageObject*> CGroupObject::TryGetImage(const char* name) const {
+    return TypedChild(*this, name, kind::kImage, &CQuestWorld::GetPlaceholderImage);
+}
+std::pair<bool, CClipObject*> CGroupObject::TryGetClip(const char* name) const {
+    return TypedChild(*this, name, kind::kClip, &CQuestWorld::GetPlaceholderClip);
+}
+std::pair<bool, CVideoObject*> CGroupObject::TryGetVideo(const char* name) const {
+    return TypedChild(*this, name, kind::kVideo, &CQuestWorld::GetPlaceholderVideo);
+}
+std::pair<bool, CAreaObject*> CGroupObject::TryGetArea(const char* name) const {
+    return TypedChild(*this, name, kind::kArea, &CQuestWorld::GetPlaceholderArea);
 }
 
 }  // namespace qe

@@ -17,6 +17,7 @@
 #include "quest/SaveStream.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qe {
@@ -123,6 +124,15 @@ public:
     int32_t GetAnimationLength() const;
     void RestartAnimation() { m_AnimTime = 0; }
     int CurrentFrame() const;
+    void SetRate(float rate) { m_Rate = rate; }
+    float GetRate() const { return m_Rate; }
+    void SetStopped(bool stopped) { m_Stopped = stopped; }
+    bool IsStopped() const { return m_Stopped; }
+    // The image of that name from the texture manager; none for "".
+    void ReplaceImage(const char* name);
+    // The animation time becomes the frame's start time (16 bits).
+    void JumpToFrame(int frame);
+    int32_t GetAnimationTime() const { return m_AnimTime; }
 
 private:
     kw::graphics::CDrawableImage* m_Image = nullptr;
@@ -156,9 +166,14 @@ public:
 
     kw::misc::anim::CClip& GetClip() { return m_Clip; }
     void SetColor(const CColor& c) { m_Clip.SetColor(c); }
+    const CColor& GetColor() const { return m_Clip.GetColor(); }
     bool IsPlaying() const { return m_ClipFlags & kPlaying; }
     void Play();
     void Stop();
+    void SeekTo(int32_t ms) { m_Clip.SeekTo(ms); }
+    // Tells the clip only when the value changes.
+    void SetMuted(bool muted);
+    bool IsMuted() const { return m_Muted; }
     int32_t GetLongestOnceDuration() const;
 
 private:
@@ -191,6 +206,10 @@ public:
 
     kw::graphics::CVideo* GetVideo() const { return m_Video.get(); }
     void SetColor(const CColor& c) { m_Color = c; }
+    const CColor& GetColor() const { return m_Color; }
+    bool IsOpen() const { return m_Video != nullptr; }
+    // The open video's position in milliseconds, 0 without a video.
+    uint32_t GetPosition() const { return m_Video ? m_Video->GetPosition() : 0; }
     bool IsLooping() const;
     bool IsPlaying() const { return m_VideoFlags & kPlaying; }
     void Play();
@@ -256,6 +275,16 @@ public:
 
     CSceneObject* FindChild(const char* name) const;
     CSceneObject* GetFirstVisibleChild() const;
+    // Children by name and kind. The Get forms report a mismatch in a
+    // message box; both give the world's placeholder of the kind then.
+    CImageObject* GetImage(const char* name) const;
+    CClipObject* GetClip(const char* name) const;
+    CVideoObject* GetVideo(const char* name) const;
+    CAreaObject* GetArea(const char* name) const;
+    std::pair<bool, CImageObject*> TryGetImage(const char* name) const;
+    std::pair<bool, CClipObject*> TryGetClip(const char* name) const;
+    std::pair<bool, CVideoObject*> TryGetVideo(const char* name) const;
+    std::pair<bool, CAreaObject*> TryGetArea(const char* name) const;
     const std::vector<std::unique_ptr<CSceneObject>>& GetChildren() const { return m_Children; }
     void AddChild(CSceneObject* child) { m_Children.emplace_back(child); }
 

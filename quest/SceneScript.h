@@ -6,9 +6,18 @@
 #include "graphics/Renderer.h"
 #include "quest/SaveStream.h"
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
 namespace qe {
 
+class CScene;
 class CSceneObject;
+namespace scripts {
+class CActionBlock;
+class CMinigameBlock;
+}  // namespace scripts
 
 class ISceneScript {
 public:
@@ -21,6 +30,19 @@ public:
     virtual bool ClickCheatMarker(const kw::core::CPoint& point) = 0;
     virtual void DrawCheatMarkers(kw::graphics::CRenderer& renderer) = 0;
     virtual void SetCheatMarkersVisible(bool visible) = 0;
+
+    // Queries the scene forwards; a script without the answer gives none.
+    virtual CSceneObject* FindHintObject(std::string_view item, bool sceneOnly) { return nullptr; }
+    virtual CScene* FindHintScene(std::string_view item, int32_t& distance) { return nullptr; }
+    virtual std::pair<CSceneObject*, int> GetHover() const { return {nullptr, 0}; }
+    virtual CScene* GetHoverScene() const { return nullptr; }
+    virtual int GetActiveMinigameBlockCount() const { return 0; }
+    virtual scripts::CMinigameBlock* GetFirstActiveMinigameBlock() const { return nullptr; }
+    virtual int CollectTargetScenes(bool closeUps, CScene** out, int capacity) const { return 0; }
+    virtual int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const { return 0; }
+    // Every action block of the script, active or not.
+    virtual int GetActionBlockCount() const { return 0; }
+    virtual scripts::CActionBlock* GetActionBlock(int index) const { return nullptr; }
 };
 
 class IQuestScript {

@@ -5,6 +5,7 @@
 
 #include "quest/SceneObject.h"
 #include "graphics/TextureSurface.h"
+#include "quest/QuestWorld.h"
 #include "SceneObjectTestSupport.h"
 
 #include <cmath>
@@ -114,6 +115,8 @@ TEST_F(DemoPackTest, AVideoWithoutAnOpenVideoIsNotHit) {
     auto video = Make("<video id=\"v\" video_id=\"videos/opaque.webm\" offset=\"100 100\" size=\"320 240\"/>");
     ASSERT_EQ(video->GetType(), qe::kind::kVideo);
     EXPECT_EQ(static_cast<qe::CVideoObject*>(video.get())->GetVideo(), nullptr);
+    EXPECT_FALSE(static_cast<qe::CVideoObject*>(video.get())->IsOpen());
+    EXPECT_EQ(static_cast<qe::CVideoObject*>(video.get())->GetPosition(), 0u);
     EXPECT_FALSE(video->HitTest({100, 100}));
 }
 
@@ -253,3 +256,108 @@ TEST_F(DemoPackTest, NamesHintsAndFlagsComeFromTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-scene main level built into a world, so objects see its time group
+// and its placeholders.
+struct BuiltLevel {
+    qe::CQuestData data;
+    qe::CQuestWorld world{nullptr};
+    explicit BuiltLevel(const std::string& objects) {
+        EXPECT_TRUE(data.CompileXmlText(OneScene(objects, "flags=\"1\"")));
+        world.Build(data.GetLevel(0), nullptr, nullptr);
+    }
+    qe::CScene& Scene() { return *world.GetScene(0); }
+};
+
+}  // namespace
+
+// obj_strip: four frames of 200 ms, looping.
+TEST_F(DemoPackTest, ImageRateStopAndFrameJumpDriveItsAnimation) {
+    BuiltLevel level("<image id=\"s\" guid=\"S\" image_id=\"obj_strip\" size=\"64 64\"/>");
+    qe::CImageObject* image = level.Scene().GetImage("s");
+    ASSERT_NE(image->GetImage(), nullptr);
+    ASSERT_TRUE(image->GetImage()->IsAnimated());
+    struct Step {
+        float rate;
+        bool stopped;
+        int32_t delta, time;
+    };
+    const Step steps[] = {{1.0f, false, 100, 100}, {2.0f, false, 100, 300}, {0.5f, false, 99, 349}, {2.0f, true, 100, 349}};
+    for (const Step& step : steps) {
+        image->SetRate(step.rate);
+        image->SetStopped(step.stopped);
+        level.world.GetTimeGroup()->Update(step.delta);
+        image->Update();
+        EXPECT_EQ(image->GetAnimationTime(), step.time) << "rate " << step.rate << (step.stopped ? " stopped" : "");
+    }
+    EXPECT_EQ(image->GetAnimationLength(), 400) << "800 ms at rate 2";
+    image->JumpToFrame(3);
+    EXPECT_EQ(image->GetAnimationTime(), 600);
+    EXPECT_EQ(image->CurrentFrame(), 3);
+
+    image->ReplaceImage("obj_frame");
+    EXPECT_EQ(image->GetImage(), Textures().GetImage("obj_frame"));
+    image->ReplaceImage("");
+    EXPECT_EQ(image->GetImage(), nullptr);
+    EXPECT_EQ(image->GetAnimationLength(), 0);
+    image->JumpToFrame(2);
+    EXPECT_EQ(image->GetAnimationTime(), 0) << "no image, no frame times";
+}
+
+TEST_F(DemoPackTest, AClipIsToldOfMutingOnlyWhenTheValueChanges) {
+    auto clip = Make("<clip id=\"c\" guid=\"C\" clip_id=\"demo_badge\" size=\"80 80\"/>");
+    auto* c = static_cast<qe::CClipObject*>(clip.get());
+    c->SetMuted(true);
+    EXPECT_TRUE(c->IsMuted());
+    EXPECT_TRUE(c->GetClip().IsMuted());
+    c->GetClip().SetMuted(false);
+    c->SetMuted(true);
+    EXPECT_FALSE(c->GetClip().IsMuted()) << "an unchanged value is not passed on";
+    c->SetMuted(false);
+    c->SetMuted(true);
+    EXPECT_TRUE(c->GetClip().IsMuted());
+}
+
+struct ChildCase {
+    const char* name;
+    int kind;
+    bool found;
+    const char* message;  // the box of the Get form, "" for none
+};
+class GroupChild : public DemoPackTest, public ::testing::WithParamInterface<ChildCase> {};
+
+TEST_P(GroupChild, TypedLookupsGiveTheChildOrThePlaceholder) {
+    const ChildCase& c = GetParam();
+    LogCapture log(std::string("quest_group_child_") + c.name + std::to_string(c.kind));
+    BuiltLevel level("<group id=\"g\" guid=\"G\"><image id=\"i\" guid=\"I\" image_id=\"obj_frame\"/>"
+                     "<clip id=\"c\" guid=\"C\" clip_id=\"demo_badge\"/><video id=\"v\" guid=\"V\" video_id=\"none.webm\"/>"
+                     "<area id=\"a\" guid=\"A\"/></group>");
+    const qe::CGroupObject* group = level.Scene().GetGroup("g");
+    const qe::CQuestWorld& w = level.world;
+    std::pair<bool, qe::CSceneObject*> tried;
+    qe::CSceneObject* got = nullptr;
+    qe::CSceneObject* placeholder = nullptr;
+    switch (c.kind) {
+    case qe::kind::kImage: tried = group->TryGetImage(c.name), got = group->GetImage(c.name), placeholder = w.GetPlaceholderImage(); break;
+    case qe::kind::kClip: tried = group->TryGetClip(c.name), got = group->GetClip(c.name), placeholder = w.GetPlaceholderClip(); break;
+    case qe::kind::kVideo: tried = group->TryGetVideo(c.name), got = group->GetVideo(c.name), placeholder = w.GetPlaceholderVideo(); break;
+    default: tried = group->TryGetArea(c.name), got = group->GetArea(c.name), placeholder = w.GetPlaceholderArea(); break;
+    }
+    ASSERT_NE(placeholder, nullptr);
+    qe::CSceneObject* expected = c.found ? group->FindChild(c.name) : placeholder;
+    EXPECT_EQ(tried, std::make_pair(c.found, expected));
+    EXPECT_EQ(got, expected);
+    if (*c.message) EXPECT_TRUE(log.Has(c.message)) << log.Text();
+    else EXPECT_FALSE(log.Has("Can't find object")) << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GroupChild,
+    ::testing::Values(ChildCase{"i", qe::kind::kImage, true, ""}, ChildCase{"c", qe::kind::kClip, true, ""},
+                      ChildCase{"v", qe::kind::kVideo, true, ""}, ChildCase{"a", qe::kind::kArea, true, ""},
+                      ChildCase{"a", qe::kind::kImage, false, "Id: 'a'  Type: 'Image'  Scene: 'g'."},
+                      ChildCase{"i", qe::kind::kVideo, false, "Id: 'i'  Type: 'Video'  Scene: 'g'."},
+                      ChildCase{"none", qe::kind::kClip, false, "Id: 'none'  Type: 'Clip'  Scene: 'g'."},
+                      ChildCase{"g", qe::kind::kArea, false, "Id: 'g'  Type: 'Area'  Scene: 'g'."}));
