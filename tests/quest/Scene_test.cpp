@@ -202,6 +202,56 @@ TEST(Scene, AnObjectOfACustomKindIsPassedOverAndTheNextOneBuilt) {
     EXPECT_EQ(scene.GetSaveSize(), 8 + 24 + 12 + 16 + 12);
 }
 
+// A custom kind: an area that knows its own class.
+struct Lever : qe::CAreaObject {
+    using qe::CAreaObject::CAreaObject;
+    qe::CSceneObject* Clone() const override { return new Lever(*this); }
+};
+qe::CSceneObject* MakeLever(qe::CScene* scene) { return new Lever(scene); }
+
+struct CtypeCase {
+    const char* what;
+    const char* registered;  // the name the creator is registered under, or none
+    bool built;
+};
+class SceneCtype : public ::testing::TestWithParam<CtypeCase> {};
+
+TEST_P(SceneCtype, ARegisteredCustomKindIsBuiltAndAnUnknownOneSkippedWithALogLine) {
+    const CtypeCase& c = GetParam();
+    LogCapture log(std::string("quest_ctype_") + c.what);
+    const size_t earlier = log.Text().size();  // lines held from before the log opened
+    auto logged = [&](const char* line) { return log.Text().find(line, earlier) != std::string::npos; };
+    if (c.registered) qe::RegisterObjectType(c.registered, MakeLever);
+    auto points = "<point offset=\"0 0\"/><point offset=\"10 0\"/><point offset=\"10 10\"/><point offset=\"0 10\"/>";
+    Level level(OneScene(std::string("<area id=\"custom\" guid=\"C1\" ctype=\"lever\">") + points + "</area>" +
+                         Square("A", "A", 0, 10) + "<group id=\"g\"><area id=\"inner\" guid=\"C2\" ctype=\"lever\"/></group>"));
+    if (c.registered) qe::RegisterObjectType(c.registered, nullptr);
+    qe::CScene& scene = level.Scene();
+    auto* group = static_cast<qe::CGroupObject*>(scene.FindObject("g"));
+    ASSERT_NE(group, nullptr);
+    qe::CSceneObject* custom = scene.FindObject("custom");
+    if (c.built) {
+        ASSERT_EQ(scene.GetObjectCount(), 3);
+        ASSERT_NE(dynamic_cast<Lever*>(custom), nullptr) << "the live clone keeps the custom class";
+        EXPECT_EQ(custom->GetGuid(), qe::ParseGuid("C1")) << "loaded from its record";
+        EXPECT_TRUE(custom->HitTest({5, 5}));
+        ASSERT_EQ(group->GetChildren().size(), 1u);
+        EXPECT_NE(dynamic_cast<Lever*>(group->GetChildren()[0].get()), nullptr);
+        EXPECT_FALSE(logged("has no creator")) << log.Text();
+    } else {
+        EXPECT_EQ(scene.GetObjectCount(), 2);
+        EXPECT_EQ(custom, nullptr);
+        EXPECT_TRUE(group->GetChildren().empty());
+        EXPECT_TRUE(logged("scene 'S': object 'custom' of type 'lever' has no creator")) << log.Text();
+        EXPECT_TRUE(logged("object 'inner' of type 'lever' has no creator")) << log.Text();
+    }
+    EXPECT_EQ(scene.GetObject(c.built ? 1 : 0)->GetName(), "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, SceneCtype,
+                         ::testing::Values(CtypeCase{"registered", "lever", true}, CtypeCase{"unregistered", nullptr, false},
+                                           CtypeCase{"other_name", "crank", false}));
+
 TEST(Scene, AddRemoveAndInsertEditTheLiveListAtTheNextUpdate) {
     Level level(OneScene(Square("A", "A", 0, 10) + Square("B", "B", 0, 10)));
     qe::CScene& scene = level.Scene();
