@@ -401,6 +401,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }  // namespace
 
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error) {
+    return WriteFileAtomic(path, pieces, count, error, AtomicWriteSteps{});
+}
+
+bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error,
+                     const AtomicWriteSteps& steps) {
     auto fail = [error](AtomicWriteError e) {
         if (error) *error = e;
         return false;
@@ -408,8 +413,9 @@ bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count
     if (error) *error = AtomicWriteError::None;
     std::string native = Native(path);
     if (native.empty() || native.back() == '/') return fail(AtomicWriteError::Open);
-    std::string temp = native + ".tmpXXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = native + (steps.fixedTemp ? ".tmp" : ".tmpXXXXXX");
+    int fd = steps.fixedTemp ? open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                             : mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(AtomicWriteError::Open);
     struct stat old {};
     mode_t mode = stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
@@ -419,6 +425,7 @@ bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count
         if (pieces[i].size > 0) ok = pieces[i].data && WriteAll(fd, pieces[i].data, pieces[i].size);
     ok = ok && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
+    if (ok && steps.beforeReplace) steps.beforeReplace();
     if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
     if (!ok) {
         unlink(temp.c_str());
