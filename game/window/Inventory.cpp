@@ -1,6 +1,7 @@
 #include "game/window/Inventory.h"
 
 #include "core/Log.h"
+#include "game/window/HeldItem.h"
 #include "quest/QuestWorld.h"
 #include "quest/SceneObject.h"
 
@@ -46,6 +47,7 @@ bool CInventory::RemoveItem(qe::CSceneObject* object) {
     for (int i = 0; i < m_Count; ++i)
         if (m_Cells[size_t(i)].object == object) at = i;
     if (!object || at < 0) return false;
+    if (m_Held && m_Held->GetObject() == object) m_Held->Clear();
     for (int i = at; i + 1 < m_Count; ++i) {
         m_Cells[size_t(i)].object = m_Cells[size_t(i + 1)].object;
         m_Cells[size_t(i)].picture = m_Cells[size_t(i + 1)].picture;
@@ -62,6 +64,18 @@ bool CInventory::RemoveItem(qe::CSceneObject* object) {
 
 qe::CSceneObject* CInventory::GetItem(int index) const {
     return index >= 0 && index < m_Count ? m_Cells[size_t(index)].object : nullptr;
+}
+
+void CInventory::PickCell(int index) {
+    qe::CSceneObject* returned = nullptr;
+    if (m_Held && !m_Held->IsEmpty()) {
+        for (int i = 0; i < m_Count; ++i)
+            if (m_Cells[size_t(i)].object == m_Held->GetObject()) returned = m_Held->GetObject();
+        if (returned) m_Held->Clear();
+    }
+    qe::CSceneObject* object = GetItem(index);
+    if (!m_Held || !object || object == returned) return;
+    m_Held->Set(object, m_Cells[size_t(index)].picture, false);
 }
 
 bool CInventory::TakeChangedMark() {

@@ -15,6 +15,8 @@ class CSceneObject;
 
 namespace game {
 
+class CHeldItem;
+
 // The object drawn for an inventory item: a group's "__inv" child (an
 // "Error" box and null when it has none), any other object itself.
 qe::CSceneObject* GetInventoryObject(qe::CSceneObject* object);
@@ -34,6 +36,9 @@ public:
 
     CInventory();
 
+    // The held item goes back when its object leaves the inventory.
+    void SetHeldItem(CHeldItem* held) { m_Held = held; }
+
     // False, with an "Error" box and nothing changed, when all cells are
     // taken: the caller leaves the object in the scene.
     bool AddItem(qe::CSceneObject* object, bool flyIn);
@@ -45,6 +50,9 @@ public:
     const Cell& GetCell(int index) const { return m_Cells[size_t(index)]; }
     // True once after each change.
     bool TakeChangedMark();
+    // A click on a cell: the held inventory item goes back, then the cell's
+    // item (unless it is the one just put back) goes onto the cursor.
+    void PickCell(int index);
     // The cell removed last, -1 before any removal.
     int GetRemovedIndex() const { return m_RemovedIndex; }
 
@@ -55,6 +63,7 @@ public:
     bool LoadState(qe::CSaveReader& reader, qe::CQuestWorld& world);
 
 private:
+    CHeldItem* m_Held = nullptr;
     std::array<Cell, kCellCount> m_Cells;
     int m_Count = 0;
     int m_RemovedIndex = -1;

@@ -221,6 +221,7 @@ struct Damage {
     const char* name;
     std::function<void(std::string& bytes, int32_t q)> apply;
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 void PutI32(std::string& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char((uint32_t(v) >> (8 * i)) & 0xFF);
