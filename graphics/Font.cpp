@@ -39,6 +39,11 @@ bool FontData::Load(const uint8_t* block, size_t size) {
     m.PaddingBottom = in.ReadI32();
     uint32_t count = in.ReadU32();
     if (!in.Ok() || !in.InBounds(kFontHeaderSize, uint64_t(count) * kFontGlyphRecordSize)) return false;
+    // The layout adds metrics up over whole texts in int: they must be of
+    // the 16-bit range the glyph geometry has.
+    for (int32_t v : {m.PixHeight, m.Space, m.LineGap, m.SymbolGap, m.Baseline, m.PaddingLeft, m.PaddingRight,
+                      m.PaddingTop, m.PaddingBottom})
+        if (v < INT16_MIN || v > INT16_MAX) return false;
 
     std::vector<FontGlyphRecord> glyphs(count);
     uint64_t kerningTotal = 0;
@@ -61,8 +66,9 @@ bool FontData::Load(const uint8_t* block, size_t size) {
         kerningTotal += g.KerningCount;
     }
     if (!in.Ok()) return false;
+    // Runs may not share entries, so the total is bounded by the block's size.
+    if (kerningTotal * kFontKerningEntrySize > size) return false;
 
-    // Every run lies inside the block, so the total is bounded by its size.
     std::vector<FontKerningEntry> kerning;
     kerning.reserve(static_cast<size_t>(kerningTotal));
     for (FontGlyphRecord& g : glyphs) {

@@ -1,5 +1,6 @@
 #include "sound/SoundDeclarations.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +102,20 @@ void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value)
         m_GroupFlags.back() = std::strstr(value, "load_on_demand") ? 1u : 0u;
 }
 
+namespace {
+// "nan" and "inf" read as numbers: such a value keeps its default.
+void KeepFinite(SoundDeclaration& record) {
+    const SoundDeclaration defaults;
+    if (!std::isfinite(record.balance)) record.balance = defaults.balance;
+    if (!std::isfinite(record.volume)) record.volume = defaults.volume;
+    if (!std::isfinite(record.delay)) record.delay = defaults.delay;
+    if (!std::isfinite(record.speed)) record.speed = defaults.speed;
+}
+}  // namespace
+
 void CSoundDeclarationsBuilder::OnElementEnd(const char* name) {
     if (std::strcmp(name, "sound") == 0) {
+        if (m_Filling) KeepFinite(m_Records.back());
         if (m_Filling) m_Records.back().groupFlags = m_GroupFlags.empty() ? 0u : m_GroupFlags.back();
         m_Filling = false;
     } else if (std::strcmp(name, "sound_group") == 0) {
@@ -197,8 +210,13 @@ std::string CSoundDeclarations::CheckImage(const uint8_t* data, uint32_t size) {
         reader.ReadFixedString(record.file);
         reader.ReadFixedString(record.id);
         reader.ReadFixedString(record.groupTemplate);
-        reader.Skip(32);
         if (!reader.Ok()) return "bad string in record " + std::to_string(i);
+        const float balance = reader.ReadF32(), volume = reader.ReadF32();
+        reader.Skip(16);
+        const float delay = reader.ReadF32(), speed = reader.ReadF32();
+        if (!reader.Ok() || !std::isfinite(balance) || !std::isfinite(volume) || !std::isfinite(delay) ||
+            !std::isfinite(speed))
+            return "bad number in record " + std::to_string(i);
     }
     return {};
 }

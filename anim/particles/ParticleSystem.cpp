@@ -253,7 +253,8 @@ void CParticleSystem::Emit(int dt) {
     if (m_Pool.size() < capacity) m_Pool.resize(capacity);
     for (int i = 0; i < count; ++i) {
         float head = static_cast<float>(i) / static_cast<float>(count) * static_cast<float>(dt);
-        if (head > m_Decl.lifeTimeMax) continue;
+        // Heads only grow: the rest would be past their life as well.
+        if (head > m_Decl.lifeTimeMax) break;
         if (m_Live >= capacity) break;
         Particle& p = m_Pool[m_Live++];
         p.age = static_cast<uint16_t>(head);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <future>
 #include <string>
 
 using namespace kw::misc::anim;
@@ -31,6 +33,7 @@ const char* kXml = R"(<?xml version="1.0"?>
             emiter_size="40 20" spread="3" start_speed_min="10" start_speed_max="90" emiter_type="1"/>
   <particle id="instant" flags="4096" emission="4" life_time_min="0" life_time_max="1" max_life_particles="8"
             size="1 2 3"/>
+  <particle id="stillborn" flags="2048" emission="3e9" life_time_min="-1" life_time_max="-1" max_life_particles="512"/>
 </particles>
 )";
 
@@ -73,6 +76,18 @@ TEST_F(ParticleSystemTest, BurstEmitsOnceAndIsFinishedBeforeAndAfter) {
     s.Restart();
     s.Step(1);
     EXPECT_EQ(s.GetParticleCount(), 10) << "Restart re-arms the burst";
+}
+
+// INT_MAX particles a step, all past their life at birth: each step once
+// walked every one of them (a minute's fast-forward took many minutes).
+TEST_F(ParticleSystemTest, HugeEmissionOfParticlesPastTheirLifeEndsAtOnce) {
+    CParticleSystem s = Loaded("stillborn");
+    auto step = std::async(std::launch::async, [&s] {
+        s.Advance(60000, 1000);
+        return s.GetParticleCount();
+    });
+    ASSERT_EQ(step.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the step does not end";
+    EXPECT_EQ(step.get(), 0);
 }
 
 TEST_F(ParticleSystemTest, ContinuousEmissionCountsPerStep) {

@@ -49,7 +49,8 @@ int RunCrashProgram(const std::string& folder, const char* mode) {
         setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         // The sanitizer's own per-thread signal stacks would hide a thread
         // that has none of ours.
-        setenv("ASAN_OPTIONS", "detect_leaks=0:use_sigaltstack=0", 1);
+        const char* inherited = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(inherited ? inherited : "") + ":detect_leaks=0:use_sigaltstack=0").c_str(), 1);
         if (chdir((folder + "/cwd").c_str()) != 0) _exit(90);
         execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
         _exit(91);

@@ -259,6 +259,16 @@ TEST_F(FontBlockTest, DamagedBlocksAreRefused) {
         {"kerning run running out", [](std::vector<uint8_t>& b) { PutU32(b, Glyph(3) + 28, 3); }},
         {"kerning count overflowing", [](std::vector<uint8_t>& b) { PutU32(b, Glyph(3) + 28, 0x40000001u); }},
         {"kerning offset near 4 GiB", [](std::vector<uint8_t>& b) { PutU32(b, Glyph(3) + 32, 0xFFFFFFFEu); }},
+        // The layout sums metrics over whole texts in int.
+        {"symbol gap past the 16-bit range", [](std::vector<uint8_t>& b) { PutU32(b, 20, 0x62800081u); }},
+        {"line gap past the 16-bit range", [](std::vector<uint8_t>& b) { PutU32(b, 16, 0xFFFF0000u); }},
+        // Each run over the whole block: the decoded table would be twice its size.
+        {"kerning runs sharing entries", [](std::vector<uint8_t>& b) {
+             for (int g : {2, 3}) {
+                 PutU32(b, Glyph(g) + 28, uint32_t(b.size() / kFontKerningEntrySize));
+                 PutU32(b, Glyph(g) + 32, 0);
+             }
+         }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = m_Good;

@@ -103,6 +103,18 @@ TEST_F(DeclarationsTest, OverLongIdDropsItsDeclarationInsteadOfCuttingIt) {
     EXPECT_EQ(after.groupFlags, 0u);
 }
 
+TEST_F(DeclarationsTest, NumbersThatAreNotFiniteTakeTheSoundDefaults) {
+    AddXml(R"(<sound id="a" file="a.ogg" balance="nan" volume="-inf" concurrent_sound_play_delay="inf" speed="NAN"/>)");
+    CSoundDeclarations d;
+    ASSERT_TRUE(d.Load());
+    ASSERT_EQ(d.GetCount(), 1u);
+    const SoundDeclaration r = Record(d, 0), defaults;
+    EXPECT_EQ(r.balance, defaults.balance);
+    EXPECT_EQ(r.volume, defaults.volume);
+    EXPECT_EQ(r.delay, defaults.delay);
+    EXPECT_EQ(r.speed, defaults.speed);
+}
+
 TEST_F(DeclarationsTest, OmittedNumbersTakeTheSoundDefaults) {
     AddXml(R"(<sound id="a" file="a.ogg"/>)");
     CSoundDeclarations d;
@@ -225,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"HeaderOnlyHalf", [](auto& b) { b.resize(6); }},
                       DamageCase{"FileLengthPastCapacity", [](auto& b) { PutU16(b, 8, 500); }},
                       DamageCase{"IdLengthAtCapacity", [](auto& b) { PutU16(b, 8 + 352 + 128, 88); }},
-                      DamageCase{"GroupWrongCapacity", [](auto& b) { PutU16(b, 8 + 224 + 2, 90); }}),
+                      DamageCase{"GroupWrongCapacity", [](auto& b) { PutU16(b, 8 + 224 + 2, 90); }},
+                      // Not-a-number volume and infinite speed reached the voice's int gain.
+                      DamageCase{"VolumeNotANumber", [](auto& b) { PutU32(b, 8 + 352 + 324, 0x7FC00000u); }},
+                      DamageCase{"SpeedInfinite", [](auto& b) { PutU32(b, 8 + 348, 0x7F800000u); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeclarationsTest, BuiltImageRoundTripsThroughTheBindumpReader) {
