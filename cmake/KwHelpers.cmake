@@ -1,11 +1,26 @@
-# kw_library(name folder DEPS ...): one library per subsystem folder; every
-# .cpp in the folder (and its sub-folders) belongs to it.
+# kw_layer_include(folder out): sets out to an include folder that holds only
+# <folder> (a link to the source folder), so "<folder>/X.h" is found there and
+# no other layer's header is. A target sees the layers it links and no others.
+function(kw_layer_include folder out)
+  set(dir ${CMAKE_BINARY_DIR}/include/${folder})
+  if(NOT IS_SYMLINK ${dir}/${folder})
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# kw_library(name folder DEPS ... [PRIVATE_DEPS ...]): one library per
+# subsystem folder; every .cpp in the folder (and its sub-folders) belongs to
+# it. DEPS are the layers below (and libraries its headers use); PRIVATE_DEPS
+# the libraries only its .cpp files call.
 function(kw_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  kw_layer_include(${folder} inc)
+  target_include_directories(${name} PUBLIC ${inc})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # kw_tests(folder DEPS ...): each tests/<folder>/*_test.cpp becomes one test
@@ -18,6 +33,8 @@ function(kw_tests folder)
     set(target test_${folder}_${base})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    kw_layer_include(tests tests_inc)
+    target_include_directories(${target} PRIVATE ${tests_inc})
     target_compile_definitions(${target} PRIVATE
       KW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KW_BIN_DIR="${KW_BIN_DIR}")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

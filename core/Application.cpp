@@ -7,6 +7,8 @@
 #include "core/FileHelpers.h"
 #include "core/InputReplay.h"
 #include "core/Log.h"
+#include "core/NullGuiManager.h"
+#include "core/NullRenderer.h"
 #include "core/StringTable.h"
 #include "core/TextConvert.h"
 #include "core/Thread.h"
@@ -20,116 +22,12 @@ namespace kw::core {
 using namespace kw::platform;
 
 CApplication* TheApplication = nullptr;
+IApplicationHost* GetApplicationHost() { return TheApplication; }
 
 namespace {
 
 IGuiLayer* g_GuiLayer = nullptr;
 RendererFactory g_RendererFactory = nullptr;
-
-// Until a renderer is handed over: keeps the mode and the design-space
-// mapping, and shows the client area black.
-class CNullRenderer final : public IRenderer {
-public:
-    void EnumDisplayModes() override {
-        m_Modes.clear();
-        for (const SDisplayMode& m : kw::platform::GetDisplayModes())
-            m_Modes.push_back(SRendererDisplayMode{m.width, m.height, m.bitsPerPixel >= 32});
-    }
-    const std::vector<SRendererDisplayMode>& GetDisplayModes() const override { return m_Modes; }
-    void SetKeepAspect(bool keep) override {
-        m_KeepAspect = keep;
-        Recompute();
-    }
-    void SetSourceSize(int width, int height) override {
-        m_Source = CPoint(width, height);
-        Recompute();
-    }
-    CPoint GetSourceSize() const override { return m_Source; }
-    int GetWidth() const override { return m_Width; }
-    int GetHeight() const override { return m_Height; }
-    bool Is32Bit() const override { return m_Is32; }
-    bool IsFullscreen() const override { return m_Fullscreen; }
-    bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
-        m_Fullscreen = fullscreen;
-        m_Is32 = is32Bit;
-        m_Width = width;
-        m_Height = height;
-        if (CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr) {
-            int cw = 0, ch = 0;
-            w->GetPlatformWindow().GetClientSize(cw, ch);
-            if (cw > 0 && ch > 0) {
-                m_Width = cw;
-                m_Height = ch;
-            }
-        }
-        Recompute();
-        return true;
-    }
-    void PrepareWindowedSwitch(int, int) override {}
-    void RequestModeReapply(bool) override {}
-    void ProcessPendingModeSwitch() override {}
-    void ReleaseDeviceResources(bool) override {}
-    bool BeginFrame() override { return true; }
-    void EndFrame() override {
-        if (CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr)
-            w->GetPlatformWindow().ClearSoftware(0, 0, 0);
-    }
-    CRectF GetViewportRect() const override { return m_Viewport; }
-    CVector2 GetAspectK() const override { return m_AspectK; }
-    CVector2 GetAspectOffset() const override { return CVector2(m_Viewport.X, m_Viewport.Y); }
-    void FillQuad(const CVector2*, uint32_t) override {}
-
-private:
-    void Recompute() {
-        float w = static_cast<float>(m_Width), h = static_cast<float>(m_Height);
-        float sw = static_cast<float>(std::max(1, m_Source.X)), sh = static_cast<float>(std::max(1, m_Source.Y));
-        if (m_Width <= 0 || m_Height <= 0) {
-            m_AspectK = CVector2(1, 1);
-            m_Viewport = CRectF(0.0f, 0.0f, sw, sh);
-            return;
-        }
-        float kx = w / sw, ky = h / sh;
-        if (m_KeepAspect) kx = ky = std::min(kx, ky);
-        m_AspectK = CVector2(kx, ky);
-        float vw = sw * kx, vh = sh * ky;
-        m_Viewport = CRectF(static_cast<float>(static_cast<int>((w - vw) / 2)), static_cast<float>(static_cast<int>((h - vh) / 2)), vw, vh);
-        if (TheApplication && TheApplication->GetGuiManager()) TheApplication->GetGuiManager()->SetViewport(m_Viewport, m_AspectK);
-    }
-
-    std::vector<SRendererDisplayMode> m_Modes;
-    bool m_KeepAspect = false;
-    CPoint m_Source{1024, 768};
-    int m_Width = 0;
-    int m_Height = 0;
-    bool m_Is32 = true;
-    bool m_Fullscreen = false;
-    CRectF m_Viewport;
-    CVector2 m_AspectK{1, 1};
-};
-
-// Until a GUI is handed over: nothing to route to.
-class CNullGuiManager final : public IGuiManager {
-public:
-    void Update() override { m_Root.Switch(); }
-    void Render(IRenderer&) override {}
-    void SetActiveWindow(const GuiWindowHandle& window) override { m_Root.SetPending(window); }
-    GuiWindowHandle GetActiveWindow() const override { return m_Root.GetCurrent(); }
-    void Shutdown() override { m_Root.Clear(); }
-    void HandleMessage(void*, uint32_t, WPARAM, LPARAM) override {}
-    void SetViewport(const CRectF&, const CVector2&) override {}
-    void ReleaseMouseCapture() override {}
-    void OnMouseDown(const CPoint&, int, int, uint32_t) override {}
-    void OnMouseUp(const CPoint&, int, int, uint32_t) override {}
-    void OnMouseMove(const CPoint&, int, uint32_t) override {}
-    void OnMouseDoubleClick(const CPoint&, int) override {}
-    void OnMouseWheel(const CPoint&, int, int) override {}
-    void OnKeyDown(int, int, uint32_t) override {}
-    void OnKeyUp(int, int, uint32_t) override {}
-    void OnChar(char16_t, int, uint32_t) override {}
-
-private:
-    CRootWindowSlot m_Root;
-};
 
 // Without a usable "company" or "product" (no game.xml, a broken one, an
 // empty or overlong name) these are used: the per-user folder, the log and
@@ -161,7 +59,18 @@ CApplication::CApplication() {
     MarkMainThread();  // boxes asked for on other threads are only logged
     m_GuiLayer = g_GuiLayer;
     m_Renderer = g_RendererFactory ? g_RendererFactory() : nullptr;
-    if (!m_Renderer) m_Renderer = std::make_unique<CNullRenderer>();
+    if (!m_Renderer) {
+        CNullRenderer::Hooks hooks;
+        hooks.window = [] {
+            CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr;
+            return w ? &w->GetPlatformWindow() : nullptr;
+        };
+        hooks.viewportChanged = [](const CRectF& viewport, const CVector2& scale) {
+            if (TheApplication && TheApplication->GetGuiManager())
+                TheApplication->GetGuiManager()->SetViewport(viewport, scale);
+        };
+        m_Renderer = std::make_unique<CNullRenderer>(std::move(hooks));
+    }
     m_GuiManager = m_GuiLayer ? m_GuiLayer->CreateGuiManager() : nullptr;
     if (!m_GuiManager) m_GuiManager = std::make_unique<CNullGuiManager>();
     // High-DPI awareness is the window's (SDL_WINDOW_ALLOW_HIGHDPI); the
@@ -177,12 +86,12 @@ CApplication::CApplication() {
     // opens and then written first.
     if (!CSingleInstance::IsHeldElsewhere(WideToUtf8(m_Product)))
         CLog::Instance().Open(JoinPath(m_UserFolder, u"log.kwlog").c_str());
-    CLog::Instance().Print("app", 1, "app created");
+    CLog::Instance().Print("app", kLogInfo, "app created");
 }
 
 CApplication::~CApplication() {
     Shutdown();
-    CLog::Instance().Print("app", 1, "app destroyed");
+    CLog::Instance().Print("app", kLogInfo, "app destroyed");
     CLog::Instance().Flush();
     SetCrashDumpFolder(nullptr);
     m_SystemIntegration.reset();
@@ -195,24 +104,24 @@ void CApplication::ReadSettings() {
     try {
         group->QueryUInt(CFixedString("debug"), m_DebugLevel);
     } catch (const SettingsConversionError&) {
-        CLog::Instance().Print("app", 3, "game.xml: \"debug\" is not a number; 0 is used");
+        CLog::Instance().Print("app", kLogError, "game.xml: \"debug\" is not a number; 0 is used");
     }
     m_Company = strings.ExpandNarrow(group->GetAttribute(CFixedString("company")));
     m_Product = strings.ExpandNarrow(group->GetAttribute(CFixedString("product")));
     try {
         group->QueryUInt(CFixedString("version"), m_Version);
     } catch (const SettingsConversionError&) {
-        CLog::Instance().Print("app", 3, "game.xml: \"version\" is not a number; 0 is used");
+        CLog::Instance().Print("app", kLogError, "game.xml: \"version\" is not a number; 0 is used");
     }
     group->QueryWString(CFixedString("full_version"), m_FullVersion);
     m_WindowTitle = strings.ExpandNarrow(group->GetAttribute(CFixedString("window_title")));
     if (m_WindowTitle.empty()) m_WindowTitle = MakeDefaultWindowTitle(m_Product, m_FullVersion, m_Version);
     auto settle = [](std::u16string& name, const char* key, const char16_t* fallback) {
         if (name.empty()) {
-            CLog::Instance().Print("app", 2, "game.xml: no \"%s\"; \"%s\" is used", key, WideToUtf8(fallback).c_str());
+            CLog::Instance().Print("app", kLogWarning, "game.xml: no \"%s\"; \"%s\" is used", key, WideToUtf8(fallback).c_str());
             name = fallback;
         } else if (WideToUtf8(FolderComponent(name)).size() > kMaxFolderNameBytes) {
-            CLog::Instance().Print("app", 3, "game.xml: \"%s\" is too long for a folder name (%zu bytes); \"%s\" is used",
+            CLog::Instance().Print("app", kLogError, "game.xml: \"%s\" is too long for a folder name (%zu bytes); \"%s\" is used",
                                    key, WideToUtf8(name).size(), WideToUtf8(fallback).c_str());
             name = fallback;
         }
@@ -237,7 +146,7 @@ void CApplication::CreateUserFolder() {
     m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Company));
     m_UserFolder = JoinPath(m_UserFolder, FolderComponent(m_Product));
     if (!PathExists(m_UserFolder) && !CreateDirectories(m_UserFolder.c_str(), 0700))
-        CLog::Instance().Print("app", 3, "cannot create the per-user folder %s", WideToUtf8(m_UserFolder).c_str());
+        CLog::Instance().Print("app", kLogError, "cannot create the per-user folder %s", WideToUtf8(m_UserFolder).c_str());
     SetCrashDumpFolder(WideToUtf8(m_UserFolder).c_str());
 }
 
@@ -252,19 +161,19 @@ CStandaloneApplicationWindows* CApplication::GetStandaloneWindows() const {
 CTimeManager& CApplication::GetTimeManager() const { return CTimeManager::Instance(); }
 
 bool CApplication::Init() {
-    CLog::Instance().Print("app", 1, "app init...");
+    CLog::Instance().Print("app", kLogInfo, "app init...");
     m_Renderer->EnumDisplayModes();
     if (m_GuiLayer) m_GuiLayer->RegisterStandardWidgets();
     CSettingsGroup* group = m_Settings.GetChild(CFixedString("settings"));
     bool allOnDemand = group->HasAttribute(CFixedString("all_on_demand")) ? group->GetBool(CFixedString("all_on_demand")) : true;
     if (m_SystemIntegration && !m_SystemIntegration->CheckSingleInstance()) return false;
     if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
-        CLog::Instance().Print("app", 3, "error in m_SystemIntegration->Init");
+        CLog::Instance().Print("app", kLogError, "error in m_SystemIntegration->Init");
         return false;
     }
     for (IFrameService* service : m_FrameServices) service->SetAllOnDemand(allOnDemand);
     kw::mt::CThreadPool::Create();
-    CLog::Instance().Print("app", 1, "app init complete...");
+    CLog::Instance().Print("app", kLogInfo, "app init complete...");
     return true;
 }
 
@@ -278,21 +187,21 @@ void CApplication::Quit() {
 }
 
 void CApplication::Load() {
-    CLog::Instance().Print("app", 1, "loading...");
+    CLog::Instance().Print("app", kLogInfo, "loading...");
     m_State = StateLoading;
     DoLoad();
     if (m_State != StateShutDown) m_State = StateLoaded;
-    CLog::Instance().Print("app", 1, "loading complete");
+    CLog::Instance().Print("app", kLogInfo, "loading complete");
 }
 
 void CApplication::DoLoad() {
-    CLog::Instance().Print("app", 0, "CApplication::DoLoad() start");
-    CLog::Instance().Print("app", 0, "CApplication::DoLoad() end");
+    CLog::Instance().Print("app", kLogDetail, "CApplication::DoLoad() start");
+    CLog::Instance().Print("app", kLogDetail, "CApplication::DoLoad() end");
 }
 
 void CApplication::Shutdown() {
     if (m_ShutDown) return;
-    CLog::Instance().Print("app", 0, "shutdown...");
+    CLog::Instance().Print("app", kLogDetail, "shutdown...");
     m_State = StateShutDown;
     m_GuiManager->Shutdown();
     m_Renderer->ReleaseDeviceResources(false);
@@ -301,7 +210,7 @@ void CApplication::Shutdown() {
     m_FrameTimer.Stop();
     kw::mt::CThreadPool::Destroy();
     m_ShutDown = true;
-    CLog::Instance().Print("app", 1, "shutdown complete...");
+    CLog::Instance().Print("app", kLogInfo, "shutdown complete...");
 }
 
 void CApplication::AddFrameService(IFrameService* service) {
@@ -518,13 +427,13 @@ bool CApplication::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, in
         width = size.X;
         height = size.Y;
     }
-    CLog::Instance().Print("app", 1, "change screen mode...");
+    CLog::Instance().Print("app", kLogInfo, "change screen mode...");
     bool changed = false;
     if (m_SystemIntegration && m_SystemIntegration->CreateOrAdjustWindow(fullscreen, is32Bit, width, height) &&
         m_Renderer->SetScreenMode(fullscreen, is32Bit, width, height)) {
         changed = m_Renderer->GetWidth() != oldWidth || m_Renderer->GetHeight() != oldHeight ||
                   m_Renderer->Is32Bit() != old32 || m_Renderer->IsFullscreen() != oldFullscreen;
-        CLog::Instance().Print("app", 1, "screen mode changed");
+        CLog::Instance().Print("app", kLogInfo, "screen mode changed");
         if (changed)
             OnScreenModeChanged(m_Renderer->IsFullscreen(), m_Renderer->Is32Bit(), m_Renderer->GetWidth(),
                                 m_Renderer->GetHeight());
@@ -533,7 +442,7 @@ bool CApplication::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, in
     m_Minimised = false;
     UpdateActivation();
     ClipCursorToView();
-    CLog::Instance().Print("app", 1, "change screen mode complete");
+    CLog::Instance().Print("app", kLogInfo, "change screen mode complete");
     return changed;
 }
 

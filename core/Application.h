@@ -25,7 +25,7 @@ namespace kw::core {
 
 class CTimeManager;
 
-class CApplication {
+class CApplication : public IApplicationHost {
 public:
     enum State : int32_t { StateCreated = 0, StateLoading = 1, StateLoadingHeld = 2, StateLoaded = 3, StateShutDown = 4 };
 
@@ -47,7 +47,7 @@ public:
     virtual void OnQuit() {}
     virtual void OnSpareHook() {}
     // Handles the system integration's current message record.
-    virtual void OnMessage();
+    void OnMessage() override;
     virtual void OnScreenModeChanged(bool fullscreen, bool is32Bit, int width, int height) {}
     virtual void OnScreenModeChanging(bool fullscreen, bool is32Bit, int width, int height) {}
     virtual void OnActivate(bool active) {}
@@ -62,14 +62,14 @@ public:
     void SetFrameRate(unsigned framesPerSecond) { m_FrameTimer.Start(framesPerSecond); }
     void Run();
     // OnQuit, then the loop is asked to end after its current pass.
-    void Quit();
+    void Quit() override;
     // The next update ends with a shutdown.
     void RequestQuit() { m_QuitRequested = true; }
     void Load();
 
     // One frame, called by the message loop.
-    void Update();
-    void Render();
+    void Update() override;
+    void Render() override;
 
     // Stores the requested size and applies the mode; true when the mode in
     // use changed. (true, true, 0, 0) is full screen at the desktop size.
@@ -82,10 +82,10 @@ public:
     CPoint ComputeWindowSize(int width, int height, float dpiScaleX, float dpiScaleY);
     void SetCursorClip(bool on, const CRect& designRect);
     void ClipCursorToView();
-    void UpdateActivation();
+    void UpdateActivation() override;
     // Not minimised and the active application (the session lock aside).
     bool IsActive() const { return !m_Minimised && m_ApplicationActive; }
-    void ConfigureInputKind(int kind, bool flag);
+    void ConfigureInputKind(int kind, bool flag) override;
     bool QueryInputKind(int kind);
     void DrawLetterbox(IRenderer& renderer);
 
@@ -105,7 +105,7 @@ public:
         while (out && out->GetChildWindow()) out = out->GetChildWindow();
     }
 
-    IRenderer* GetRenderer() const { return m_Renderer.get(); }
+    IRenderer* GetRenderer() const override { return m_Renderer.get(); }
     IGuiManager* GetGuiManager() const { return m_GuiManager.get(); }
     CSettings& GetSettings() { return m_Settings; }
     CSystemIntegration* GetSystemIntegration() const { return m_SystemIntegration.get(); }
@@ -114,14 +114,14 @@ public:
     unsigned GetDebugLevel() const { return m_DebugLevel; }
     const std::u16string& GetUserFolder() const { return m_UserFolder; }
     const std::u16string& GetCompany() const { return m_Company; }
-    const std::u16string& GetProduct() const { return m_Product; }
+    const std::u16string& GetProduct() const override { return m_Product; }
     unsigned GetVersion() const { return m_Version; }
     const std::u16string& GetFullVersion() const { return m_FullVersion; }
-    const std::u16string& GetWindowTitle() const { return m_WindowTitle; }
+    const std::u16string& GetWindowTitle() const override { return m_WindowTitle; }
     bool IsShutDown() const { return m_ShutDown; }
     bool IsQuitRequested() const { return m_QuitRequested; }
-    bool IsMinimised() const { return m_Minimised; }
-    bool IsApplicationActive() const { return m_ApplicationActive; }
+    bool IsMinimised() const override { return m_Minimised; }
+    bool IsApplicationActive() const override { return m_ApplicationActive; }
     bool IsSessionLocked() const { return m_SessionLocked; }
     bool IsMediaPaused() const { return m_MediaPaused; }
     bool GetActiveFlag() const { return m_Active; }
@@ -132,8 +132,8 @@ public:
 
     // Flags set by a system integration that learns of activity by other
     // means (CSystemIntegration::SetApplicationActive, SetMinimised).
-    void StoreApplicationActive(bool active) { m_ApplicationActive = active; }
-    void StoreMinimised(bool minimised) { m_Minimised = minimised; }
+    void StoreApplicationActive(bool active) override { m_ApplicationActive = active; }
+    void StoreMinimised(bool minimised) override { m_Minimised = minimised; }
 
     // The window title when "window_title" is empty: product, a blank, then
     // the full version or version / 100 "." version % 100.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -180,5 +181,33 @@ using RendererFactory = std::unique_ptr<IRenderer> (*)();
 void SetApplicationLayers(IGuiLayer* gui, RendererFactory renderer);
 IGuiLayer* GetApplicationGuiLayer();
 RendererFactory GetApplicationRendererFactory();
+
+// What the system integration asks of the application it serves: the
+// activity flags, the names, the renderer and the frame. CApplication
+// implements it.
+class IApplicationHost {
+public:
+    virtual bool IsApplicationActive() const = 0;
+    virtual bool IsMinimised() const = 0;
+    virtual void StoreApplicationActive(bool active) = 0;
+    virtual void StoreMinimised(bool minimised) = 0;
+    virtual void UpdateActivation() = 0;
+    virtual void ConfigureInputKind(int kind, bool flag) = 0;
+    virtual const std::u16string& GetProduct() const = 0;
+    virtual const std::u16string& GetWindowTitle() const = 0;
+    virtual IRenderer* GetRenderer() const = 0;
+    virtual void Quit() = 0;
+    // One frame.
+    virtual void Update() = 0;
+    virtual void Render() = 0;
+    // Handles the system integration's current message record.
+    virtual void OnMessage() = 0;
+
+protected:
+    ~IApplicationHost() = default;
+};
+
+// The running application; null before it is constructed and after it is gone.
+IApplicationHost* GetApplicationHost();
 
 }  // namespace kw::core

@@ -1,12 +1,5 @@
 #include "core/FileHelpers.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +9,7 @@
 #include <mutex>
 
 #include "core/TextConvert.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 namespace kw::core {
@@ -58,7 +52,7 @@ const char16_t* FindFileName(const char16_t* path) {
     return name;
 }
 
-bool PathExists(const char16_t* path) { return path && *path && access(Native(path).c_str(), F_OK) == 0; }
+bool PathExists(const char16_t* path) { return path && *path && platform::PathExists(Native(path).c_str()); }
 bool PathExists(const std::u16string& path) { return PathExists(path.c_str()); }
 
 bool IsRelativePath(const char16_t* path) { return !path || !IsSeparator(path[0]); }
@@ -110,7 +104,7 @@ std::u16string MakeAbsolutePath(const char16_t* path) {
     return JoinPath(folder.c_str(), path);
 }
 
-bool CreateDirectories(const char16_t* path, mode_t mode) {
+bool CreateDirectories(const char16_t* path, uint32_t mode) {
     std::string native = Native(path);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     if (native.empty()) return false;
@@ -119,13 +113,9 @@ bool CreateDirectories(const char16_t* path, mode_t mode) {
         if (i < native.size() && native[i] != '/') continue;
         if (native[i - 1] == '/') continue;  // doubled separator
         std::string prefix = native.substr(0, i);
-        if (mkdir(prefix.c_str(), mode) == 0) {
-            created = true;
-            continue;
-        }
-        created = false;
-        struct stat st {};
-        if (errno != EEXIST || stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        const platform::MakeFolderResult made = platform::MakeFolder(prefix.c_str(), mode);
+        if (made == platform::MakeFolderResult::Failed) return false;
+        created = made == platform::MakeFolderResult::Made;
     }
     return created;
 }
@@ -156,14 +146,11 @@ void ListFiles(std::vector<std::u16string>& list, const char16_t* mask) {
     std::string pattern = slash == std::string::npos ? native : native.substr(slash + 1);
     if (pattern.empty()) return;
     if (pattern == "*.*") pattern = "*";
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
+    std::vector<std::string> entries;
+    if (!platform::ReadFolder(folder.empty() ? "." : folder.c_str(), entries)) return;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-        if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) == 0) names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    for (std::string& entry : entries)
+        if (platform::MatchesPattern(pattern.c_str(), entry.c_str())) names.push_back(std::move(entry));
     std::sort(names.begin(), names.end());
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
@@ -178,16 +165,11 @@ void ListFolderFilesA(const char* folder, ListFolderCallback callback, void* use
     if (base.back() != '/' && base.back() != '\\') base += '/';
     std::string native = base;
     std::replace(native.begin(), native.end(), '\\', '/');
-    DIR* dir = opendir(native.c_str());
-    if (!dir) return;
+    std::vector<std::string> entries;
+    if (!platform::ReadFolder(native.c_str(), entries)) return;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-        struct stat st {};
-        if (stat((native + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    for (std::string& entry : entries)
+        if (!platform::IsFolder((native + entry).c_str())) names.push_back(std::move(entry));
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) callback(user, (base + name).c_str());
 }
@@ -217,12 +199,12 @@ int FileAccessA(const char* path, int mode) {
     std::string native = path;
     std::replace(native.begin(), native.end(), '\\', '/');
     int m = mode & 6;
-    return access(native.c_str(), m == 0 ? F_OK : ((m & 2) ? W_OK : 0) | ((m & 4) ? R_OK : 0)) == 0 ? 0 : -1;
+    return platform::PathAllows(native.c_str(), m) ? 0 : -1;
 }
 
 int FileAccess(const char16_t* path, int mode) { return path ? FileAccessA(Native(path).c_str(), mode) : -1; }
 
-bool DeleteFilePath(const char16_t* path) { return path && unlink(Native(path).c_str()) == 0; }
+bool DeleteFilePath(const char16_t* path) { return path && platform::RemoveFile(Native(path).c_str()); }
 
 namespace {
 struct MappedFileSlot {
@@ -251,20 +233,9 @@ const void* MapNative(const std::string& path, uint32_t* sizeOut) {
         }
     }
     if (!slot) return nullptr;
-    // Non-blocking: a FIFO or device of that name must not hold the open;
-    // only regular files are mapped.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-        close(fd);
-        return nullptr;
-    }
-    size_t size = static_cast<size_t>(st.st_size);
-    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);  // the mapping keeps the file
-    if (view == MAP_FAILED) return nullptr;
+    size_t size = 0;
+    const void* view = platform::MapReadOnly(path.c_str(), size);
+    if (!view) return nullptr;
     slot->data = view;
     slot->size = static_cast<uint32_t>(size);
     if (sizeOut) *sizeOut = slot->size;
@@ -289,7 +260,7 @@ void UnmapFile(const void* data) {
     std::lock_guard<std::mutex> guard(table.lock);
     for (MappedFileSlot& s : table.slots) {
         if (s.data == data) {
-            munmap(const_cast<void*>(s.data), s.size);
+            platform::UnmapReadOnly(s.data, s.size);
             s = {};
             return;
         }
@@ -383,63 +354,18 @@ bool GunzipFile(const char16_t* source, const char16_t* target) {
     return ok;
 }
 
-namespace {
-bool WriteAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-}  // namespace
-
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error) {
     return WriteFileAtomic(path, pieces, count, error, AtomicWriteSteps{});
 }
 
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error,
                      const AtomicWriteSteps& steps) {
-    auto fail = [error](AtomicWriteError e) {
-        if (error) *error = e;
-        return false;
-    };
     if (error) *error = AtomicWriteError::None;
-    std::string native = Native(path);
-    if (native.empty() || native.back() == '/') return fail(AtomicWriteError::Open);
-    std::string temp = native + (steps.fixedTemp ? ".tmp" : ".tmpXXXXXX");
-    int fd = steps.fixedTemp ? open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
-                             : mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(AtomicWriteError::Open);
-    struct stat old {};
-    mode_t mode = stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    bool ok = true;
-    for (size_t i = 0; ok && i < count; ++i)
-        if (pieces[i].size > 0) ok = pieces[i].data && WriteAll(fd, pieces[i].data, pieces[i].size);
-    ok = ok && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok && steps.beforeReplace) steps.beforeReplace();
-    if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
-    if (!ok) {
-        unlink(temp.c_str());
-        return fail(AtomicWriteError::Write);
-    }
-    // Make the rename itself durable; failure here loses nothing already written.
-    size_t slash = native.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    const platform::ReplaceResult result =
+        platform::ReplaceFile(Native(path).c_str(), pieces, count, steps.fixedTemp, steps.beforeReplace);
+    if (result == platform::ReplaceResult::Done) return true;
+    if (error) *error = result == platform::ReplaceResult::OpenFailed ? AtomicWriteError::Open : AtomicWriteError::Write;
+    return false;
 }
 
 bool WriteFileAtomic(const char16_t* path, const void* data, size_t size) {
@@ -458,15 +384,7 @@ bool WriteFileAtomic(const char* path, std::string_view bytes, AtomicWriteError*
 
 void GrantEveryoneAccess(const char16_t*, bool) {}
 
-bool GetOsVersion(int& major, int& minor) {
-    utsname name{};
-    if (uname(&name) != 0) return false;
-    int a = 0, b = 0;
-    if (std::sscanf(name.release, "%d.%d", &a, &b) < 1) return false;
-    major = a;
-    minor = b;
-    return true;
-}
+bool GetOsVersion(int& major, int& minor) { return platform::GetSystemRelease(major, minor); }
 
 bool IsOsVersionAtLeast(int major, int minor) {
     int a = 0, b = 0;

@@ -3,7 +3,6 @@
 // UTF-8; "/" is the separator, "\\" is accepted as one on input. No helper
 // logs: each returns null, false, 0 or -1 and the caller reports.
 
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace kw::core {
 
@@ -38,7 +39,7 @@ bool SetCurrentDirectoryPath(const char16_t* path);
 std::u16string MakeAbsolutePath(const char16_t* path);
 // Creates the folder and its missing parents with the given mode. True when
 // the folder was created; false when it already existed or creation failed.
-bool CreateDirectories(const char16_t* path, mode_t mode = 0755);
+bool CreateDirectories(const char16_t* path, uint32_t mode = 0755);
 // Cuts the path before its last separator ("a/b/c.txt" gives "a/b", "x"
 // gives ""). False, path unchanged, for fewer than two characters or a
 // trailing separator.
@@ -86,10 +87,7 @@ bool GunzipFile(const char16_t* source, const char16_t* target);
 
 // Writes a new file completely (temporary file in the same folder, fsync,
 // rename over the old one). On failure the old file is left as it was.
-struct FilePiece {
-    const void* data;
-    size_t size;
-};
+using FilePiece = platform::FilePiece;
 enum class AtomicWriteError { None, Open, Write };
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error = nullptr);
 // The same with a fixed temporary file (path + ".tmp", replaced when left by

@@ -1,9 +1,8 @@
 #include "core/FrameTimer.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <cstring>
+
+#include "platform/ThreadPriority.h"
 
 namespace kw::core {
 
@@ -33,10 +32,7 @@ void CFrameTimer::Start(unsigned framesPerSecond) {
         }
         // Time-critical where the system allows it (root or a real-time
         // limit); otherwise the ordinary priority, which is refused silently.
-        sched_param param;
-        std::memset(&param, 0, sizeof(param));
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        pthread_setschedparam(m_Thread->GetHandle(), SCHED_FIFO, &param);
+        platform::SetThreadTimeCritical(m_Thread->GetHandle());
     }
 }
 

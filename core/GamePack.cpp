@@ -28,7 +28,7 @@ uint16_t KeyHash(std::string_view key) {
 bool CheckRequestedPath(const char* path) {
     if (!path) return false;
     if (CGamePack::IsSafePath(path)) return true;
-    CLog::Instance().Print(kLog, 3, "refused unsafe path \"%s\"", path);
+    CLog::Instance().Print(kLog, kLogError, "refused unsafe path \"%s\"", path);
     return false;
 }
 
@@ -70,14 +70,14 @@ bool CPackFile::Open(const char* path, const char* language, bool hasLanguage) {
     m_Image = static_cast<const uint8_t*>(image);
     m_ImageSize = size;
     if (!Validate()) {
-        CLog::Instance().Print(kLog, 3, "game.pack is invalid");
+        CLog::Instance().Print(kLog, kLogError, "game.pack is invalid");
         m_Entries.clear();
         UnmapFile(m_Image);
         m_Image = nullptr;
         m_ImageSize = 0;
         return false;
     }
-    if (m_HasLanguage) CLog::Instance().Print(kLog, 1, "User preferred language: %s", m_Language);
+    if (m_HasLanguage) CLog::Instance().Print(kLog, kLogInfo, "User preferred language: %s", m_Language);
     FindLanguageRange();
     return true;
 }
@@ -128,24 +128,24 @@ bool CPackFile::Validate() {
     uint32_t count = r.ReadU32();
     uint32_t total = r.ReadU32();
     if (!r.Ok()) {
-        log.Print(kLog, 3, "%s: file too short for the header", m_Path.c_str());
+        log.Print(kLog, kLogError, "%s: file too short for the header", m_Path.c_str());
         return false;
     }
     if ((magic & 0x00FFFFFF) != (kMagic & 0x00FFFFFF)) {
-        log.Print(kLog, 3, "%s: wrong magic", m_Path.c_str());
+        log.Print(kLog, kLogError, "%s: wrong magic", m_Path.c_str());
         return false;
     }
     if (magic != kMagic) {
-        log.Print(kLog, 3, "%s: unsupported version %u", m_Path.c_str(), magic >> 24);
+        log.Print(kLog, kLogError, "%s: unsupported version %u", m_Path.c_str(), magic >> 24);
         return false;
     }
     if (total != m_ImageSize) {
-        log.Print(kLog, 3, "%s: stored size %u differs from the file size %u", m_Path.c_str(), total, m_ImageSize);
+        log.Print(kLog, kLogError, "%s: stored size %u differs from the file size %u", m_Path.c_str(), total, m_ImageSize);
         return false;
     }
     uint64_t dirEnd = uint64_t(kHeaderSize) + uint64_t(count) * kEntrySize;
     if (dirEnd > m_ImageSize) {
-        log.Print(kLog, 3, "%s: directory of %u entries does not fit the file", m_Path.c_str(), count);
+        log.Print(kLog, kLogError, "%s: directory of %u entries does not fit the file", m_Path.c_str(), count);
         return false;
     }
     m_Entries.clear();
@@ -160,35 +160,35 @@ bool CPackFile::Validate() {
         uint32_t size = e.ReadU32();
         uint32_t offset = e.ReadU32();
         if (!e.Ok() || !chars) {
-            log.Print(kLog, 3, "%s: entry %u cannot be read", m_Path.c_str(), i);
+            log.Print(kLog, kLogError, "%s: entry %u cannot be read", m_Path.c_str(), i);
             return false;
         }
         const char* name = reinterpret_cast<const char*>(chars);
         size_t realLength = strnlen(name, kNameCapacity);
         if (capacity != kNameCapacity || length == 0 || realLength >= kNameCapacity || realLength != length) {
-            log.Print(kLog, 3, "%s: entry %u has a malformed name", m_Path.c_str(), i);
+            log.Print(kLog, kLogError, "%s: entry %u has a malformed name", m_Path.c_str(), i);
             return false;
         }
         std::string_view view(name, length);
         if (hash != KeyHash(view)) {
-            log.Print(kLog, 3, "%s: entry %u (%s) has a wrong hash", m_Path.c_str(), i, name);
+            log.Print(kLog, kLogError, "%s: entry %u (%s) has a wrong hash", m_Path.c_str(), i, name);
             return false;
         }
         if (!CGamePack::IsSafePath(view)) {
-            log.Print(kLog, 3, "%s: entry %u has an unsafe name \"%s\"", m_Path.c_str(), i, name);
+            log.Print(kLog, kLogError, "%s: entry %u has an unsafe name \"%s\"", m_Path.c_str(), i, name);
             return false;
         }
         if (i > 0 && !(std::string_view(m_Entries.back().name, m_Entries.back().length) < view)) {
-            log.Print(kLog, 3, "%s: entry %u (%s) is out of order", m_Path.c_str(), i, name);
+            log.Print(kLog, kLogError, "%s: entry %u (%s) is out of order", m_Path.c_str(), i, name);
             return false;
         }
         if (offset < 4 || uint64_t(offset) - 4 < dirEnd || !r.InBounds(offset, size)) {
-            log.Print(kLog, 3, "%s: entry %u (%s) has data outside the file", m_Path.c_str(), i, name);
+            log.Print(kLog, kLogError, "%s: entry %u (%s) has data outside the file", m_Path.c_str(), i, name);
             return false;
         }
         CByteReader before = r.Sub(offset - 4, 4);
         if (before.ReadU32() != size || !before.Ok()) {
-            log.Print(kLog, 3, "%s: entry %u (%s) size does not match the size before its data", m_Path.c_str(), i,
+            log.Print(kLog, kLogError, "%s: entry %u (%s) size does not match the size before its data", m_Path.c_str(), i,
                       name);
             return false;
         }
@@ -349,10 +349,10 @@ CGamePack::CGamePack() {
     char language[CPackFile::kLanguageCapacity] = {};
     if (GetCurrentUserPreferredLanguage(language, sizeof(language)) && language[0]) {
         language[sizeof(language) - 1] = 0;
-        CLog::Instance().Print(kLog, 1, "User preferred language: %s", language);
+        CLog::Instance().Print(kLog, kLogInfo, "User preferred language: %s", language);
         SetLanguage(language);
     } else {
-        CLog::Instance().Print(kLog, 1, "GetCurrentUserPreferredLanguage() returned false");
+        CLog::Instance().Print(kLog, kLogInfo, "GetCurrentUserPreferredLanguage() returned false");
         SetLanguage(nullptr);
     }
     OpenPack("game.pack");
@@ -370,7 +370,7 @@ void CGamePack::SetLanguage(const char* language) {
             std::strncpy(m_Language, language, sizeof(m_Language) - 1);
             m_HasLanguage = true;
         } else {
-            CLog::Instance().Print(kLog, 3, "ignored unsafe language tag");
+            CLog::Instance().Print(kLog, kLogError, "ignored unsafe language tag");
         }
     }
     for (auto& [path, pack] : m_Packs) pack->SetLanguage(m_HasLanguage ? m_Language : nullptr);

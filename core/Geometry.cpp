@@ -75,4 +75,30 @@ CVector2 QuadPointToUnit(const CQuad& quad, const CVector2& point) {
     return {Clamp(static_cast<float>(u), 0.0f, 1.0f), Clamp(static_cast<float>(v), 0.0f, 1.0f)};
 }
 
+void CalcLetterbox(int sw, int sh, int ww, int wh, bool keepAspect, CVector2& scale, CVector2& offset) {
+    offset = {0, 0};
+    scale = {1, 1};
+    // A zero design side would divide by zero.
+    if ((sw == 0 && sh == 0) || (sw == ww && sh == wh) || wh == 0 || ww == 0 || sw == 0 || sh == 0) return;
+    float rs = float(sw) / float(sh);
+    float rw = float(ww) / float(wh);
+    if (keepAspect) {
+        if (rw - rs > 0.001f) {
+            // The product is formed in double precision, then truncated.
+            int drawWidth = TruncateToInt(double(wh) * double(rs));
+            offset.X = float(ww - drawWidth) / 2;
+            ww = drawWidth;
+        } else if (rs - rw > 0.001f) {
+            int drawHeight = TruncateToInt(double(ww) / double(rs));
+            offset.Y = float(wh - drawHeight) / 2;
+            wh = drawHeight;
+        }
+    }
+    scale = {float(ww) / float(sw), float(wh) / float(sh)};
+}
+
+CRectF LetterboxViewport(int ww, int wh, const CVector2& offset) {
+    return {offset.X, offset.Y, float(ww) - 2 * offset.X, float(wh) - 2 * offset.Y};
+}
+
 }  // namespace kw::core

@@ -630,4 +630,14 @@ private:
 };
 static_assert(sizeof(CColor) == 8, "four 16-bit channels");
 
+// The letterbox of a design (source) size in a window: window pixels =
+// design point × scale + offset. With keepAspect the window side that is
+// too long for the design's aspect is cut to whole pixels and padded evenly;
+// otherwise each axis stretches. Unit scale and no offset when a size is
+// empty or both match.
+void CalcLetterbox(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight, bool keepAspect,
+                   CVector2& scale, CVector2& offset);
+// The part of the window the design space covers, for a letterbox offset.
+CRectF LetterboxViewport(int windowWidth, int windowHeight, const CVector2& offset);
+
 }  // namespace kw::core

@@ -154,13 +154,13 @@ bool CInputPlayer::LoadFromMemory(const void* data, size_t size) {
     switch (error) {
     case ReplayLoadError::None: return true;
     case ReplayLoadError::BadRecordSize:
-        CLog::Instance().Print("input", 3, "replay: wrong record size");
+        CLog::Instance().Print("input", kLogError, "replay: wrong record size");
         ShowMessageBox("Ошибка", "Невозможно загрузить файл с данными!\n Файл испорчен либо сохранен другой версией движка");
         break;
-    case ReplayLoadError::TooShort: CLog::Instance().Print("input", 3, "replay: file too short (%zu bytes)", size); break;
-    case ReplayLoadError::BadCount: CLog::Instance().Print("input", 3, "replay: negative record count"); break;
+    case ReplayLoadError::TooShort: CLog::Instance().Print("input", kLogError, "replay: file too short (%zu bytes)", size); break;
+    case ReplayLoadError::BadCount: CLog::Instance().Print("input", kLogError, "replay: negative record count"); break;
     case ReplayLoadError::SizeMismatch:
-        CLog::Instance().Print("input", 3, "replay: record count does not match the file size (%zu bytes)", size);
+        CLog::Instance().Print("input", kLogError, "replay: record count does not match the file size (%zu bytes)", size);
         break;
     }
     return false;
@@ -185,7 +185,7 @@ bool CInputPlayer::Load(const char16_t* path) {
     bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (tooBig || readError) {
-        CLog::Instance().Print("input", 3, tooBig ? "replay: file too large" : "replay: read error");
+        CLog::Instance().Print("input", kLogError, tooBig ? "replay: file too large" : "replay: read error");
         return false;
     }
     return LoadFromMemory(bytes.data(), bytes.size());

@@ -1,6 +1,5 @@
 #include "core/Log.h"
 
-#include <execinfo.h>
 
 #include <atomic>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "core/TextConvert.h"
 #include "core/WideFormat.h"
+#include "platform/Clock.h"
 #include "platform/CrashHandler.h"
 #include "platform/Paths.h"
 
@@ -28,7 +28,7 @@ CLog& CLog::Instance() {
     return *log;
 }
 
-uint32_t CLog::Ticks() const { return m_TickSource ? m_TickSource() : platform::GetTickCount(); }
+uint32_t CLog::Ticks() const { return platform::TimeGetTime(); }
 
 void CLog::Open(const char16_t* path) {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -54,12 +54,12 @@ void CLog::Open(const char16_t* path) {
     platform::SetCrashLogBuffer(file, m_Buffer, &m_Pending);
     for (const HeldLine& line : m_Held) AppendLocked(line.category.c_str(), line.level, line.tick, line.text);
     if (m_HeldDropped)
-        AppendLocked("log", 2, Ticks(), std::to_string(m_HeldDropped) + " lines made before the log opened were dropped");
+        AppendLocked("log", kLogWarning, Ticks(), std::to_string(m_HeldDropped) + " lines made before the log opened were dropped");
     m_Held.clear();
     m_Held.shrink_to_fit();
     m_HeldBytes = 0;
     m_HeldDropped = 0;
-    AppendLocked("log", 1, Ticks(), "log created");
+    AppendLocked("log", kLogInfo, Ticks(), "log created");
     WriteOutLocked();
 }
 
@@ -107,7 +107,7 @@ void CLog::WriteOutLocked() {
 }
 
 void CLog::Emit(const char* category, int level, const std::string& text) {
-    if (m_Quiet && level == 0) return;
+    if (m_Quiet && level == kLogDetail) return;
     uint32_t tick = Ticks();
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_File.load()) {
@@ -122,7 +122,7 @@ void CLog::Emit(const char* category, int level, const std::string& text) {
         return;
     }
     AppendLocked(category, level, tick, text);
-    if (level >= 3) WriteOutLocked();
+    if (level >= kLogError) WriteOutLocked();
 }
 
 void CLog::Print(const char* category, int level, const char* format, ...) {
@@ -133,7 +133,7 @@ void CLog::Print(const char* category, int level, const char* format, ...) {
 }
 
 void CLog::PrintV(const char* category, int level, const char* format, va_list args) {
-    if (m_Quiet && level == 0) return;
+    if (m_Quiet && level == kLogDetail) return;
     std::string text;
     if (format) {
         char small[512];
@@ -160,7 +160,7 @@ void CLog::PrintW(const char* category, int level, const char16_t* format, ...) 
 }
 
 void CLog::PrintWV(const char* category, int level, const char16_t* format, va_list args) {
-    if (m_Quiet && level == 0) return;
+    if (m_Quiet && level == kLogDetail) return;
     Emit(category, level, WideToUtf8(FormatWideStringV(format, args)));
 }
 
@@ -171,7 +171,7 @@ void CLog::Flush() {
 
 void CLog::Close() {
     if (!IsOpen()) return;
-    Print("log", 1, "log destroyed");
+    Print("log", kLogInfo, "log destroyed");
     std::lock_guard<std::mutex> guard(m_Lock);
     if (FILE* file = m_File.load()) {
         WriteOutLocked();
@@ -201,7 +201,7 @@ int ShowMessageBox(const char* caption, const char* text) {
     if (!caption) caption = "";
     if (!text) text = "";
     CLog& log = CLog::Instance();
-    log.Print("message", 1, "caption: %s\nmessage: %s", caption, text);
+    log.Print("message", kLogInfo, "caption: %s\nmessage: %s", caption, text);
     log.Flush();
     if (!MayPresentBox()) return 0;
     return PresentBox(caption, text);
@@ -211,7 +211,7 @@ int ShowMessageBoxW(const char16_t* caption, const char16_t* text) {
     if (!caption) caption = u"";
     if (!text) text = u"";
     CLog& log = CLog::Instance();
-    log.PrintW("message", 1, u"caption: %ls\nmessage: %ls", caption, text);
+    log.PrintW("message", kLogInfo, u"caption: %ls\nmessage: %ls", caption, text);
     log.Flush();
     if (!MayPresentBox()) return 0;
     return PresentBox(WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
@@ -252,7 +252,7 @@ void ReportAssertion(const char* format, const char* file, int line, ...) {
     if (format) std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     CLog& log = CLog::Instance();
-    log.Print("assert", 3, "assertion failed \"%s\", file \"%s\" line %i", message, file ? file : "", line);
+    log.Print("assert", kLogError, "assertion failed \"%s\", file \"%s\" line %i", message, file ? file : "", line);
     log.Flush();
 }
 
@@ -265,7 +265,7 @@ void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ..
     PrintBacktrace();
     if (!file) file = u"";
     CLog& log = CLog::Instance();
-    log.PrintW("assert", 3, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
+    log.PrintW("assert", kLogError, u"assertion failed \"%ls\", file \"%ls\" line %i", message, file, line);
     log.Flush();
     if (!MayPresentBox()) return;
     std::string text = WideToUtf8(message) + "\nfile " + WideToUtf8(file) + " line " + std::to_string(line);
@@ -273,20 +273,20 @@ void ReportAssertionW(const char16_t* format, const char16_t* file, int line, ..
     std::abort();
 }
 
-void PrintBacktrace() {
+__attribute__((noinline)) void PrintBacktrace() {
+    // The first frame is this function, the second its caller: both are left out.
     void* addresses[100];
-    int n = backtrace(addresses, 100);
+    int n = platform::CaptureBackTrace(addresses, 100);
     if (n <= 0) return;
-    char** names = backtrace_symbols(addresses, n);
+    const std::vector<std::string> names = platform::DescribeBackTrace(addresses, n);
     std::fprintf(stderr, "Backtrace() returned %d addresses:\n", n > 2 ? n - 2 : 0);
     for (int i = 2; i < n; ++i) {
-        if (names && names[i])
-            std::fprintf(stderr, "%d %s - 0x%0X\n", n - i - 1, names[i],
+        if (!names[static_cast<size_t>(i)].empty())
+            std::fprintf(stderr, "%d %s - 0x%0X\n", n - i - 1, names[static_cast<size_t>(i)].c_str(),
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(addresses[i])));
         else
             std::fprintf(stderr, "%d \"unknown address\"\n", n - i - 1);
     }
-    std::free(names);
 }
 
 }  // namespace kw::core

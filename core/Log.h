@@ -18,6 +18,10 @@
 
 namespace kw::core {
 
+// The level of a log line: details are dropped while the log is quiet, an
+// error flushes the file.
+enum LogLevel : int { kLogDetail = 0, kLogInfo = 1, kLogWarning = 2, kLogError = 3 };
+
 class CLog {
 public:
     static constexpr size_t kBufferSize = 16 * 1024;
@@ -34,7 +38,8 @@ public:
     void Open(const char16_t* path);
     bool IsOpen() const { return m_File.load() != nullptr; }
 
-    // One line: "[hh:mm:ss:mmm][category][level]: " + text. Level 3 flushes.
+    // One line: "[hh:mm:ss:mmm][category][level]: " + text (the level as a
+    // number).
     // Narrow formats are the C library's: "%ls" there means wchar_t, so
     // print UTF-16 texts with PrintW.
     void Print(const char* category, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
@@ -49,10 +54,6 @@ public:
 
     bool IsQuiet() const { return m_Quiet; }
     void SetQuiet(bool quiet) { m_Quiet = quiet; }
-
-    // Tests: milliseconds since open come from this clock when set.
-    using TickSource = uint32_t (*)();
-    void SetTickSource(TickSource source) { m_TickSource = source; }
 
 private:
     struct HeldLine {
@@ -80,7 +81,6 @@ private:
     bool m_ToldStderr = false;
     bool m_Quiet = false;
     uint32_t m_StartTick = 0;
-    TickSource m_TickSource = nullptr;
 };
 
 // Message boxes (free functions). Each logs "caption: ...\nmessage: ..."

@@ -10,6 +10,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -110,7 +111,7 @@ CSettingsGroup* CSettingsGroup::GetEmptyGroup() {
 
 bool CSettingsGroup::RefusesEdits(const char* what) const {
     if (!IsEmptyGroup()) return false;
-    CLog::Instance().Print("core", 2, "CSettingsGroup::%s on the empty group ignored", what);
+    CLog::Instance().Print("core", kLogWarning, "CSettingsGroup::%s on the empty group ignored", what);
     return true;
 }
 
@@ -291,15 +292,20 @@ void CSettingsGroup::AddChild(CSettingsGroupPtr&& child, const InternedName& key
 
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
     if (RefusesEdits("AddAttribute")) return;
+    AddAttribute(name, CSettingsRefCountedConstString(value));
+}
+
+void CSettingsGroup::AddAttribute(const InternedName& name, CSettingsRefCountedConstString&& value) {
+    if (RefusesEdits("AddAttribute")) return;
     // Attributes often arrive in name order; a later same-named one goes last.
     if (m_Attributes.empty()) m_Attributes.reserve(4);  // one allocation for most elements
     if (m_Attributes.empty() || name.Compare(m_Attributes.back().name) >= 0) {
-        m_Attributes.push_back(Attribute{name, CSettingsRefCountedConstString(value)});
+        m_Attributes.push_back(Attribute{name, std::move(value)});
         return;
     }
     auto pos = std::upper_bound(m_Attributes.begin(), m_Attributes.end(), name,
                                 [](const InternedName& n, const Attribute& a) { return n.Compare(a.name) < 0; });
-    m_Attributes.insert(pos, Attribute{name, CSettingsRefCountedConstString(value)});
+    m_Attributes.insert(pos, Attribute{name, std::move(value)});
 }
 
 void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
@@ -360,23 +366,56 @@ CSettingsGroup* CSettingsGroup::MergeFromFiles(const char16_t* firstMask, const 
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+// The attributes of one start tag are stored together when the tag ends, so
+// that their lookups in the text store overlap their cache misses. A value
+// decoded from references lives only during its callback: it and those
+// before it are stored at once.
+struct ParseState {
+    static constexpr int kBatch = 16;
+    ParseState(CSettings* d, const char* text, size_t length) : doc(d), begin(text), end(text + length) {}
+    CSettings* doc;
+    const char* begin;
+    const char* end;
+    CSettingsGroup* group = nullptr;
+    int count = 0;
+    InternedName names[kBatch];
+    std::string_view values[kBatch];
+    uint32_t hashes[kBatch];
+
+    void Flush() {
+        for (int i = 0; i < count; ++i) hashes[i] = CSettingsRefCountedConstString::PrefetchSlot(values[i]);
+        for (int i = 0; i < count; ++i) CSettingsRefCountedConstString::PrefetchEntry(values[i], hashes[i]);
+        for (int i = 0; i < count; ++i)
+            group->AddAttribute(names[i], CSettingsRefCountedConstString(values[i], hashes[i]));
+        count = 0;
     }
-    return true;
+    void Add(CSettingsGroup* to, const InternedName& name, std::string_view value) {
+        if (to != group || count == kBatch) {
+            if (count) Flush();
+            group = to;
+        }
+        if (value.data() < begin || value.data() + value.size() > end) {
+            if (count) Flush();
+            to->AddAttribute(name, value);
+            return;
+        }
+        names[count] = name;
+        values[count] = value;
+        ++count;
+    }
+};
+
+void OnStartTagEnd(void* user, XmlParseFrame*, int) {
+    auto* state = static_cast<ParseState*>(user);
+    if (state->count) state->Flush();
 }
 
 // Frame words: user[0] the group made for the element (null for a
 // named_object), user[1] a named_object's pending name (an interned name).
 void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
-    auto* doc = static_cast<CSettings*>(user);
+    auto* doc = static_cast<ParseState*>(user)->doc;
     XmlParseFrame& f = frames[depth];
-    if (EqualsNoCase(f.Name(), "named_object")) {
+    if (IsKeyword(f.Name(), "named_object")) {
         f.user[0] = nullptr;
         f.user[1] = nullptr;
         return;
@@ -405,8 +444,9 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
 void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {
     XmlParseFrame& f = frames[depth];
     if (f.user[0]) {
-        static_cast<CSettingsGroup*>(f.user[0])->AddAttribute(InternedName(name->View()), value->View());
-    } else if (EqualsNoCase(name->View(), "name")) {
+        static_cast<ParseState*>(user)->Add(static_cast<CSettingsGroup*>(f.user[0]), InternedName(name->View()),
+                                            value->View());
+    } else if (IsKeyword(name->View(), "name")) {
         f.user[1] = const_cast<CStoredName*>(InternName(value->View()));
     }
 }
@@ -419,18 +459,21 @@ CSettings::~CSettings() = default;
 bool CSettings::ParseXml(const char* text, size_t length) {
     size_t before = GetChildren().size();
     size_t offset = 0;
+    ParseState state(this, text, length);
     XmlParseStatus status =
-        SaxParseXmlStatus(text, length, this, OnElementStart, OnAttribute, nullptr, nullptr, nullptr, &offset);
+        SaxParseXmlStatus(text, length, &state, OnElementStart, OnAttribute, OnStartTagEnd, nullptr, nullptr, &offset);
+    // A start tag cut off by a refusal keeps the attributes read before it.
+    if (state.count) state.Flush();
     if (status == XmlParseStatus::Ok) return true;
     // Nothing of a refused document stays.
     while (GetChildren().size() > before) RemoveChild(GetChildren().back().get());
     if (status != XmlParseStatus::NoProlog)
-        CLog::Instance().Print("core", 3, "CSettings::ParseXml: %s at byte %zu", XmlParseStatusText(status), offset);
+        CLog::Instance().Print("core", kLogError, "CSettings::ParseXml: %s at byte %zu", XmlParseStatusText(status), offset);
     return false;
 }
 
 bool CSettings::LoadXml(const char* path) {
-    CLog::Instance().Print("core", 0, "CSettings::LoadXml loading %s", path);
+    CLog::Instance().Print("core", kLogDetail, "CSettings::LoadXml loading %s", path);
     uint32_t size = 0;
     CGamePack& pack = CGamePack::Instance();
     const uint8_t* data = path ? pack.LoadFile(path, &size) : nullptr;
@@ -439,13 +482,13 @@ bool CSettings::LoadXml(const char* path) {
         ok = ParseXml(reinterpret_cast<const char*>(data), size);
         pack.FreeFile(data);
     }
-    if (!ok) CLog::Instance().Print("core", 3, "CSettings::LoadXml failed on file %s", path ? path : "");
+    if (!ok) CLog::Instance().Print("core", kLogError, "CSettings::LoadXml failed on file %s", path ? path : "");
     return ok;
 }
 
 bool CSettings::LoadXml(const char16_t* path) {
     const char16_t* shown = path ? path : u"";
-    CLog::Instance().PrintW("core", 0, u"CSettings::LoadXml loading %ls", shown);
+    CLog::Instance().PrintW("core", kLogDetail, u"CSettings::LoadXml loading %ls", shown);
     bool ok = false;
     if (path && *path) {
         std::u16string absolute = MakeAbsolutePath(path);
@@ -456,7 +499,7 @@ bool CSettings::LoadXml(const char16_t* path) {
             UnmapFile(view);
         }
     }
-    if (!ok) CLog::Instance().PrintW("core", 3, u"CSettings::LoadXml failed on file %ls", shown);
+    if (!ok) CLog::Instance().PrintW("core", kLogError, u"CSettings::LoadXml failed on file %ls", shown);
     return ok;
 }
 

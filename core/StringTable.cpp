@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core/BlockPool.h"
 #include "core/ByteReader.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/WideFormat.h"
@@ -54,7 +54,7 @@ int32_t ParseId(const XmlSlice* value) {
 
 void OnAttribute(void* user, XmlParseFrame*, int, const XmlSlice* name, const XmlSlice* value, bool) {
     // The whole name, in any case.
-    if (name->length == 2 && strncasecmp(name->data, "id", 2) == 0)
+    if (IsKeyword({name->data, name->length}, "id"))
         static_cast<XmlCollector*>(user)->pending = ParseId(value);
 }
 
@@ -79,7 +79,7 @@ bool CollectXml(const char* text, size_t length, XmlCollector& c) {
     XmlParseStatus status =
         SaxParseXmlStatus(text, length, &c, nullptr, OnAttribute, nullptr, nullptr, OnText, &at);
     if (status == XmlParseStatus::Ok) return true;
-    CLog::Instance().Print(kLog, 3, "%s: %s at byte %zu", kXmlPath, XmlParseStatusText(status), at);
+    CLog::Instance().Print(kLog, kLogError, "%s: %s at byte %zu", kXmlPath, XmlParseStatusText(status), at);
     return status != XmlParseStatus::NoProlog;
 }
 
@@ -162,7 +162,7 @@ bool StringTable::Adopt(const uint8_t* data, size_t size, uint32_t magic, CGameP
     std::vector<IndexEntry> index;
     std::string problem;
     if (size > 0xFFFFFFFFu || !IndexBlob(data, size, magic, index, &problem)) {
-        CLog::Instance().Print(kLog, 3, "%s refused: %s", name, problem.empty() ? "too large" : problem.c_str());
+        CLog::Instance().Print(kLog, kLogError, "%s refused: %s", name, problem.empty() ? "too large" : problem.c_str());
         if (layer) layer->FreeFile(data);
         return false;
     }
@@ -219,14 +219,14 @@ bool StringTable::Load(CGamePack& layer) {
     uint32_t size = 0;
     const uint8_t* xml = layer.LoadFile(kXmlPath, &size);
     if (!xml) {
-        CLog::Instance().Print(kLog, 3, "Failed to load StringTable data");
+        CLog::Instance().Print(kLog, kLogError, "Failed to load StringTable data");
         return false;
     }
     XmlCollector c;
     bool parsed = CollectXml(reinterpret_cast<const char*>(xml), size, c);
     layer.FreeFile(xml);
     if (!parsed) {
-        CLog::Instance().Print(kLog, 3, "Failed to load StringTable data");
+        CLog::Instance().Print(kLog, kLogError, "Failed to load StringTable data");
         return false;
     }
     std::string blob = BuildFromRefs(std::move(c.texts), kMagicUtf16);

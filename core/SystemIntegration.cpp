@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/Application.h"
+#include "core/ApplicationInterfaces.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "platform/Signals.h"
@@ -15,15 +15,17 @@ using namespace kw::platform;
 CStandaloneApplicationWindows* CStandaloneApplicationWindows::s_Instance = nullptr;
 
 void CSystemIntegration::SetApplicationActive(bool active) {
-    if (!TheApplication || TheApplication->IsApplicationActive() == active) return;
-    TheApplication->StoreApplicationActive(active);
-    TheApplication->UpdateActivation();
+    IApplicationHost* app = GetApplicationHost();
+    if (!app || app->IsApplicationActive() == active) return;
+    app->StoreApplicationActive(active);
+    app->UpdateActivation();
 }
 
 void CSystemIntegration::SetMinimised(bool minimised) {
-    if (!TheApplication || TheApplication->IsMinimised() == minimised) return;
-    TheApplication->StoreMinimised(minimised);
-    TheApplication->UpdateActivation();
+    IApplicationHost* app = GetApplicationHost();
+    if (!app || app->IsMinimised() == minimised) return;
+    app->StoreMinimised(minimised);
+    app->UpdateActivation();
 }
 
 uint32_t RegisterWindowMessage(const std::u16string& name) {
@@ -63,7 +65,7 @@ bool CStandaloneApplicationWindows::RegisterWindowClass() {
 bool CStandaloneApplicationWindows::Init() {
     if (!RegisterWindowClass()) return false;
     for (int kind = 1; kind <= 7; ++kind)
-        if (TheApplication) TheApplication->ConfigureInputKind(kind, false);
+        if (IApplicationHost* app = GetApplicationHost()) app->ConfigureInputKind(kind, false);
     return true;
 }
 
@@ -81,13 +83,14 @@ void CStandaloneApplicationWindows::Shutdown() {
 }
 
 bool CStandaloneApplicationWindows::CheckSingleInstance() {
-    if (!TheApplication || TheApplication->GetProduct().empty()) return true;
-    const std::u16string& product = TheApplication->GetProduct();
+    IApplicationHost* app = GetApplicationHost();
+    if (!app || app->GetProduct().empty()) return true;
+    const std::u16string& product = app->GetProduct();
     m_NotifyMessage = RegisterWindowMessage(u"Notify" + product);
     std::string name = WideToUtf8(product);
     if (m_SingleInstance.Acquire(name)) return true;
     if (m_SingleInstance.IsUndecided()) {
-        CLog::Instance().Print("app", 2, "single instance check unavailable; running anyway");
+        CLog::Instance().Print("app", kLogWarning, "single instance check unavailable; running anyway");
         return true;
     }
     m_SingleInstance.NotifyFirstInstance();
@@ -109,13 +112,13 @@ bool CStandaloneApplicationWindows::CreateOrAdjustWindow(bool fullscreen, bool i
     }
     bool ok;
     const uint32_t style = GetWindowStyle(fullscreen);
+    IApplicationHost* app = GetApplicationHost();
+    IRenderer* renderer = app ? app->GetRenderer() : nullptr;
     if (m_Window.Exists()) {
-        IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
         bool move = renderer && renderer->IsFullscreen() && !fullscreen;
         ok = m_Window.Adjust(fullscreen, x, y, width, height, move);
     } else {
-        std::string title = TheApplication ? WideToUtf8(TheApplication->GetWindowTitle()) : std::string();
-        IRenderer* renderer = TheApplication ? TheApplication->GetRenderer() : nullptr;
+        std::string title = app ? WideToUtf8(app->GetWindowTitle()) : std::string();
         if (renderer && renderer->NeedsOpenGLWindow()) m_Window.SetOpenGL(true);
         ok = m_Window.Create(title.c_str(), x, y, width, height, style);
         if (ok) m_Thumbnail.Attach(nullptr, &m_Window, u"IDI_MAIN_ICON");
@@ -245,8 +248,8 @@ bool CStandaloneApplicationWindows::PumpOneMessage() {
         // A terminate or interrupt signal is the close button.
         if (m_Window.Exists())
             PostMessage(WM_CLOSE, 0, 0);
-        else if (TheApplication)
-            TheApplication->Quit();
+        else if (IApplicationHost* app = GetApplicationHost())
+            app->Quit();
     }
     if (m_NotifyMessage != 0 && m_SingleInstance.PollNotification()) PostMessage(m_NotifyMessage, 0, 0);
     SMessage message;
@@ -260,9 +263,9 @@ void CStandaloneApplicationWindows::MessageLoop() {
     while (!m_LeaveNestedLoop) {
         if (!m_Closing) PumpOneMessage();
         if (m_Closing) break;
-        if (TheApplication) {
-            TheApplication->Update();
-            TheApplication->Render();
+        if (IApplicationHost* app = GetApplicationHost()) {
+            app->Update();
+            app->Render();
         }
     }
     m_LeaveNestedLoop = false;
@@ -279,7 +282,7 @@ void CStandaloneApplicationWindows::PostMessage(uint32_t message, WPARAM wParam,
 LRESULT CStandaloneApplicationWindows::WindowProc(void* window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     ++m_Depth;
     if (m_Depth > kMaxMessageDepth)
-        CLog::Instance().Print("app", 3, "messages nested deeper than %d", kMaxMessageDepth);
+        CLog::Instance().Print("app", kLogError, "messages nested deeper than %d", kMaxMessageDepth);
     SMessageRecord& record = CurrentMessage();
     record = SMessageRecord{window, message, wParam, lParam, 0};
     if (!window || window != GetWindowHandle())
@@ -292,14 +295,14 @@ LRESULT CStandaloneApplicationWindows::WindowProc(void* window, uint32_t message
 }
 
 void CStandaloneApplicationWindows::BringToFront() {
-    CLog::Instance().Print("app", 1, "another instance asked to come to the front");
+    CLog::Instance().Print("app", kLogInfo, "another instance asked to come to the front");
     CLog::Instance().Flush();
     if (m_Window.IsMinimised()) m_Window.Restore();
     m_Window.Raise();
 }
 
 LRESULT CStandaloneApplicationWindows::HandleMainWindowMessage(SMessageRecord& record) {
-    CApplication* app = TheApplication;
+    IApplicationHost* app = GetApplicationHost();
     IRenderer* renderer = app ? app->GetRenderer() : nullptr;
     switch (record.message) {
     case WM_PAINT:

@@ -51,7 +51,7 @@ void StepPauseCount(uint8_t& count, bool pause, const char* what) {
         return;
     }
     if (count == std::numeric_limits<uint8_t>::max()) {
-        CLog::Instance().Print("core", 2, "%s pause count is at its limit; pause ignored", what);
+        CLog::Instance().Print("core", kLogWarning, "%s pause count is at its limit; pause ignored", what);
         return;
     }
     ++count;
@@ -64,7 +64,7 @@ void StepPauseCount(uint8_t& count, bool pause, const char* what) {
 void CClock::Init() {
     m_PeriodSet = platform::TimeBeginPeriod(1);
     m_Start = platform::ClockMs();
-    CLog::Instance().Print("core", 1, "Time system choose multimedia timer");
+    CLog::Instance().Print("core", kLogInfo, "Time system choose multimedia timer");
 }
 
 double CClock::NowMs() const { return platform::ClockMs() - m_Start; }
@@ -259,7 +259,7 @@ void CTimeManager::DestroyGroup(CTimeGroup* group) {
     auto it = m_Groups.find(group);
     if (it == m_Groups.end()) return;
     if (group == m_Root) {
-        CLog::Instance().Print("core", 2, "the root time group cannot be destroyed");
+        CLog::Instance().Print("core", kLogWarning, "the root time group cannot be destroyed");
         return;
     }
     if (!group->m_Name.IsEmpty()) {
@@ -326,12 +326,12 @@ void TimerHolder::Reset(CTimer* timer) {
 
 // ---- Date and time text ----
 
-uint32_t GetTickCountMs() { return platform::GetTickCount(); }
+uint32_t GetTickCountMs() { return platform::TimeGetTime(); }
 
 void TimeToText(int64_t seconds, std::string& out) {
     time_t t = static_cast<time_t>(seconds);
     tm local{};
-    if (!localtime_r(&t, &local)) {
+    if (!platform::ToLocalTime(t, local)) {
         out.clear();
         return;
     }
@@ -362,7 +362,7 @@ int64_t GetCurrentTimeValue(int64_t& seconds) {
 bool TimeToShortDate(uint32_t seconds, std::string& out) {
     time_t t = static_cast<time_t>(seconds);
     tm utc{};
-    if (!gmtime_r(&t, &utc)) return false;
+    if (!platform::ToUtcTime(t, utc)) return false;
     char text[64];
     size_t length = strftime(text, sizeof text, "%x", &utc);
     if (length == 0) return false;

@@ -227,7 +227,8 @@ private:
     uint64_t m_Serial = 0;
 };
 
-// Milliseconds of the monotonic clock since some fixed point, wrapping.
+// The platform clock in whole milliseconds, wrapping at 32 bits (a stepped
+// clock in tests moves it too).
 uint32_t GetTickCountMs();
 // Local time as "%04d.%02d.%02d.%02d.%02d.%02d" of years since 1900, month
 // 0-11, day, hour, minute, second; TextToTime reads it back (false when the

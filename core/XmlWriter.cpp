@@ -78,9 +78,9 @@ bool CXmlWriter::Save(const char16_t* path) const {
     AtomicWriteError error = AtomicWriteError::None;
     if (WriteFileAtomic(path, pieces.data(), pieces.size(), &error)) return true;
     if (error == AtomicWriteError::Open)
-        CLog::Instance().PrintW("xmlwriter", 3, u"Cannot open file to save (\"%ls\")", path ? path : u"");
+        CLog::Instance().PrintW("xmlwriter", kLogError, u"Cannot open file to save (\"%ls\")", path ? path : u"");
     else
-        CLog::Instance().PrintW("xmlwriter", 3, u"Cannot write file to save (\"%ls\")", path ? path : u"");
+        CLog::Instance().PrintW("xmlwriter", kLogError, u"Cannot write file to save (\"%ls\")", path ? path : u"");
     return false;
 }
 

@@ -1,5 +1,6 @@
 // Theora reader on arbitrary bytes: headers, duration, packets and pictures,
 // before the first packet, while decoding and after a rewind.
+#include "anim/video/TheoraStream.h"
 #include "anim/video/TheoraVideo.h"
 #include "anim/video/Video.h"
 

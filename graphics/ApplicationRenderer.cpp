@@ -32,8 +32,7 @@ void CApplicationRenderer::EnumDisplayModes() {
     if (TheApplication)
         if (auto* windows = TheApplication->GetStandaloneWindows()) windows->GetPlatformWindow().SetOpenGL(true);
     m_Renderer.EnumDisplayModes();
-    m_Modes.clear();
-    for (const auto& m : m_Renderer.GetDisplayModes()) m_Modes.push_back({m.Width, m.Height, m.Is32Bit});
+    m_Modes = m_Renderer.GetDisplayModes();
 }
 
 CVector2 CApplicationRenderer::PixelsPerPoint() const {

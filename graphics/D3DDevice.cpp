@@ -30,9 +30,9 @@ bool CD3DDevice::CreateOrReset(void* window, int width, int height, bool fullscr
     auto* backEnd = GetBackEnd();
     bool existed = backEnd->HasDevice();
     DeviceResult r = backEnd->CreateOrReset(window, width, height, fullscreen);
-    if (CheckD3DResult(r, existed ? "Reset D3D device" : "Create D3D device", 3)) {
+    if (CheckD3DResult(r, existed ? "Reset D3D device" : "Create D3D device", kw::core::kLogError)) {
         std::string detail = backEnd->GetErrorText();
-        if (!detail.empty()) kw::core::CLog::Instance().Print("graphics", 3, "%s", detail.c_str());
+        if (!detail.empty()) kw::core::CLog::Instance().Print("graphics", kw::core::kLogError, "%s", detail.c_str());
         return false;
     }
     return true;

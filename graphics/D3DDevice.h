@@ -1,7 +1,7 @@
 #pragma once
-// The process-wide holder of the render device (the Direct3D 9 device of the
-// original design). The back end is chosen at start-up (SetBackEnd); without
-// a choice the first use takes the OpenGL device. Main thread only.
+// The process-wide holder of the render device. The back end is chosen at
+// start-up (SetBackEnd); without a choice the first use takes the OpenGL
+// device. Main thread only.
 
 #include "platform/RenderDevice.h"
 

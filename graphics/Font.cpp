@@ -1,6 +1,7 @@
 #include "graphics/Font.h"
 
 #include "core/ByteReader.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/TextConvert.h"
 #include "core/XmlParser.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace kw::graphics {
 
@@ -127,8 +127,7 @@ namespace {
 // Without case, over the length of the name as written: a shorter prefix of
 // the keyword matches it.
 bool NameIs(const kw::core::XmlSlice* name, const char* keyword) {
-    size_t n = name->length;
-    return n > 0 && n <= std::strlen(keyword) && strncasecmp(name->data, keyword, n) == 0;
+    return name->length > 0 && kw::core::AbbreviatesKeyword({name->data, name->length}, keyword);
 }
 bool NameIs(const kw::core::XmlParseFrame& frame, const char* keyword) {
     kw::core::XmlSlice s{frame.name, frame.nameLength};
@@ -240,7 +239,7 @@ uint32_t FontDescription::ApplyKerning() {
 
 bool FontDescription::Finish() {
     if (!Texture) {
-        kw::core::CLog::Instance().Print("font", 3, "Font '%s' has no texture", Name.c_str());
+        kw::core::CLog::Instance().Print("font", kw::core::kLogError, "Font '%s' has no texture", Name.c_str());
         return false;
     }
     float w = 0, h = 0;

@@ -1,13 +1,13 @@
 #include "graphics/FontDeclarations.h"
 
 #include "core/GamePack.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <strings.h>
 
 namespace kw::core {
 
@@ -17,12 +17,11 @@ constexpr size_t kMaxNameLength = CFixedString::kCapacity - 1;
 
 // Without case, over the length of the name as given.
 bool AttributeIs(std::string_view name, const char* keyword) {
-    return !name.empty() && name.size() <= std::strlen(keyword) &&
-           strncasecmp(name.data(), keyword, name.size()) == 0;
+    return !name.empty() && kw::core::AbbreviatesKeyword(name, keyword);
 }
 // Without case and of exactly the keyword's length.
 bool ElementIs(std::string_view name, const char* keyword) {
-    return name.size() == std::strlen(keyword) && strncasecmp(name.data(), keyword, name.size()) == 0;
+    return kw::core::IsKeyword(name, keyword);
 }
 
 enum NodeKind : uintptr_t { kNoNode = 0, kGroupNode = 1, kFontNode = 2 };
@@ -89,13 +88,13 @@ void OnStartTagEnd(void* user, XmlParseFrame* frames, int depth) {
     decl->Finish();
     DeclarationGroup* g = GroupOf(f);
     if (decl->m_TooLong) {
-        CLog::Instance().Print("resdecl", 2, "Resource declaration \"%.*s\" has a name longer than %zu characters.",
+        CLog::Instance().Print("resdecl", kLogWarning, "Resource declaration \"%.*s\" has a name longer than %zu characters.",
                                int(decl->m_Id.GetLength()), decl->m_Id.c_str(), kMaxNameLength);
         g->m_Declarations.pop_back();
         return;
     }
     if (!st->seen.insert(decl->m_Id.GetPointer()).second) {
-        CLog::Instance().Print("resdecl", 2, "Resource declaration \"%s\" already loaded.", decl->m_Id.c_str());
+        CLog::Instance().Print("resdecl", kLogWarning, "Resource declaration \"%s\" already loaded.", decl->m_Id.c_str());
         g->m_Declarations.pop_back();
     }
 }
@@ -142,7 +141,7 @@ bool FontDeclarations::Load(const char* path, const char* groupName) {
     if (!data) return false;
     bool ok = Parse(reinterpret_cast<const char*>(data), size, groupName);
     files.FreeFile(data);
-    if (!ok) CLog::Instance().Print("resdecl", 3, "Cannot parse the font declarations in \"%s\"", path);
+    if (!ok) CLog::Instance().Print("resdecl", kw::core::kLogError, "Cannot parse the font declarations in \"%s\"", path);
     return ok;
 }
 

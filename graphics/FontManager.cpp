@@ -30,7 +30,7 @@ bool CFontManager::LoadResource(const FontDeclaration& decl, CFont& font) {
     font.SetColor(decl.m_Color);
     font.SetTexture(kw::graphics::CTextureManager::Instance().GetImage(decl.m_Image.c_str()));
     if (!font.GetTexture()) {
-        CLog::Instance().Print("font", 3, "Cannot find '%s' font's texture '%s'", decl.m_Id.c_str(),
+        CLog::Instance().Print("font", kLogError, "Cannot find '%s' font's texture '%s'", decl.m_Id.c_str(),
                                decl.m_Image.c_str());
         return false;
     }
@@ -58,7 +58,7 @@ bool CFontManager::LoadResource(const FontDeclaration& decl, CFont& font) {
     uint32_t size = 0;
     const uint8_t* text = m_Files.LoadFile(decl.m_File.c_str(), &size);
     if (!text) {
-        CLog::Instance().Print("font", 3, "Cannot find '%s' font's properties file '%s'", decl.m_Id.c_str(),
+        CLog::Instance().Print("font", kLogError, "Cannot find '%s' font's properties file '%s'", decl.m_Id.c_str(),
                                decl.m_File.c_str());
         return false;
     }
@@ -70,10 +70,10 @@ bool CFontManager::LoadResource(const FontDeclaration& decl, CFont& font) {
     uint32_t pairs = desc.ApplyKerning();
     m_Files.FreeFile(text);
     if (!parsed)
-        CLog::Instance().Print("font", 2, "Font properties file '%s' is malformed; read up to the error",
+        CLog::Instance().Print("font", kLogWarning, "Font properties file '%s' is malformed; read up to the error",
                                decl.m_File.c_str());
     if (desc.TextureHasParts) {
-        CLog::Instance().Print("font", 3, "Font '%s': texture '%s' has more than one part", decl.m_Id.c_str(),
+        CLog::Instance().Print("font", kLogError, "Font '%s': texture '%s' has more than one part", decl.m_Id.c_str(),
                                decl.m_Image.c_str());
         return false;
     }
@@ -83,7 +83,7 @@ bool CFontManager::LoadResource(const FontDeclaration& decl, CFont& font) {
     entry->fromXml = true;
     entry->built = desc.BuildBlock(pairs);
     if (!entry->data.Load(entry->built.data(), entry->built.size())) {
-        CLog::Instance().Print("font", 3, "Font '%s': built data block is invalid", decl.m_Id.c_str());
+        CLog::Instance().Print("font", kLogError, "Font '%s': built data block is invalid", decl.m_Id.c_str());
         return false;
     }
     font.SetData(&entry->data);

@@ -26,6 +26,15 @@ struct UVRect {
 };
 static_assert(sizeof(UVRect) == 16);
 
+// Flags of a surface record and of the surface made from it.
+constexpr uint8_t kSurfaceEvictable = 2;     // may be unloaded to keep within the budget
+constexpr uint8_t kSurfaceUnloaded = 4;      // holds no texture until first use
+constexpr uint8_t kSurfaceRenderTarget = 8;
+constexpr uint8_t kSurfaceNearest = 0x10;    // nearest filtering ("!nearest" in the path)
+constexpr uint8_t kSurfaceFromFile = 0x20;   // sized from its file
+// A group record's flags.
+constexpr uint32_t kGroupLoadOnDemand = 1;
+
 struct SurfaceRecord {
     CPathString path;
     uint16_t width = 0;
@@ -37,7 +46,7 @@ static_assert(sizeof(SurfaceRecord) == 136);
 
 struct GroupRecord {
     kw::core::CFixedString id;
-    uint32_t flags = 0;          // bit 0: "load_on_demand"
+    uint32_t flags = 0;          // kGroupLoadOnDemand
     uint32_t parentOffset = 0;   // 0 at the top
 };
 static_assert(sizeof(GroupRecord) == 104);

@@ -43,9 +43,9 @@ bool CPixelShader::LoadFromSource(const char* source, size_t length, const char*
     auto shader = device->CreatePixelShader(source, length, errors);
     if (!shader) {
         if (!errors.empty())
-            kw::core::CLog::Instance().Print("graphics", 3, "LoadShader failed: %s", errors.c_str());
+            kw::core::CLog::Instance().Print("graphics", kw::core::kLogError, "LoadShader failed: %s", errors.c_str());
         else
-            kw::core::CLog::Instance().Print("graphics", 3, "CreatePixelShader failed");
+            kw::core::CLog::Instance().Print("graphics", kw::core::kLogError, "CreatePixelShader failed");
         return false;
     }
     m_Code = std::make_unique<std::string>(source, length);
@@ -73,7 +73,7 @@ void RecreateAllPixelShaders() {
     for (auto& [code, shader] : Registry()) {
         std::string errors;
         shader = device ? device->CreatePixelShader(code->data(), code->size(), errors) : nullptr;
-        if (!shader) kw::core::CLog::Instance().Print("graphics", 3, "CreatePixelShader failed");
+        if (!shader) kw::core::CLog::Instance().Print("graphics", kw::core::kLogError, "CreatePixelShader failed");
     }
 }
 

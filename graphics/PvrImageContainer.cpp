@@ -35,6 +35,12 @@ bool ReadHeader(const uint8_t* data, size_t size, Header& h) {
 
 bool IsLzoPath(const char* path) { return std::strstr(path, ".pvrlzo") != nullptr; }
 
+}  // namespace
+
+bool IsContainerPath(const char* path) { return std::strstr(path, ".pvr") != nullptr; }
+
+namespace {
+
 // The file's bytes, decompressed for ".pvrlzo"; Release hands them back.
 struct FileImage {
     const uint8_t* fileData = nullptr;

@@ -20,6 +20,10 @@ constexpr uint32_t kStaticBufferSize = 262144;
 // Larger stored sizes are refused.
 constexpr uint32_t kMaxUncompressedSize = 64u << 20;
 
+// The file kind by name: a path containing ".pvr" (which ".pvrlzo" does too)
+// is a container, any other a picture for the image decoders.
+bool IsContainerPath(const char* path);
+
 // Framework format code of a PVR pixel type; 0 when unsupported.
 uint8_t PvrTypeToFormat(uint32_t pixelType);
 

@@ -84,12 +84,12 @@ bool CRenderStateCache::ResetDeviceStates() {
     return true;
 }
 
-bool CRenderStateCache::EnumDisplayModes(std::vector<DisplayMode>& modes) {
+bool CRenderStateCache::EnumDisplayModes(std::vector<kw::core::SRendererDisplayMode>& modes) {
     modes.clear();
-    std::vector<DeviceDisplayMode> deviceModes;
+    std::vector<SDisplayMode> deviceModes;
     CD3DDevice::Instance().GetBackEnd()->GetDisplayModes(deviceModes);
     for (const auto& m : deviceModes)
-        if (m.BitsPerPixel == 32) modes.push_back({m.Width, m.Height, true});
+        if (m.bitsPerPixel == 32) modes.push_back({m.width, m.height, true});
     return true;
 }
 
@@ -101,7 +101,7 @@ bool CRenderStateCache::Clear(uint32_t argb) {
 bool CRenderStateCache::BeginScene() {
     IRenderDevice* device = Device();
     if (!device) return false;
-    if (CheckD3DResult(device->BeginScene(), "Begin scene", 0)) return false;
+    if (CheckD3DResult(device->BeginScene(), "Begin scene", kw::core::kLogDetail)) return false;
     Clear(0xFF000000u);
     if (m_LogNextFrame) m_Log = std::make_unique<RenderLog>();
     for (auto& stage : m_Wanted) stage.Texture = nullptr;
@@ -123,13 +123,13 @@ bool CRenderStateCache::EndScene() {
         query = device->CreateEventQuery(&r);
         if (query && DeviceFailed(r)) query.reset();
         if (!query) {
-            CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create query", 2);
+            CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create query", kw::core::kLogWarning);
             m_UseEventQuery = false;
         } else {
             query->Issue();
         }
     }
-    bool presented = !CheckD3DResult(device->Present(), "Present", 0);
+    bool presented = !CheckD3DResult(device->Present(), "Present", kw::core::kLogDetail);
     if (query && presented) {
         // Keeps the processor from running ahead of the graphics processor:
         // the frame ends when the GPU has finished it, waiting without spinning.
@@ -232,7 +232,7 @@ void CRenderStateCache::PushVerticesFVF(int type, const void* vertices, uint32_t
     // Unknown kinds and vertices larger than the batch cannot be drawn.
     if (type < PrimPointList || type > PrimTriangleFan || stride == 0 || stride > kBatchBytes) return;
     if (kBatchBytes / stride < kMinimum[type]) {
-        kw::core::CLog::Instance().Print("renderer", 3,
+        kw::core::CLog::Instance().Print("renderer", kw::core::kLogError,
                                          "PushVerticesFVF: vertices of %u bytes leave no room for one primitive", stride);
         return;
     }

@@ -5,6 +5,8 @@
 // state, the primitive type or the vertex format changes, the batch is full,
 // or the frame ends. Main thread only.
 
+#include "core/ApplicationInterfaces.h"
+#include "graphics/ScreenVertex.h"
 #include "platform/RenderDevice.h"
 
 #include <climits>
@@ -15,21 +17,7 @@
 
 namespace kw::graphics {
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;   // 0xAARRGGBB
-    uint32_t specular;  // unused, 0
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 32, "ScreenVertex is the 32-byte device vertex");
-
 enum BlendMode : int { BlendNone = 1, BlendNormal = 2, BlendAdditive = 3 };
-
-struct DisplayMode {
-    int Width = 0;
-    int Height = 0;
-    bool Is32Bit = true;
-};
 
 struct TextureStageBlock {
     kw::platform::IDeviceTexture* Texture = nullptr;
@@ -48,7 +36,7 @@ public:
 
     bool ResetDeviceStates();
     void OnResetDevice() {}
-    bool EnumDisplayModes(std::vector<DisplayMode>& modes);
+    bool EnumDisplayModes(std::vector<kw::core::SRendererDisplayMode>& modes);
     bool Clear(uint32_t argb);
     bool BeginScene();
     bool EndScene();

@@ -11,7 +11,7 @@ namespace {
 constexpr int kWorkPoints = 32;  // room of the clipper's work polygons
 constexpr int kMaxEdges = 30;
 
-void LogOverflow(const char* what) { kw::core::CLog::Instance().Print("renderer", 1, "%s", what); }
+void LogOverflow(const char* what) { kw::core::CLog::Instance().Print("renderer", kw::core::kLogInfo, "%s", what); }
 
 // Pushes onto a fixed stack; refuses (and logs) when it is full. A refused
 // push is counted so that its pop leaves the entries below alone.

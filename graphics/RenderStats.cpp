@@ -1,6 +1,8 @@
 #include "graphics/RenderStats.h"
 
-#include "graphics/RenderStateCache.h"
+#include "core/FileHelpers.h"
+#include "platform/Clock.h"
+#include "graphics/ScreenVertex.h"
 #include "graphics/TextureSurface.h"
 
 #include <algorithm>
@@ -75,7 +77,7 @@ bool CParticleFillrateStats::WriteReport(const std::string& folder) {
         dir = tmp && *tmp ? tmp : "/tmp";
     }
     std::string path = dir + "/kw_particles_workload_stat.txt";
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = kw::core::OpenFileA(path.c_str(), "w");
     if (!f) return false;
     auto section = [&](const Map& map) {
         std::vector<std::pair<std::string, float>> rows;
@@ -177,9 +179,9 @@ std::string RenderLog::SnapshotName(const char* ctimeText) {
 bool RenderLog::Write(const std::string& folder) const {
     std::time_t now = std::time(nullptr);
     char timeText[64] = {};
-    ctime_r(&now, timeText);
+    kw::platform::LocalTimeText(now, timeText, sizeof timeText);
     std::string path = folder.empty() ? SnapshotName(timeText) : folder + "/" + SnapshotName(timeText);
-    FILE* f = std::fopen(path.c_str(), "wt");
+    FILE* f = kw::core::OpenFileA(path.c_str(), "wt");
     if (!f) return false;
     std::fprintf(f, "General statistics:\n");
     std::fprintf(f, "Total video memory used to draw this frame: %d bytes\n", m_VideoBytes);

@@ -45,14 +45,14 @@ bool CRenderer::SetScreenMode(bool fullscreen, bool is32Bit, int width, int heig
     m_Height = height;
     bool ok = InitGraphics();
     if (!ok)
-        CLog::Instance().Print("renderer", 1, "CRenderer::SetScreenMode could not create the device; next frame retries");
+        CLog::Instance().Print("renderer", kw::core::kLogInfo, "CRenderer::SetScreenMode could not create the device; next frame retries");
     return ok;
 }
 
 bool CRenderer::InitGraphics() {
     ReleaseDeviceResources(true);
     if (!m_IsFullscreen) ReadClientSize();
-    CLog::Instance().Print("renderer", 1,
+    CLog::Instance().Print("renderer", kw::core::kLogInfo,
                            "CRenderer::InitGraphics called with m_SourceWidth=%i m_SourceHeight=%i m_Width=%i "
                            "m_Height=%i m_IsFullscreen=%i",
                            m_SourceWidth, m_SourceHeight, m_Width, m_Height, int(m_IsFullscreen));
@@ -73,7 +73,7 @@ bool CRenderer::InitGraphics() {
         }
     }
     Recompute();
-    CLog::Instance().Print("renderer", 1,
+    CLog::Instance().Print("renderer", kw::core::kLogInfo,
                            "CRenderer::InitGraphics calculated aspect: m_AspectK.X=%f m_AspectK.Y=%f "
                            "m_AspectOffset.Y=%f m_AspectOffset.X=%f",
                            double(m_AspectK.X), double(m_AspectK.Y), double(m_AspectOffset.Y), double(m_AspectOffset.X));
@@ -122,35 +122,10 @@ void CRenderer::SetKeepAspect(bool keep) {
     Recompute();
 }
 
-CRectF CRenderer::GetViewportRect() const {
-    return {m_AspectOffset.X, m_AspectOffset.Y, float(m_Width) - 2 * m_AspectOffset.X,
-            float(m_Height) - 2 * m_AspectOffset.Y};
-}
-
-void CRenderer::CalcAspect(int sw, int sh, int ww, int wh, bool keepAspect, CVector2& scale, CVector2& offset) {
-    offset = {0, 0};
-    scale = {1, 1};
-    // A zero design side would divide by zero.
-    if ((sw == 0 && sh == 0) || (sw == ww && sh == wh) || wh == 0 || ww == 0 || sw == 0 || sh == 0) return;
-    float rs = float(sw) / float(sh);
-    float rw = float(ww) / float(wh);
-    if (keepAspect) {
-        if (rw - rs > 0.001f) {
-            // Formed in double, as the extended precision of the original did.
-            int drawWidth = kw::core::TruncateToInt(double(wh) * double(rs));
-            offset.X = float(ww - drawWidth) / 2;
-            ww = drawWidth;
-        } else if (rs - rw > 0.001f) {
-            int drawHeight = kw::core::TruncateToInt(double(ww) / double(rs));
-            offset.Y = float(wh - drawHeight) / 2;
-            wh = drawHeight;
-        }
-    }
-    scale = {float(ww) / float(sw), float(wh) / float(sh)};
-}
+CRectF CRenderer::GetViewportRect() const { return kw::core::LetterboxViewport(m_Width, m_Height, m_AspectOffset); }
 
 void CRenderer::Recompute() {
-    CalcAspect(m_SourceWidth, m_SourceHeight, m_Width, m_Height, m_KeepAspect, m_AspectK, m_AspectOffset);
+    kw::core::CalcLetterbox(m_SourceWidth, m_SourceHeight, m_Width, m_Height, m_KeepAspect, m_AspectK, m_AspectOffset);
     m_Stack->SetViewport(m_AspectK, m_AspectOffset);
     if (m_Host) m_Host->OnViewportChanged(GetViewportRect(), m_AspectK);
 }
@@ -159,7 +134,7 @@ bool CRenderer::TestDevice() {
     IRenderDevice* device = CD3DDevice::Instance().GetDevice();
     if (device) {
         DeviceResult r = device->TestCooperativeLevel();
-        if (CheckD3DResult(r, "Test cooperative level", 0)) {
+        if (CheckD3DResult(r, "Test cooperative level", kw::core::kLogDetail)) {
             m_DeviceLost = true;
             if (r != kDeviceNotReset) return false;
         }

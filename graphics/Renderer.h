@@ -8,6 +8,7 @@
 #include "graphics/DrawableImage.h"
 #include "graphics/RenderStateCache.h"
 #include "graphics/RenderStateStack.h"
+#include "graphics/TextCanvas.h"
 #include "graphics/TextFlags.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     virtual std::string GetUserFolder() = 0;
 };
 
-class CRenderer {
+class CRenderer : public ITextCanvas {
 public:
     CRenderer();
     ~CRenderer();
@@ -57,7 +58,7 @@ public:
 
     // Screen modes and the frame.
     bool EnumDisplayModes();
-    const std::vector<DisplayMode>& GetDisplayModes() const { return m_DisplayModes; }
+    const std::vector<kw::core::SRendererDisplayMode>& GetDisplayModes() const { return m_DisplayModes; }
     // False when the device could not be created or reset (logged); a later
     // BeginFrame tries again.
     bool SetScreenMode(bool fullscreen, bool is32Bit, int width, int height);
@@ -81,9 +82,9 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool IsDeviceLost() const { return m_DeviceLost; }
-    CRenderStateCache& GetRenderStateCache() { return *m_Cache; }
+    CRenderStateCache& GetRenderStateCache() override { return *m_Cache; }
     CRenderStateStack& GetStateStack() { return *m_Stack; }
-    bool IsClippingDisabled() const { return m_ClippingDisabled; }
+    bool IsClippingDisabled() const override { return m_ClippingDisabled; }
     bool BeginFrame();
     bool EndFrame();
     bool TestDevice();
@@ -96,13 +97,9 @@ public:
     // first.
     bool ReadBackBuffer(std::vector<uint32_t>& pixels, int& width, int& height, const CRect& rect);
 
-    // Scale and offset of the design space in a window (the letterbox).
-    static void CalcAspect(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight, bool keepAspect,
-                           CVector2& scale, CVector2& offset);
-
     // Drawing, in the current local coordinates.
-    void DrawLine(const CVector2& a, const CVector2& b, const CColor& color);
-    void FillQuad(const CQuad& quad, const CColor& color);
+    void DrawLine(const CVector2& a, const CVector2& b, const CColor& color) override;
+    void FillQuad(const CQuad& quad, const CColor& color) override;
     void DrawRectOutline(const CRectF& rect, const CColor& color);
     void DrawImage(const CDrawableImage* image, float x, float y, int frame, const CColor& color);
     void DrawImageRect(const CDrawableImage* image, const CRectF& rect, int frame, const CColor& color);
@@ -173,7 +170,7 @@ private:
     int m_ModeWidth = 0;   // the size asked of the device (window or mode)
     int m_ModeHeight = 0;
     bool m_Is32Bit = true;
-    std::vector<DisplayMode> m_DisplayModes;
+    std::vector<kw::core::SRendererDisplayMode> m_DisplayModes;
     std::unique_ptr<CRenderStateStack> m_Stack;
     std::unique_ptr<CRenderStateCache> m_Cache;
     std::unique_ptr<CTextRender> m_TextRender;

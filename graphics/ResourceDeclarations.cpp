@@ -1,8 +1,10 @@
 #include "graphics/ResourceDeclarations.h"
 
 #include "core/ByteReader.h"
+#include "core/CompiledImage.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
+#include "core/Keyword.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
 #include "graphics/ImageDecoders.h"
@@ -15,7 +17,6 @@
 #include <map>
 #include <new>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace kw::graphics {
@@ -28,10 +29,7 @@ namespace {
 constexpr const char* kCategory = "texman";
 
 void LogCorrupted(uint32_t magic) {
-    kw::core::CLog::Instance().Print(kCategory, 3,
-                                     "Textures bindump is corrupted or has another version. Current revision: %u, "
-                                     "bindump's revision%u",
-                                     kTextureDeclVersion, magic >> 24);
+    kw::core::LogCorruptedImage(kCategory, "Textures", kTextureDeclVersion, magic >> 24);
 }
 
 uint32_t GroupsStart(uint32_t s) { return kTextureDeclHeaderSize + uint32_t(sizeof(SurfaceRecord)) * s; }
@@ -367,7 +365,7 @@ struct DeclBuilder {
     bool inPart = false;
 
     static void Error(const char* format, const char* a = "", const char* b = "") {
-        kw::core::CLog::Instance().Print(kCategory, 3, format, a, b);
+        kw::core::CLog::Instance().Print(kCategory, kw::core::kLogError, format, a, b);
     }
 
     int FindSurface(std::string_view path) const {
@@ -433,7 +431,7 @@ struct DeclBuilder {
                 s.path.ComputeHash();
                 s.format = 1;
                 uint8_t format = 0;
-                if (value.find(".pvr") != std::string::npos &&
+                if (pvrimagecontainer::IsContainerPath(value.c_str()) &&
                     pvrimagecontainer::GetInfo(value.c_str(), nullptr, nullptr, &format))
                     s.format = format;
             } else if (name == "width") {
@@ -461,7 +459,7 @@ struct DeclBuilder {
             } else if (name == "anim_type") {
                 static const char* const kTypes[] = {"once", "loop", "pingpong", "backward loop", "backward pingpong"};
                 for (int i = 0; i < 5; ++i)
-                    if (strncasecmp(value.c_str(), kTypes[i], value.size()) == 0 && value.size() <= strlen(kTypes[i])) {
+                    if (kw::core::AbbreviatesKeyword(value, kTypes[i])) {
                         d.animType = uint32_t(i + 1);
                         break;
                     }
@@ -499,7 +497,7 @@ struct DeclBuilder {
                 g.id = value;
                 g.id.ComputeHash();
             } else if (name == "flags") {
-                g.flags = value.find("load_on_demand") != std::string::npos ? 1 : 0;
+                g.flags = value.find("load_on_demand") != std::string::npos ? kGroupLoadOnDemand : 0;
             }
         }
     }
@@ -549,7 +547,7 @@ struct DeclBuilder {
             uint32_t w = 0, h = 0;
             uint8_t format = 1;
             bool ok;
-            if (std::strstr(path, ".pvr")) {
+            if (pvrimagecontainer::IsContainerPath(path)) {
                 ok = pvrimagecontainer::GetInfo(path, &w, &h, &format);
             } else {
                 int32_t iw = 0, ih = 0;
@@ -564,7 +562,7 @@ struct DeclBuilder {
             surface.width = uint16_t(w);
             surface.height = uint16_t(h);
             surface.format = format;
-            surface.flags = std::strstr(path, "!nearest") ? 0x10 : 0;
+            surface.flags = std::strstr(path, "!nearest") ? kSurfaceNearest : 0;
             W = int(w);
             H = int(h);
             frameW = uint16_t(unsigned(W) / unsigned(cols));

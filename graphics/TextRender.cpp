@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "graphics/DrawableImage.h"
 #include "graphics/RenderStateStack.h"
-#include "graphics/Renderer.h"
+#include "graphics/TextCanvas.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,7 +29,7 @@ class CTextRender::WalkModuleNormalRender final : public WalkModule {
 public:
     CRenderStateCache* m_Cache = nullptr;
     CRenderStateStack* m_Stack = nullptr;
-    CRenderer* m_Renderer = nullptr;
+    ITextCanvas* m_Canvas = nullptr;
     kw::platform::IDeviceTexture* m_Texture = nullptr;
     std::vector<ScreenVertex> m_Queue;
     uint32_t m_TextColor = 0;
@@ -48,7 +48,7 @@ public:
     }
     bool OnLineStart(TextWalkContext& ctx, int line, int y, int x, int width) override {
         if (ctx.backgroundColor->ToArgb() != 0)
-            m_Renderer->FillQuad(CQuad::FromRect(float(ctx.rect->X + x), float(ctx.rect->Y + y), float(width),
+            m_Canvas->FillQuad(CQuad::FromRect(float(ctx.rect->X + x), float(ctx.rect->Y + y), float(width),
                                                  ctx.cellHeight),
                                  *ctx.backgroundColor);
         return true;
@@ -82,7 +82,7 @@ public:
                         },
                         this};
         ScreenVertex scratch[CRenderStateStack::kMaxVertices];
-        const bool clippingOff = m_Renderer->IsClippingDisabled();
+        const bool clippingOff = m_Canvas->IsClippingDisabled();
         for (size_t i = 0; i + 6 <= m_Queue.size(); i += 6) {
             std::copy(m_Queue.begin() + i, m_Queue.begin() + i + 6, scratch);
             int count = 6;
@@ -99,13 +99,13 @@ public:
 
 class CTextRender::WalkModuleSelectionRender final : public WalkModule {
 public:
-    CRenderer* m_Renderer = nullptr;
+    ITextCanvas* m_Canvas = nullptr;
     bool m_Open = false;
     CRectF m_Rect;
 
     void Flush(TextWalkContext& ctx) {
         if (m_Open)
-            m_Renderer->FillQuad(CQuad::FromRect(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height),
+            m_Canvas->FillQuad(CQuad::FromRect(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height),
                                  *ctx.selectionColor);
         m_Open = false;
     }
@@ -204,25 +204,25 @@ public:
 
 class CTextRender::WalkModuleUnderlineRender final : public WalkModule {
 public:
-    CRenderer* m_Renderer = nullptr;
+    ITextCanvas* m_Canvas = nullptr;
 
     bool OnLineStart(TextWalkContext& ctx, int line, int y, int x, int width) override {
         float left = float(ctx.rect->X + x);
         float lineY = float(ctx.rect->Y + y + ctx.font->GetBaseline() + 8);
-        m_Renderer->DrawLine(CVector2(left, lineY), CVector2(left + width, lineY), *ctx.textColor);
+        m_Canvas->DrawLine(CVector2(left, lineY), CVector2(left + width, lineY), *ctx.textColor);
         return true;
     }
 };
 
 class CTextRender::WalkModuleStrikethroughRender final : public WalkModule {
 public:
-    CRenderer* m_Renderer = nullptr;
+    ITextCanvas* m_Canvas = nullptr;
 
     bool OnLineStart(TextWalkContext& ctx, int line, int y, int x, int width) override {
         const int baseline = ctx.font->GetBaseline();
         float left = float(ctx.rect->X + x);
         float lineY = float(ctx.rect->Y + y + baseline + baseline / 3);
-        m_Renderer->DrawLine(CVector2(left, lineY), CVector2(left + width + 30, lineY), *ctx.textColor);
+        m_Canvas->DrawLine(CVector2(left, lineY), CVector2(left + width + 30, lineY), *ctx.textColor);
         return true;
     }
 };
@@ -253,13 +253,13 @@ bool CTextRender::ValidateAlignment(TextFlags& flags) {
     if (flags & kTextMeasure) flags &= ~kTextAlignmentMask;
     TextFlags h = flags & kTextHorizontalMask;
     if (h & (h - 1)) {
-        CLog::Instance().Print("graphics", 2, "Invalid horizontal text alignment");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid horizontal text alignment");
         return false;
     }
     if (!h) flags |= kTextLeft;
     TextFlags v = flags & kTextVerticalMask;
     if (v & (v - 1)) {
-        CLog::Instance().Print("graphics", 2, "Invalid vertical text alignment");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid vertical text alignment");
         return false;
     }
     if (!v) flags |= kTextTop;
@@ -268,7 +268,7 @@ bool CTextRender::ValidateAlignment(TextFlags& flags) {
 
 bool CTextRender::ValidateWrap(TextFlags& flags) {
     if ((flags & kTextWordWrap) && (flags & (kTextNoClip | kTextSingleLine))) {
-        CLog::Instance().Print("graphics", 2, "Invalid text wrapping flags");
+        CLog::Instance().Print("graphics", kw::core::kLogWarning, "Invalid text wrapping flags");
         return false;
     }
     if (flags & kTextMeasure) {
@@ -280,11 +280,11 @@ bool CTextRender::ValidateWrap(TextFlags& flags) {
 
 bool CTextRender::ValidateArgs(const CFont* font, const char16_t* text, TextFlags& flags, int& length) {
     if (!text) {
-        CLog::Instance().Print("graphics", 3, "CTextRender::RenderText - invalid string pointer");
+        CLog::Instance().Print("graphics", kw::core::kLogError, "CTextRender::RenderText - invalid string pointer");
         return false;
     }
     if (!font) {
-        CLog::Instance().Print("graphics", 3, "CTextRender::RenderText - invalid font pointer");
+        CLog::Instance().Print("graphics", kw::core::kLogError, "CTextRender::RenderText - invalid font pointer");
         return false;
     }
     if (!ValidateAlignment(flags) || !ValidateWrap(flags)) return false;
@@ -426,7 +426,7 @@ void CTextRender::StartContext(const CFont* font, const char16_t* text, int leng
     m_Context.selectedTextColor = m_Context.selectionColor = &kNoColor;
 }
 
-bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, const CFont* font, const char16_t* text,
+bool CTextRender::RenderText(ITextCanvas& canvas, CRenderStateStack& stack, const CFont* font, const char16_t* text,
                              const CRect& rect, TextFlags flags, int length, const CColor& textColor,
                              const CColor& backgroundColor, const CColor& selectedTextColor,
                              const CColor& selectionColor, int selectionStart, int selectionEnd) {
@@ -438,12 +438,12 @@ bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, cons
     m_Context.selectionColor = &selectionColor;
     m_Context.selectionStart = selectionStart;
     m_Context.selectionEnd = selectionEnd;
-    m_Normal->m_Renderer = &renderer;
-    m_Normal->m_Cache = &renderer.GetRenderStateCache();
+    m_Normal->m_Canvas = &canvas;
+    m_Normal->m_Cache = &canvas.GetRenderStateCache();
     m_Normal->m_Stack = &stack;
-    m_Selection->m_Renderer = &renderer;
-    m_Underline->m_Renderer = &renderer;
-    m_Strikethrough->m_Renderer = &renderer;
+    m_Selection->m_Canvas = &canvas;
+    m_Underline->m_Canvas = &canvas;
+    m_Strikethrough->m_Canvas = &canvas;
     ClearModules();
     if (selectionColor.ToArgb() != 0) AddModule(m_Selection.get());
     AddModule(m_Normal.get());

@@ -19,7 +19,7 @@
 
 namespace kw::graphics {
 
-class CRenderer;
+class ITextCanvas;
 class CRenderStateStack;
 
 using kw::core::CColor;
@@ -83,7 +83,7 @@ public:
     // terminating zero. Selection start..end (inclusive) is drawn in the
     // selected-text colour over the selection colour; a selection colour that
     // packs to 0 draws no selection, a background that packs to 0 none.
-    bool RenderText(CRenderer& renderer, CRenderStateStack& stack, const CFont* font, const char16_t* text,
+    bool RenderText(ITextCanvas& canvas, CRenderStateStack& stack, const CFont* font, const char16_t* text,
                     const CRect& rect, TextFlags flags, int length, const CColor& textColor,
                     const CColor& backgroundColor, const CColor& selectedTextColor, const CColor& selectionColor,
                     int selectionStart, int selectionEnd);

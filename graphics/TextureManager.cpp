@@ -16,7 +16,6 @@ namespace kw::graphics {
 
 namespace {
 constexpr const char* kCategory = "texman";
-bool IsPvrPath(const char* path) { return std::strstr(path, ".pvr") != nullptr; }
 }  // namespace
 
 // ---- CSurfaceList ----
@@ -66,7 +65,7 @@ bool CSurfaceList::CreateD3DTexture(CTextureSurface* surface) { return surface->
 
 bool CSurfaceList::CreateTexture(CTextureSurface* surface) {
     if (!surface->PeekTexture() && !CreateD3DTexture(surface)) {
-        kw::core::CLog::Instance().Print(kCategory, 3, "Can't create surface");
+        kw::core::CLog::Instance().Print(kCategory, kw::core::kLogError, "Can't create surface");
         return false;
     }
     if (surface->GetPixels()) surface->Reupload();
@@ -143,6 +142,8 @@ static void ReleaseTexturesForDevice(bool forReset) {
     else manager.ReleaseAllTextures();
 }
 
+ITextureSurfaceHost& TextureSurfaceHost() { return CTextureManager::Instance(); }
+
 CTextureManager& CTextureManager::Instance() {
     static auto* instance = [] {
         auto* manager = new CTextureManager();
@@ -173,13 +174,13 @@ void CTextureManager::CreateTextureInfo(const CTextureDeclarations& decls) {
     const SurfaceRecord* records = decls.GetSurfaces();
     for (uint32_t i = 0; i < n; ++i) {
         const SurfaceRecord& rec = records[i];
-        uint8_t flags = uint8_t(rec.flags | (m_AllOnDemand ? 6 : 0));
+        uint8_t flags = uint8_t(rec.flags | (m_AllOnDemand ? kSurfaceEvictable | kSurfaceUnloaded : 0));
         const char* path = rec.path.c_str();
         CTextureSurface* s;
         if ((rec.flags & CTextureSurface::kFlagFromFile) || pack.LocalizedFileExists(path)) {
             uint32_t w = 0, h = 0;
             uint8_t format = 1;
-            if (IsPvrPath(path)) {
+            if (pvrimagecontainer::IsContainerPath(path)) {
                 if (!pvrimagecontainer::GetInfo(path, &w, &h, &format)) w = h = format = 0;
             } else {
                 int32_t iw = 0, ih = 0;
@@ -227,7 +228,7 @@ void CTextureManager::CreateTextureInfo(const CTextureDeclarations& decls) {
             image.SetDeclaration(decl);
         }
     }
-    kw::core::CLog::Instance().Print(kCategory, 0, "Texture information created in %dms",
+    kw::core::CLog::Instance().Print(kCategory, kw::core::kLogDetail, "Texture information created in %dms",
                                      int(kw::core::GetTickCountMs() - start));
 }
 
@@ -277,20 +278,20 @@ void CTextureManager::LoadSurface(CTextureSurface* surface) {
     if (!surface || !CSurfaceList::CreateTexture(surface)) return;
     if (surface->GetPixels()) return;
     const char* path = surface->GetPath().c_str();
-    if (IsPvrPath(path)) {
+    if (pvrimagecontainer::IsContainerPath(path)) {
         if (!pvrimagecontainer::Load(path, surface))
-            kw::core::CLog::Instance().Print(kCategory, 3, "Cannot load surface data with pvrimagecontainer: \"%s\"",
+            kw::core::CLog::Instance().Print(kCategory, kw::core::kLogError, "Cannot load surface data with pvrimagecontainer: \"%s\"",
                                              path);
         return;
     }
     if (!*path) return;
     kw::misc::imagelib::DecodedImage image;
     if (!kw::misc::imagelib::DecodeImageFile(path, &image)) {
-        kw::core::CLog::Instance().Print(kCategory, 3, "Cannot load surface data with imagelib: \"%s\"", path);
+        kw::core::CLog::Instance().Print(kCategory, kw::core::kLogError, "Cannot load surface data with imagelib: \"%s\"", path);
         return;
     }
     if (image.width != surface->GetWidth() || image.height != surface->GetHeight()) {
-        kw::core::CLog::Instance().Print(kCategory, 3, "Decoded size %dx%d differs from the surface's %dx%d: \"%s\"",
+        kw::core::CLog::Instance().Print(kCategory, kw::core::kLogError, "Decoded size %dx%d differs from the surface's %dx%d: \"%s\"",
                                          image.width, image.height, surface->GetWidth(), surface->GetHeight(), path);
         return;
     }

@@ -42,7 +42,7 @@ private:
     std::list<CTextureSurface> m_Surfaces;
 };
 
-class CTextureManager {
+class CTextureManager : public ITextureSurfaceHost {
 public:
     static constexpr uint32_t kDefaultHighMark = 128u << 20;
     static constexpr uint32_t kDefaultLowMark = 96u << 20;
@@ -79,10 +79,10 @@ public:
     // Destroys the surfaces nothing references; queued ones leave the
     // preload queue first.
     void RemoveUnusedSurfaces();
-    void LoadSurface(CTextureSurface* surface);
+    void LoadSurface(CTextureSurface* surface) override;
 
-    void AddVideoMemory(uint32_t bytes);
-    void SubVideoMemory(uint32_t bytes) { m_VideoBytes -= bytes; }
+    void AddVideoMemory(uint32_t bytes) override;
+    void SubVideoMemory(uint32_t bytes) override { m_VideoBytes -= bytes; }
     void EnforceBudget();
     void SetHighMark(uint32_t bytes) { m_HighMark = bytes; }
     void SetLowMark(uint32_t bytes) { m_LowMark = bytes; }

@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/TimeManager.h"
 #include "graphics/D3DDevice.h"
-#include "graphics/TextureManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,12 +90,12 @@ void CTextureSurface::SetTexture(std::unique_ptr<IDeviceTexture> texture) {
     if (m_Texture) {
         TextureFormat f = m_Texture->GetFormat();
         m_VideoBytes = TextureRowBytes(f, m_Texture->GetWidth()) * TextureLockRows(f, m_Texture->GetHeight());
-        CTextureManager::Instance().AddVideoMemory(m_VideoBytes);
+        TextureSurfaceHost().AddVideoMemory(m_VideoBytes);
     }
 }
 
 void CTextureSurface::Load() {
-    CTextureManager::Instance().LoadSurface(this);
+    TextureSurfaceHost().LoadSurface(this);
     m_Flags = uint8_t(m_Flags & ~kFlagUnloaded);
 }
 
@@ -108,7 +107,7 @@ void CTextureSurface::Unload() {
 void CTextureSurface::ReleaseTexture() {
     if (!m_Texture) return;
     m_Texture.reset();
-    if (m_VideoBytes) CTextureManager::Instance().SubVideoMemory(m_VideoBytes);
+    if (m_VideoBytes) TextureSurfaceHost().SubVideoMemory(m_VideoBytes);
     m_VideoBytes = 0;
     UnlinkLru();
     FreePixels();
@@ -118,7 +117,7 @@ bool CTextureSurface::CreateDeviceTexture() {
     ReleaseTexture();
     TextureFormat format;
     if (!DeviceFormatOf(m_Format, format)) {
-        kw::core::CLog::Instance().Print("texman", 3, "unknown format for windows texture: %d", m_Format);
+        kw::core::CLog::Instance().Print("texman", kw::core::kLogError, "unknown format for windows texture: %d", m_Format);
         m_VideoBytes = 0;
         return false;
     }
@@ -128,12 +127,12 @@ bool CTextureSurface::CreateDeviceTexture() {
     auto texture = device->CreateTexture(m_Width, m_Height, format,
                                          (m_Flags & kFlagRenderTarget) ? UsageRenderTarget : UsageNone, &r);
     if (!texture) {
-        CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create texture", 3);
+        CheckD3DResult(DeviceFailed(r) ? r : kDeviceFailed, "Create texture", kw::core::kLogError);
         return false;
     }
     m_Texture = std::move(texture);
     m_VideoBytes = TextureRowBytes(format, m_Width) * TextureLockRows(format, m_Height);
-    CTextureManager::Instance().AddVideoMemory(m_VideoBytes);
+    TextureSurfaceHost().AddVideoMemory(m_VideoBytes);
     return true;
 }
 
@@ -154,7 +153,7 @@ bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width,
     const uint32_t rows = TextureLockRows(format, m_Height);
     if (rowBytes == 0 || rows == 0 || uint64_t(rowBytes) * rows > byteCount) return false;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked, LockDiscard), "LockRect", 3)) return false;
+    if (CheckD3DResult(m_Texture->Lock(locked, LockDiscard), "LockRect", kw::core::kLogError)) return false;
     if (locked.Pitch <= 0 || !locked.Bits) {
         m_Texture->Unlock();
         return false;
@@ -168,7 +167,7 @@ bool CTextureSurface::Fill(const void* data, uint32_t byteCount, uint16_t width,
         uint32_t copy = std::min(pitch, rowBytes);
         for (uint32_t i = 0; i < rows; ++i) std::memcpy(dst + size_t(i) * pitch, src + size_t(i) * rowBytes, copy);
     }
-    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", 3);
+    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", kw::core::kLogError);
     return true;
 }
 
@@ -194,7 +193,7 @@ void CTextureSurface::ReadPixels() {
     // Only 32-bit texels read back meaningfully; others leave the copy zeroed.
     if (BitsPerPixel(m_Format) != 32) return;
     LockedRect locked;
-    if (CheckD3DResult(m_Texture->Lock(locked, LockReadOnly), "LockRect", 3)) return;
+    if (CheckD3DResult(m_Texture->Lock(locked, LockReadOnly), "LockRect", kw::core::kLogError)) return;
     if (!locked.Bits || locked.Pitch < int(m_Width) * 4 || m_Texture->GetWidth() != m_Width ||
         m_Texture->GetHeight() != m_Height) {
         m_Texture->Unlock();
@@ -203,7 +202,7 @@ void CTextureSurface::ReadPixels() {
     const auto* src = static_cast<const uint8_t*>(locked.Bits);
     for (uint32_t y = 0; y < m_Height; ++y)
         std::memcpy(m_Pixels + size_t(y) * m_Width, src + size_t(y) * uint32_t(locked.Pitch), size_t(m_Width) * 4);
-    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", 3);
+    CheckD3DResult(m_Texture->Unlock(), "UnlockRect", kw::core::kLogError);
 }
 
 bool CTextureSurface::IsInLru() const { return m_Newer || m_Older || g_LruOldest == this; }

@@ -20,13 +20,30 @@ uint32_t TextureByteSize(uint8_t format, uint32_t width, uint32_t height);
 // The device format of a framework code; false for codes without one.
 bool DeviceFormatOf(uint8_t format, kw::platform::TextureFormat& out);
 
+class CTextureSurface;
+
+// What a surface asks of the texture manager that holds it: its pixels
+// loaded, and the video memory of its texture counted.
+class ITextureSurfaceHost {
+public:
+    virtual void LoadSurface(CTextureSurface* surface) = 0;
+    virtual void AddVideoMemory(uint32_t bytes) = 0;
+    virtual void SubVideoMemory(uint32_t bytes) = 0;
+
+protected:
+    ~ITextureSurfaceHost() = default;
+};
+
+// The texture manager (made on first use).
+ITextureSurfaceHost& TextureSurfaceHost();
+
 class CTextureSurface {
 public:
-    static constexpr uint8_t kFlagEvictable = 2;
-    static constexpr uint8_t kFlagUnloaded = 4;
-    static constexpr uint8_t kFlagRenderTarget = 8;
-    static constexpr uint8_t kFlagNearest = 0x10;
-    static constexpr uint8_t kFlagFromFile = 0x20;
+    static constexpr uint8_t kFlagEvictable = kSurfaceEvictable;
+    static constexpr uint8_t kFlagUnloaded = kSurfaceUnloaded;
+    static constexpr uint8_t kFlagRenderTarget = kSurfaceRenderTarget;
+    static constexpr uint8_t kFlagNearest = kSurfaceNearest;
+    static constexpr uint8_t kFlagFromFile = kSurfaceFromFile;
 
     CTextureSurface(uint16_t width, uint16_t height, uint8_t flags = 0);
     // A surface that names its own file (tests and tools).

@@ -1,6 +1,7 @@
 #include "graphics/TexturesAlpha.h"
 
 #include "core/ByteReader.h"
+#include "core/CompiledImage.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "graphics/DrawableImage.h"
@@ -19,10 +20,7 @@ using kw::core::CFixedString;
 namespace {
 constexpr const char* kCategory = "textures_alpha";
 void LogCorrupted(uint32_t magic) {
-    kw::core::CLog::Instance().Print(kCategory, 3,
-                                     "Textures alpha bindump is corrupted or has another version. Current revision: "
-                                     "%u, bindump's revision%u",
-                                     CTexturesAlpha::kVersion, magic >> 24);
+    kw::core::LogCorruptedImage(kCategory, "Textures alpha", CTexturesAlpha::kVersion, magic >> 24);
 }
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "gui/ComboBoxWidget.h"
 
 #include <algorithm>
-#include <strings.h>
 
+#include "core/Keyword.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
@@ -91,10 +91,10 @@ CVector2 CComboBoxWidget::GetPreferredSize() const {
 
 void CComboBoxWidget::OnEvent(const char* name, CBaseWidget* sender) {
     CWidget::OnEvent(name, sender);
-    if (sender && sender == m_List.get() && strcasecmp(name, "line_selected") == 0) {
+    if (sender && sender == m_List.get() && kw::core::IsKeyword(name, "line_selected")) {
         ShowList(false);
         SetText(SelectedText());
-    } else if (sender && sender == m_Button.get() && strcasecmp(name, "pressed") == 0) {
+    } else if (sender && sender == m_Button.get() && kw::core::IsKeyword(name, "pressed")) {
         ShowList(!IsListOpen());
     }
 }

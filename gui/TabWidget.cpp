@@ -1,8 +1,8 @@
 #include "gui/TabWidget.h"
 
 #include <algorithm>
-#include <strings.h>
 
+#include "core/Keyword.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
@@ -62,7 +62,7 @@ void CTabWidget::SelectTab(int index) {
 
 void CTabWidget::OnEvent(const char* name, CBaseWidget* sender) {
     CWidget::OnEvent(name, sender);
-    if (strcasecmp(name, "pressed") != 0) return;
+    if (!kw::core::IsKeyword(name, "pressed")) return;
     for (int i = 0; i < GetTabCount(); ++i)
         if (sender == m_Tabs[i].button.get()) {
             SelectTab(i);

@@ -1,8 +1,8 @@
 #include "gui/TableWidget.h"
 
 #include <algorithm>
-#include <strings.h>
 
+#include "core/Keyword.h"
 #include "graphics/Renderer.h"
 #include "gui/ImageWidget.h"
 #include "gui/ScrollWidget.h"
@@ -252,7 +252,7 @@ void CTableWidget::NotifyRowSelected() {
 
 void CTableWidget::OnEvent(const char* name, CBaseWidget* sender) {
     CWidget::OnEvent(name, sender);
-    if (m_Scroll && sender == m_Scroll.get() && strcasecmp(name, "value_changed") == 0) PositionCells();
+    if (m_Scroll && sender == m_Scroll.get() && kw::core::IsKeyword(name, "value_changed")) PositionCells();
 }
 
 bool CTableWidget::OnMouseDown(const CPoint& pt, int button, int mods, bool phase) {

@@ -24,6 +24,21 @@ void SetClockSource(ClockSource source) { g_Source.store(source); }
 
 ClockSource GetClockSource() { return g_Source.load(); }
 
+int64_t ThreadCpuTimeNs() {
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0) return -1;
+    return int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+}
+
+bool ToLocalTime(std::time_t seconds, std::tm& out) { return localtime_r(&seconds, &out) != nullptr; }
+
+bool ToUtcTime(std::time_t seconds, std::tm& out) { return gmtime_r(&seconds, &out) != nullptr; }
+
+bool LocalTimeText(std::time_t seconds, char* buffer, size_t capacity) {
+    if (!buffer || capacity < 26) return false;
+    return ctime_r(&seconds, buffer) != nullptr;
+}
+
 double ClockMs() {
     ClockSource source = g_Source.load(std::memory_order_acquire);
     return source ? source() : MonotonicMs();

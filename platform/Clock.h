@@ -3,7 +3,9 @@
 // precision, replaceable by a stepped source so tests decide how time moves.
 // Any thread may read it; swap the source only while nothing else reads it.
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace kw::platform {
 
@@ -21,6 +23,17 @@ double ClockMs();
 uint32_t TimeGetTime();  // ClockMs truncated, wrapping at 32 bits
 bool TimeBeginPeriod(uint32_t periodMs);
 bool TimeEndPeriod(uint32_t periodMs);
+
+// CPU time the calling thread has used, in nanoseconds; -1 when unknown.
+int64_t ThreadCpuTimeNs();
+
+// Calendar conversions of seconds since the epoch, safe on any thread;
+// false when the time does not convert.
+bool ToLocalTime(std::time_t seconds, std::tm& out);
+bool ToUtcTime(std::time_t seconds, std::tm& out);
+// The local time as ctime writes it ("Www Mmm dd hh:mm:ss yyyy\n") into a
+// buffer of at least 26 bytes; false when it does not convert.
+bool LocalTimeText(std::time_t seconds, char* buffer, size_t capacity);
 
 // A clock that moves only when told to. Constructing one installs it as the
 // source; destroying it restores the previous source. One at a time.

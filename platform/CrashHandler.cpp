@@ -255,4 +255,24 @@ bool InstallCrashSignalHandlers() {
     return ok;
 }
 
+__attribute__((noinline)) int CaptureBackTrace(void** frames, int capacity) {
+    if (!frames || capacity <= 0) return 0;
+    std::vector<void*> all(static_cast<size_t>(capacity) + 1);
+    int n = ::backtrace(all.data(), capacity + 1);
+    if (n <= 1) return 0;
+    for (int i = 1; i < n; ++i) frames[i - 1] = all[static_cast<size_t>(i)];
+    return n - 1;
+}
+
+std::vector<std::string> DescribeBackTrace(void* const* frames, int count) {
+    std::vector<std::string> texts(count > 0 ? static_cast<size_t>(count) : 0);
+    if (count <= 0) return texts;
+    char** names = ::backtrace_symbols(frames, count);
+    if (!names) return texts;
+    for (int i = 0; i < count; ++i)
+        if (names[i]) texts[static_cast<size_t>(i)] = names[i];
+    std::free(names);
+    return texts;
+}
+
 }  // namespace kw::platform

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace kw::platform {
 
@@ -33,5 +35,12 @@ size_t GetCrashDumpPath(char* buffer, size_t capacity);
 // `*pending` bytes of `data`): a crash writes them to the file before its
 // report. Null stops that. The log's owner keeps them alive while set.
 void SetCrashLogBuffer(FILE* file, const char* data, const std::atomic<size_t>* pending);
+
+// The back-trace of the calling thread outside a signal handler: up to
+// capacity return addresses, its caller first (this function is left out).
+int CaptureBackTrace(void** frames, int capacity);
+// A text for each address ("module(function+offset) [address]"); an empty
+// one where nothing is known.
+std::vector<std::string> DescribeBackTrace(void* const* frames, int count);
 
 }  // namespace kw::platform

@@ -32,7 +32,7 @@ public:
     std::string GetRendererName() const;
     bool HasS3tc() const { return m_HasS3tc; }
 
-    void GetDisplayModes(std::vector<DeviceDisplayMode>& modes) override;
+    void GetDisplayModes(std::vector<SDisplayMode>& modes) override;
     DeviceResult CreateOrReset(void* window, int width, int height, bool fullscreen) override;
     bool HasDevice() const override { return m_Context != nullptr; }
     void ReleaseDevice() override;

@@ -37,7 +37,5 @@ std::string ReduceLanguageTag(std::string_view value);
 // empty, reduced ("" for C/POSIX or anything unusable).
 std::string GetUserInterfaceLanguage();
 
-// Milliseconds of the monotonic clock, wrapping at 32 bits.
-uint32_t GetTickCount();
 
 }  // namespace kw::platform

@@ -116,7 +116,7 @@ std::string CRecordingRenderDevice::NameOf(const IDeviceTexture* texture) const 
     return "tex#" + std::to_string(static_cast<const CRecordedTexture*>(texture)->Id());
 }
 
-void CRecordingRenderDevice::GetDisplayModes(std::vector<DeviceDisplayMode>& modes) {
+void CRecordingRenderDevice::GetDisplayModes(std::vector<SDisplayMode>& modes) {
     Record("GetDisplayModes");
     modes = m_Modes;
 }

@@ -38,7 +38,7 @@ public:
     // GetData and Wait calls of all queries so far.
     int QueryPolls() const { return m_Queries->Polls; }
     int QueryWaits() const { return m_Queries->Waits; }
-    void SetDisplayModes(std::vector<DeviceDisplayMode> modes) { m_Modes = std::move(modes); }
+    void SetDisplayModes(std::vector<SDisplayMode> modes) { m_Modes = std::move(modes); }
     void SetBackBufferSize(int width, int height);
     // A windowed device takes the size it is given times this, as the GL
     // device takes the drawable of a window on a scaled display (1: as given).
@@ -68,7 +68,7 @@ public:
     int LiveTextures() const { return *m_LiveTextures; }
 
     const char* GetName() const override { return "recording"; }
-    void GetDisplayModes(std::vector<DeviceDisplayMode>& modes) override;
+    void GetDisplayModes(std::vector<SDisplayMode>& modes) override;
     DeviceResult CreateOrReset(void* window, int width, int height, bool fullscreen) override;
     bool HasDevice() const override { return m_HasDevice; }
     void ReleaseDevice() override;
@@ -108,7 +108,7 @@ private:
     int m_FailResets = 0;
     int m_FailBeginScenes = 0;
     bool m_FailQueries = false;
-    std::vector<DeviceDisplayMode> m_Modes;
+    std::vector<SDisplayMode> m_Modes;
     int m_Width = 0;
     int m_Height = 0;
     uint32_t m_ClearColor = 0;

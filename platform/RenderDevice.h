@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayMode.h"
+
 namespace kw::platform {
 
 // Results as Direct3D 9 gives them: negative means failure.
@@ -141,12 +143,6 @@ public:
     virtual DeviceResult Wait(uint32_t timeoutMs) = 0;
 };
 
-struct DeviceDisplayMode {
-    int Width = 0;
-    int Height = 0;
-    int BitsPerPixel = 32;
-    int RefreshRate = 0;
-};
 
 class IRenderDevice {
 public:
@@ -158,7 +154,7 @@ public:
     virtual std::string GetErrorText() const { return {}; }
 
     // Display modes of the first display.
-    virtual void GetDisplayModes(std::vector<DeviceDisplayMode>& modes) = 0;
+    virtual void GetDisplayModes(std::vector<SDisplayMode>& modes) = 0;
 
     // Creates the device on the window (an SDL_Window* for the GL device) or
     // resets the existing one. A windowed GL device takes the window's

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayMode.h"
 #include "platform/WindowMessages.h"
 
 union SDL_Event;
@@ -22,12 +23,6 @@ struct SMessage {
     uint32_t time = 0;  // milliseconds of the platform clock
 };
 
-struct SDisplayMode {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 32;
-    int refreshRate = 0;
-};
 
 // Starts SDL's video and event subsystems once (later calls answer the first
 // result). False when no video driver works (no display and no offscreen).

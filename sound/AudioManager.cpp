@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FileHelpers.h"
 #include "core/TimeManager.h"
 #include "sound/OpenALPool.h"
 #include "sound/SoundDeclarations.h"
@@ -18,6 +19,8 @@ float Clamp100(float v) { return v < 0 ? 0.0f : (v > 100 ? 100.0f : v); }
 bool FitsKey(const char* name) { return std::strlen(name) < core::CFixedString::kCapacity; }
 
 }  // namespace
+
+ISoundMixer& SoundMixer() { return CAudioManager::Instance(); }
 
 CAudioManager& CAudioManager::Instance() {
     // Never destroyed: OpenAL and the voices live until the process ends.
@@ -204,7 +207,7 @@ bool CAudioManager::Update() {
     return true;
 }
 
-uint32_t CAudioManager::Ticks() const { return m_TickSource ? m_TickSource() : core::GetTickCountMs(); }
+uint32_t CAudioManager::Ticks() const { return core::GetTickCountMs(); }
 
 void CAudioManager::WriteStatistics() {
     const uint32_t now = Ticks();
@@ -219,7 +222,7 @@ void CAudioManager::WriteStatistics() {
     std::snprintf(name, sizeof(name), "sound_stat_%c", static_cast<char>(m_StatisticsLetter));
     // A to Z, then A again.
     m_StatisticsLetter = m_StatisticsLetter >= 'Z' ? 'A' : uint8_t(m_StatisticsLetter + 1);
-    FILE* f = std::fopen(name, "w");
+    FILE* f = core::OpenFileA(name, "w");
     if (!f) return;
     for (const auto& [id, type] : m_Types) {
         int count = 0;

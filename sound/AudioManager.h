@@ -21,7 +21,7 @@ namespace kw::sound {
 
 class CSoundDeclarations;
 
-class CAudioManager {
+class CAudioManager : public ISoundMixer {
 public:
     static CAudioManager& Instance();
 
@@ -60,7 +60,7 @@ public:
     float GetDeclaredVolume(int handle) const;
     // Clamped to 0..100; creates an unknown group. Applies to every playing sound.
     void SetGroupVolume(const char* group, float volume);
-    float GetGroupVolume(const core::CFixedStringBase<char>& group) const;
+    float GetGroupVolume(const core::CFixedStringBase<char>& group) const override;
     float GetGroupVolume(const char* group) const;
     int GetSoundRepeat(const char* name) const;
     // Milliseconds; -1 until a voice opened the file once, 0 for an unknown name.
@@ -73,7 +73,7 @@ public:
     bool IsOpenALOk() const { return m_OpenALOk; }
     int GetPlayingCount() const { return static_cast<int>(m_Sounds.size()); }
     void SetMasterVolume(float volume);
-    float GetMasterVolume() const { return m_MasterVolume; }
+    float GetMasterVolume() const override { return m_MasterVolume; }
     bool HasSound(const char* name) const;
     bool PauseGroup(const char* group, bool pause);
     bool StopByName(const char* name, int fadeMs = 0);
@@ -100,10 +100,10 @@ public:
     // A negative duck lowers every sound of lower priority by that share
     // of its own volume while a sound of this priority has played.
     void SetDuck(int priority, float duck);
-    float GetDuck(int priority) const;
+    float GetDuck(int priority) const override;
     bool SetDelay(const char* name, float ms);
     double GetPosition(int handle) const;
-    core::CTimeGroup* GetTimeGroup() const { return m_TimeGroup; }
+    core::CTimeGroup* GetTimeGroup() const override { return m_TimeGroup; }
     const char* GetTypeName(const CSoundType* type) const;
     // Plays left in the priority table for a priority (diagnostics, tests).
     int GetPriorityCount(int priority) const;
@@ -117,8 +117,6 @@ public:
         m_DebugLevel = level;
         if (level < 3) m_StatisticsStarted = false;  // the next first write waits 5 s again
     }
-    using TickSource = uint32_t (*)();
-    void SetTickSource(TickSource source) { m_TickSource = source; }
 
 private:
     CAudioManager();
@@ -154,7 +152,6 @@ private:
     bool m_AllOnDemand = true;
 
     int m_DebugLevel = 0;
-    TickSource m_TickSource = nullptr;
     bool m_StatisticsStarted = false;
     uint32_t m_LastStatistics = 0;
     uint8_t m_StatisticsLetter = 'A';

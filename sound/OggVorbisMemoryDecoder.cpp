@@ -1,5 +1,8 @@
 #include "sound/OggVorbisMemoryDecoder.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +10,42 @@
 #include "sound/SoundFiles.h"
 
 namespace kw::sound {
+
+// Delivers pages and packets of one logical stream from a byte buffer it
+// does not own, feeding the sync layer chunk bytes at a time.
+class OggMemoryPageReader {
+public:
+    explicit OggMemoryPageReader(uint32_t chunk = 8192) : m_Chunk(chunk ? chunk : 8192) {}
+    ~OggMemoryPageReader() { Release(); }
+    OggMemoryPageReader(const OggMemoryPageReader&) = delete;
+    OggMemoryPageReader& operator=(const OggMemoryPageReader&) = delete;
+
+    // serial -1: the stream adopts the serial of the pages it receives
+    // until LockSerial.
+    void Init(const uint8_t* data, uint32_t size, int serial);
+    void Release();
+    void LockSerial() { m_AnySerial = false; }
+    // False without data or past the end.
+    bool SetPosition(uint32_t offset);
+    bool NextPage();
+    bool NextPacket(ogg_packet& packet);
+
+    const ogg_page& GetPage() const { return m_Page; }
+    uint32_t GetSize() const { return m_Size; }
+    bool IsEnded() const { return m_Ended; }
+    int GetSerial() const { return m_Data ? m_Stream.serialno : -1; }
+
+private:
+    ogg_stream_state m_Stream{};
+    ogg_sync_state m_Sync{};
+    ogg_page m_Page{};
+    const uint8_t* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Position = 0;
+    bool m_Ended = false;
+    uint32_t m_Chunk;
+    bool m_AnySerial = false;
+};
 
 void OggMemoryPageReader::Init(const uint8_t* data, uint32_t size, int serial) {
     Release();
@@ -78,13 +117,27 @@ bool OggMemoryPageReader::NextPacket(ogg_packet& packet) {
             if (m_AnySerial && serial != m_Stream.serialno) ogg_stream_reset_serialno(&m_Stream, serial);
             if (serial != m_Stream.serialno) continue;
             if (ogg_stream_pagein(&m_Stream, &m_Page) != 0) {
-                core::CLog::Instance().Print("sound", 2, "ogg_stream_pagein failed");
+                core::CLog::Instance().Print("sound", kw::core::kLogWarning, "ogg_stream_pagein failed");
                 continue;
             }
             break;
         }
     }
 }
+
+struct OggVorbisMemoryDecoder::Codec {
+    explicit Codec(uint32_t chunk) : reader(chunk) {}
+    OggMemoryPageReader reader;
+    vorbis_info info{};
+    vorbis_comment comment{};
+    vorbis_dsp_state dsp{};
+    vorbis_block block{};
+};
+
+OggVorbisMemoryDecoder::OggVorbisMemoryDecoder(uint32_t chunk)
+    : m_Codec(std::make_unique<Codec>(chunk)), m_Chunk(chunk ? chunk : 8192) {}
+
+OggVorbisMemoryDecoder::~OggVorbisMemoryDecoder() { Close(); }
 
 int16_t OggVorbisMemoryDecoder::ToPcm16(float sample) {
     // The cast truncates toward zero; out-of-range values (and NaN) are
@@ -112,14 +165,14 @@ bool OggVorbisMemoryDecoder::Open(const char* path) {
 }
 
 void OggVorbisMemoryDecoder::ClearVorbis() {
-    if (m_BlockReady) vorbis_block_clear(&m_Block);
-    if (m_DspReady) vorbis_dsp_clear(&m_Dsp);
+    if (m_BlockReady) vorbis_block_clear(&m_Codec->block);
+    if (m_DspReady) vorbis_dsp_clear(&m_Codec->dsp);
     if (m_InfoReady) {
-        vorbis_comment_clear(&m_Comment);
-        vorbis_info_clear(&m_Info);
+        vorbis_comment_clear(&m_Codec->comment);
+        vorbis_info_clear(&m_Codec->info);
     }
     m_BlockReady = m_DspReady = m_InfoReady = false;
-    m_Reader.Release();
+    m_Codec->reader.Release();
 }
 
 void OggVorbisMemoryDecoder::Close() {
@@ -137,41 +190,41 @@ void OggVorbisMemoryDecoder::Close() {
 bool OggVorbisMemoryDecoder::OpenStream() {
     ClearVorbis();
     m_AtEnd = false;
-    vorbis_info_init(&m_Info);
-    vorbis_comment_init(&m_Comment);
+    vorbis_info_init(&m_Codec->info);
+    vorbis_comment_init(&m_Codec->comment);
     m_InfoReady = true;
-    m_Reader.Init(m_File, m_FileSize, -1);
+    m_Codec->reader.Init(m_File, m_FileSize, -1);
 
     ogg_packet packet;
     int headers = 0;
     while (headers < 3) {
-        if (!m_Reader.NextPacket(packet)) return false;
+        if (!m_Codec->reader.NextPacket(packet)) return false;
         if (headers == 0) {
             if (vorbis_synthesis_idheader(&packet) != 1) continue;
-            m_Reader.LockSerial();
+            m_Codec->reader.LockSerial();
         }
-        if (vorbis_synthesis_headerin(&m_Info, &m_Comment, &packet) != 0) return false;
+        if (vorbis_synthesis_headerin(&m_Codec->info, &m_Codec->comment, &packet) != 0) return false;
         ++headers;
     }
-    if (m_Info.channels != 1 && m_Info.channels != 2) return false;
-    if (vorbis_synthesis_init(&m_Dsp, &m_Info) != 0) return false;
+    if (m_Codec->info.channels != 1 && m_Codec->info.channels != 2) return false;
+    if (vorbis_synthesis_init(&m_Codec->dsp, &m_Codec->info) != 0) return false;
     m_DspReady = true;
-    if (vorbis_block_init(&m_Dsp, &m_Block) != 0) return false;
+    if (vorbis_block_init(&m_Codec->dsp, &m_Codec->block) != 0) return false;
     m_BlockReady = true;
-    m_Stereo = m_Info.channels == 2;
-    m_Rate = static_cast<int>(m_Info.rate);
+    m_Stereo = m_Codec->info.channels == 2;
+    m_Rate = static_cast<int>(m_Codec->info.rate);
     return true;
 }
 
 uint32_t OggVorbisMemoryDecoder::Read(void* out, uint32_t bytes) {
     if (!m_File || m_AtEnd || !m_BlockReady) return 0;
-    const int channels = m_Info.channels;
+    const int channels = m_Codec->info.channels;
     int16_t* dst = static_cast<int16_t*>(out);
     uint32_t room = bytes / 2;
     uint32_t produced = 0;
     while (room >= uint32_t(channels)) {
         float** pcm = nullptr;
-        int frames = vorbis_synthesis_pcmout(&m_Dsp, &pcm);
+        int frames = vorbis_synthesis_pcmout(&m_Codec->dsp, &pcm);
         if (frames > 0) {
             if (uint32_t(frames) * channels > room) frames = static_cast<int>(room / channels);
             if (dst) {
@@ -188,23 +241,23 @@ uint32_t OggVorbisMemoryDecoder::Read(void* out, uint32_t bytes) {
                 }
                 dst += frames * channels;
             }
-            vorbis_synthesis_read(&m_Dsp, frames);
+            vorbis_synthesis_read(&m_Codec->dsp, frames);
             room -= uint32_t(frames) * channels;
             produced += uint32_t(frames) * channels;
             continue;
         }
         ogg_packet packet;
-        if (!m_Reader.NextPacket(packet)) break;
-        int result = vorbis_synthesis(&m_Block, &packet);
+        if (!m_Codec->reader.NextPacket(packet)) break;
+        int result = vorbis_synthesis(&m_Codec->block, &packet);
         if (result == OV_ENOTAUDIO) continue;
         if (result != 0) {
-            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis failed");
+            core::CLog::Instance().Print("sound", kw::core::kLogWarning, "vorbis_synthesis failed");
             continue;
         }
-        if (vorbis_synthesis_blockin(&m_Dsp, &m_Block) != 0)
-            core::CLog::Instance().Print("sound", 2, "vorbis_synthesis_blockin failed");
+        if (vorbis_synthesis_blockin(&m_Codec->dsp, &m_Codec->block) != 0)
+            core::CLog::Instance().Print("sound", kw::core::kLogWarning, "vorbis_synthesis_blockin failed");
     }
-    if (m_Reader.IsEnded() && vorbis_synthesis_pcmout(&m_Dsp, nullptr) <= 0) m_AtEnd = true;
+    if (m_Codec->reader.IsEnded() && vorbis_synthesis_pcmout(&m_Codec->dsp, nullptr) <= 0) m_AtEnd = true;
     return produced * 2;
 }
 
@@ -223,12 +276,12 @@ bool OggVorbisMemoryDecoder::Seek(double seconds) {
     int64_t bestGranule = 0;
     while (lo < hi) {
         int64_t mid = (lo + hi) / 2;
-        m_Reader.SetPosition(static_cast<uint32_t>(mid));
-        if (!m_Reader.NextPage()) {
+        m_Codec->reader.SetPosition(static_cast<uint32_t>(mid));
+        if (!m_Codec->reader.NextPage()) {
             hi = mid;
             continue;
         }
-        int64_t granule = ogg_page_granulepos(&m_Reader.GetPage());
+        int64_t granule = ogg_page_granulepos(&m_Codec->reader.GetPage());
         if (granule > target) {
             hi = mid;
             continue;
@@ -245,10 +298,10 @@ bool OggVorbisMemoryDecoder::Seek(double seconds) {
         return false;
     }
     m_AtEnd = false;
-    m_Reader.SetPosition(static_cast<uint32_t>(best));
-    m_Reader.NextPage();
-    vorbis_synthesis_restart(&m_Dsp);
-    int64_t skip = (target - bestGranule) * 2 * m_Info.channels;
+    m_Codec->reader.SetPosition(static_cast<uint32_t>(best));
+    m_Codec->reader.NextPage();
+    vorbis_synthesis_restart(&m_Codec->dsp);
+    int64_t skip = (target - bestGranule) * 2 * m_Codec->info.channels;
     while (skip > 0) {
         uint32_t want = skip > 0x40000000 ? 0x40000000u : static_cast<uint32_t>(skip);
         uint32_t got = Read(nullptr, want);
@@ -261,9 +314,9 @@ bool OggVorbisMemoryDecoder::Seek(double seconds) {
 double OggVorbisMemoryDecoder::GetDuration() {
     if (!m_File || m_Rate <= 0) return 0.0;
     OggMemoryPageReader tail(m_Chunk);
-    tail.Init(m_File, m_FileSize, m_Reader.GetSerial());
+    tail.Init(m_File, m_FileSize, m_Codec->reader.GetSerial());
     tail.LockSerial();
-    const int serial = m_Reader.GetSerial();
+    const int serial = m_Codec->reader.GetSerial();
     uint32_t start = m_FileSize > m_Chunk ? m_FileSize - m_Chunk : 0;
     tail.SetPosition(start);
     int64_t lastGranule = -1;

@@ -4,55 +4,17 @@
 // the pages' granule positions, and the duration from the last page.
 // One decoder per voice; called with that voice's lock held.
 
-#include <ogg/ogg.h>
-#include <vorbis/codec.h>
-
 #include <cstdint>
+#include <memory>
 
 namespace kw::sound {
 
 class ISoundFileSource;
 
-// Delivers pages and packets of one logical stream from a byte buffer it
-// does not own, feeding the sync layer chunk bytes at a time.
-class OggMemoryPageReader {
-public:
-    explicit OggMemoryPageReader(uint32_t chunk = 8192) : m_Chunk(chunk ? chunk : 8192) {}
-    ~OggMemoryPageReader() { Release(); }
-    OggMemoryPageReader(const OggMemoryPageReader&) = delete;
-    OggMemoryPageReader& operator=(const OggMemoryPageReader&) = delete;
-
-    // serial -1: the stream adopts the serial of the pages it receives
-    // until LockSerial.
-    void Init(const uint8_t* data, uint32_t size, int serial);
-    void Release();
-    void LockSerial() { m_AnySerial = false; }
-    // False without data or past the end.
-    bool SetPosition(uint32_t offset);
-    bool NextPage();
-    bool NextPacket(ogg_packet& packet);
-
-    const ogg_page& GetPage() const { return m_Page; }
-    uint32_t GetSize() const { return m_Size; }
-    bool IsEnded() const { return m_Ended; }
-    int GetSerial() const { return m_Data ? m_Stream.serialno : -1; }
-
-private:
-    ogg_stream_state m_Stream{};
-    ogg_sync_state m_Sync{};
-    ogg_page m_Page{};
-    const uint8_t* m_Data = nullptr;
-    uint32_t m_Size = 0;
-    uint32_t m_Position = 0;
-    bool m_Ended = false;
-    uint32_t m_Chunk;
-    bool m_AnySerial = false;
-};
-
 class OggVorbisMemoryDecoder {
 public:
-    explicit OggVorbisMemoryDecoder(uint32_t chunk = 8192) : m_Reader(chunk), m_Chunk(chunk ? chunk : 8192) {}
-    ~OggVorbisMemoryDecoder() { Close(); }
+    explicit OggVorbisMemoryDecoder(uint32_t chunk = 8192);
+    ~OggVorbisMemoryDecoder();
     OggVorbisMemoryDecoder(const OggVorbisMemoryDecoder&) = delete;
     OggVorbisMemoryDecoder& operator=(const OggVorbisMemoryDecoder&) = delete;
 
@@ -84,7 +46,10 @@ private:
     bool OpenStream();
     void ClearVorbis();
 
-    OggMemoryPageReader m_Reader;
+    // The page reader and the Vorbis decoder states (libvorbis types, kept
+    // out of this header).
+    struct Codec;
+    std::unique_ptr<Codec> m_Codec;
     const uint8_t* m_File = nullptr;
     ISoundFileSource* m_FileSource = nullptr;  // gets the file back
     uint32_t m_FileSize = 0;
@@ -92,11 +57,6 @@ private:
     bool m_AtEnd = false;
     int m_Rate = 0;
     bool m_Stereo = false;
-
-    vorbis_info m_Info{};
-    vorbis_comment m_Comment{};
-    vorbis_dsp_state m_Dsp{};
-    vorbis_block m_Block{};
     bool m_InfoReady = false;
     bool m_DspReady = false;
     bool m_BlockReady = false;

@@ -1,19 +1,25 @@
 #include "sound/OpenALPool.h"
 
+#include <AL/al.h>
 #include <AL/alc.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "core/Log.h"
 #include "platform/AudioDevice.h"
+#include "platform/Clock.h"
 #include "sound/DeviceChangeNotifier.h"
 
 #define KW_CHECK_AL() CheckALError(__FILE__, __LINE__)
 
 namespace kw::sound {
+
+static_assert(std::is_same_v<ALuint, unsigned int>, "the voices keep OpenAL names as unsigned int");
+
 namespace {
 
 std::atomic<COpenALPool*> g_Pool{nullptr};
@@ -116,9 +122,9 @@ bool ReopenOpenAL() {
     const bool ok = StartDevice(hadDevice ? DeviceWarning::Logged : DeviceWarning::Quiet);
     pool->RestoreVoices();
     if (hadDevice && !ok)
-        core::CLog::Instance().Print("sound", 2, "no audio device after the change; trying again later");
+        core::CLog::Instance().Print("sound", kw::core::kLogWarning, "no audio device after the change; trying again later");
     else if (!hadDevice && ok)
-        core::CLog::Instance().Print("sound", 1, "audio device is back: \"%s\"",
+        core::CLog::Instance().Print("sound", kw::core::kLogInfo, "audio device is back: \"%s\"",
                                      platform::GetDefaultAudioDeviceName().c_str());
     return ok;
 }
@@ -392,7 +398,7 @@ void COpenALVoice::Suspend() {
         m_SavedPlaying = true;
         m_SavedPaused = m_State == Paused;
         m_SavedPosition = GetPosition();  // the queued buffers included
-        m_SavedAt = std::chrono::steady_clock::now();
+        m_SavedAtMs = platform::ClockMs();
         Stop();
     }
     DeleteSource();
@@ -405,7 +411,7 @@ void COpenALVoice::Restore() {
     KW_CHECK_AL();
     if (!m_SavedPlaying || !m_Decoder.IsOpen()) return;
     m_SavedPlaying = false;
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_SavedAt).count();
+    double elapsed = (platform::ClockMs() - m_SavedAtMs) / 1000.0;
     double position = m_SavedPosition + (m_SavedPaused ? 0.0 : elapsed);
     double duration = m_Decoder.GetDuration();
     if (duration > 0) {
@@ -456,9 +462,8 @@ COpenALPool::~COpenALPool() {
 void COpenALPool::StreamingThreadProc() {
     while (!g_StopStreaming.load()) {
         RefillAll();
-        timespec cpu{};
-        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
-            m_StreamingCpuNs.store(int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec);
+        const int64_t cpuNs = platform::ThreadCpuTimeNs();
+        if (cpuNs >= 0) m_StreamingCpuNs.store(cpuNs);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

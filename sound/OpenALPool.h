@@ -7,8 +7,6 @@
 // Locks: the pool lock (streaming pass, device reopen) is always taken
 // before a voice lock; the main thread takes voice locks only.
 
-#include <AL/al.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -91,9 +89,9 @@ private:
     std::recursive_mutex m_Lock;
     OggVorbisMemoryDecoder m_Decoder{kBufferBytes};
     std::atomic<bool> m_HasFile{false};
-    ALuint m_Buffers[kBufferCount] = {};
+    unsigned int m_Buffers[kBufferCount] = {};  // ALuint names
     int m_RingIndex = -1;
-    ALuint m_Source = 0;
+    unsigned int m_Source = 0;
     int m_State = Stopped;
     std::atomic<bool> m_Loop{false};
     double m_PlayedSeconds = 0;
@@ -101,7 +99,7 @@ private:
     bool m_SavedPlaying = false;
     bool m_SavedPaused = false;
     double m_SavedPosition = 0;
-    std::chrono::steady_clock::time_point m_SavedAt;
+    double m_SavedAtMs = 0;  // platform clock
 };
 
 class COpenALPool {

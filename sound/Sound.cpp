@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "sound/AudioManager.h"
 #include "sound/OpenALPool.h"
 #include "sound/SoundFiles.h"
 
@@ -12,7 +11,7 @@ namespace {
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void NewAudioTimer(core::TimerHolder& holder) {
-    holder.Reset(core::CTimeManager::Instance().CreateTimer(CAudioManager::Instance().GetTimeGroup()));
+    holder.Reset(core::CTimeManager::Instance().CreateTimer(SoundMixer().GetTimeGroup()));
 }
 
 float TimerNow(const core::TimerHolder& holder) {
@@ -201,7 +200,7 @@ bool CSound::Start(float balance, float volume, int priority, int repeat, float 
 }
 
 int CSound::GetEffectiveVolume() const {
-    CAudioManager& manager = CAudioManager::Instance();
+    const ISoundMixer& manager = SoundMixer();
     double v = manager.GetMasterVolume() / 100.0 * manager.GetGroupVolume(m_Group) / 100.0 *
                (m_Volume + manager.GetDuck(m_Priority) * m_Volume / 100.0);
     if (v < 0) v = 0;

@@ -15,6 +15,22 @@ namespace kw::sound {
 
 class COpenALVoice;
 
+// What a sound asks of the audio manager: the time group its fades run on
+// and the volumes it is mixed with.
+class ISoundMixer {
+public:
+    virtual core::CTimeGroup* GetTimeGroup() const = 0;
+    virtual float GetMasterVolume() const = 0;
+    virtual float GetGroupVolume(const core::CFixedStringBase<char>& group) const = 0;
+    virtual float GetDuck(int priority) const = 0;
+
+protected:
+    ~ISoundMixer() = default;
+};
+
+// The audio manager (made on first use).
+ISoundMixer& SoundMixer();
+
 // One timed change of a value: total spread linearly over [start, end] on a
 // timer of the audio time group.
 class SoundFade {

@@ -64,7 +64,7 @@ void CSoundDeclarationsBuilder::OnAttribute(const char* name, const char* value)
         if (std::strcmp(name, "id") == 0) {
             if (std::strlen(value) >= record.id.GetCapacity()) {
                 // Cut short it would be played under another sound's name.
-                core::CLog::Instance().Print("sound", 3, "sound id \"%.40s...\" is longer than %i characters; dropped",
+                core::CLog::Instance().Print("sound", kw::core::kLogError, "sound id \"%.40s...\" is longer than %i characters; dropped",
                                              value, record.id.GetCapacity() - 1);
                 m_Records.pop_back();
                 m_Filling = false;
@@ -146,7 +146,7 @@ bool CSoundDeclarations::Load() {
             return true;
         }
         source.Free(data);
-        core::CLog::Instance().Print("sound", 3, "\"%s\" refused (%s); reading \"%s\"", kBindumpPath, problem.c_str(),
+        core::CLog::Instance().Print("sound", kw::core::kLogError, "\"%s\" refused (%s); reading \"%s\"", kBindumpPath, problem.c_str(),
                                      kXmlPath);
     }
     const uint8_t* xml = source.Load(kXmlPath, size);
@@ -163,7 +163,7 @@ bool CSoundDeclarations::LoadXml(const char* text, size_t size) {
     core::XmlParseStatus status = core::SaxParseXmlStatus(text, size, &builder, OnXmlElementStart, OnXmlAttribute,
                                                           nullptr, OnXmlElementEnd, nullptr, &errorOffset);
     if (status != core::XmlParseStatus::Ok)
-        core::CLog::Instance().Print("sound", 2, "\"%s\": %s at byte %zu; %zu sounds read", kXmlPath,
+        core::CLog::Instance().Print("sound", kw::core::kLogWarning, "\"%s\": %s at byte %zu; %zu sounds read", kXmlPath,
                                      core::XmlParseStatusText(status), errorOffset, builder.GetRecords().size());
     m_Built = BuildImage(builder.GetRecords());
     m_Image = m_Built.data();

@@ -1,6 +1,5 @@
 #include "anim/clips/Clip.h"
 
-#include "anim/clips/ClipLayers.h"
 #include "anim/clips/ClipsLoader.h"
 #include "graphics/Renderer.h"
 
@@ -35,6 +34,21 @@ CVector2 RotateAbout(const CVector2& p, const CVector2& centre, float d) {
 }
 
 }  // namespace
+
+ClipTransform ClipTransform::FromClip(const CClip& clip, const CRectF& bounds) {
+    ClipTransform t;
+    t.identity = false;
+    t.translation = clip.GetPosition();
+    t.angle = clip.GetAngle();
+    CVector2 drawn = clip.GetDrawnSize();
+    t.scale = {bounds.Width != 0 ? drawn.X / bounds.Width : 1.0f, bounds.Height != 0 ? drawn.Y / bounds.Height : 1.0f};
+    if (clip.GetFlags() & 1) t.scale.X = -t.scale.X;
+    if (clip.GetFlags() & 2) t.scale.Y = -t.scale.Y;
+    // The same placement as the clip's drawing: the bounds' centre goes to
+    // the clip position.
+    t.origin = {-bounds.X - bounds.Width / 2, -bounds.Y - bounds.Height / 2};
+    return t;
+}
 
 void CClip::SetLoadAllLayers(bool all) { g_LoadAllLayers = all; }
 
@@ -95,14 +109,8 @@ bool CClip::Load(const CFixedString& name, bool reset) {
         if (e.kind == KindPath) m_Paths.emplace_back().Load(&e, &paths);
     for (const ClipElement& e : decl->elements) {
         if (!e.visible && !g_LoadAllLayers) continue;
-        std::unique_ptr<CClipObject> layer;
-        switch (e.kind) {
-        case KindImage: layer = std::make_unique<CImageObject>(""); break;
-        case KindParticle: layer = std::make_unique<CParticleObject>(""); break;
-        case KindClip: layer = std::make_unique<CClipViewObject>(); break;
-        case KindText: layer = std::make_unique<CTextObject>(); break;
-        default: continue;
-        }
+        std::unique_ptr<CClipObject> layer = CreateClipLayer(e.kind);
+        if (!layer) continue;
         layer->Load(&e, &paths);
         m_Layers.push_back(std::move(layer));
     }

@@ -276,7 +276,7 @@ void CParticleObject::Load(const ClipElement* element, const LoadPathHelper* pat
     m_AdvanceTime = element->advanceTime;
     if (m_AdvanceTime < 0 || m_AdvanceTime > kMaxParticleAdvance) {
         int32_t bounded = m_AdvanceTime < 0 ? 0 : kMaxParticleAdvance;
-        CLog::Instance().Print("clips", 2, "particle layer %s: adv_time %i ms taken as %i ms", element->name.c_str(),
+        CLog::Instance().Print("clips", kw::core::kLogWarning, "particle layer %s: adv_time %i ms taken as %i ms", element->name.c_str(),
                                m_AdvanceTime, bounded);
         m_AdvanceTime = bounded;
     }
@@ -470,6 +470,16 @@ void CTextObject::Draw(CRenderer& renderer) {
                                       m_Color, none, none, none, -1, -1);
     }
     renderer.PopTransform();
+}
+
+std::unique_ptr<CClipObject> CreateClipLayer(uint32_t kind) {
+    switch (kind) {
+    case KindImage: return std::make_unique<CImageObject>("");
+    case KindParticle: return std::make_unique<CParticleObject>("");
+    case KindClip: return std::make_unique<CClipViewObject>();
+    case KindText: return std::make_unique<CTextObject>();
+    default: return nullptr;
+    }
 }
 
 }  // namespace kw::misc::anim

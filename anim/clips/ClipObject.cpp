@@ -1,7 +1,5 @@
 #include "anim/clips/ClipObject.h"
 
-#include "anim/clips/Clip.h"
-#include "anim/clips/ClipPathObject.h"
 #include "sound/AudioManager.h"
 
 #include <algorithm>
@@ -74,21 +72,6 @@ void LayerPlacement::ScaleAroundAnchor(LayerPlacement& pl, float sx, float sy, u
 }
 
 // --- ClipTransform ----------------------------------------------------------
-
-ClipTransform ClipTransform::FromClip(const CClip& clip, const CRectF& bounds) {
-    ClipTransform t;
-    t.identity = false;
-    t.translation = clip.GetPosition();
-    t.angle = clip.GetAngle();
-    CVector2 drawn = clip.GetDrawnSize();
-    t.scale = {bounds.Width != 0 ? drawn.X / bounds.Width : 1.0f, bounds.Height != 0 ? drawn.Y / bounds.Height : 1.0f};
-    if (clip.GetFlags() & 1) t.scale.X = -t.scale.X;
-    if (clip.GetFlags() & 2) t.scale.Y = -t.scale.Y;
-    // The same placement as the clip's drawing: the bounds' centre goes to
-    // the clip position.
-    t.origin = {-bounds.X - bounds.Width / 2, -bounds.Y - bounds.Height / 2};
-    return t;
-}
 
 CVector2 ClipTransform::MapPoint(const CVector2& p) const {
     if (identity) return p;
@@ -225,8 +208,7 @@ int32_t CClipObject::GetLocalTime() const {
 void CClipObject::MoveTo(const CVector2& point) {
     CVector2 p = point;
     if (IsSnapped() && m_Path) {
-        const PathCurve& curve = m_Path->GetCurve();
-        p = curve.PointAt(curve.ClosestParameter(point));
+        p = PathPointAt(*m_Path, PathClosestParameter(*m_Path, point));
     }
     SetPosition(p);
 }
@@ -265,7 +247,7 @@ ClipKeypoint* CClipObject::FindKeypointForEdit(int32_t ms) {
 ClipKeypoint CClipObject::CaptureKeypoint() const {
     ClipKeypoint k;
     k.position = GetPosition();
-    k.k = (IsSnapped() && m_Path) ? m_Path->GetCurve().ClosestParameter(k.position) : 0.0f;
+    k.k = (IsSnapped() && m_Path) ? PathClosestParameter(*m_Path, k.position) : 0.0f;
     k.quad = GetQuad();
     k.angle = GetAngle();
     k.color = GetColor();
@@ -311,7 +293,7 @@ float CClipObject::InterpolatePathParameter(float t) const {
         return k < 0 ? 1.0f - c : c;
     };
     float g = norm(m_From->k), h = norm(m_To->k);
-    if (!m_Path || !m_Path->IsClosed()) return g + (h - g) * t;
+    if (!m_Path || !PathIsClosed(*m_Path)) return g + (h - g) * t;
     float forward = (g <= h && h <= 1.001f) ? h - g : 1.0f - g + h;
     float backward = (h >= 0 && g >= h) ? g - h : g + 1.0f - h;
     float r = backward > forward ? g + forward * t : g - backward * t;
@@ -345,7 +327,7 @@ void CClipObject::Interpolate(float t, const ClipTransform& transform) {
 
 void CClipObject::ApplyKeypoint(const ClipKeypoint& kp, int32_t eventTime, int32_t base,
                                 const ClipTransform& transform) {
-    CVector2 position = (IsSnapped() && m_Path) ? m_Path->GetCurve().PointAt(kp.k) : kp.position;
+    CVector2 position = (IsSnapped() && m_Path) ? PathPointAt(*m_Path, kp.k) : kp.position;
     SetPosition(transform.MapPoint(position));
     SetQuad(transform.MapQuad(kp.quad, kp.angle));
     SetAngle(transform.MapAngle(kp.angle));

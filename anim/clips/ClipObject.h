@@ -188,4 +188,15 @@ protected:
     std::vector<ClipKeypoint> m_OwnCopy;
 };
 
+// A new, unloaded layer of a drawn element kind (image, particle, clip,
+// text); null for the others. The layer kinds live in ClipLayers.
+std::unique_ptr<CClipObject> CreateClipLayer(uint32_t kind);
+
+// What a layer snapped to a path asks of it (defined with the path layers):
+// the point at a parameter 0..1, the parameter nearest a point, and whether
+// the path closes.
+CVector2 PathPointAt(const CPathObject& path, float parameter);
+float PathClosestParameter(const CPathObject& path, const CVector2& point);
+bool PathIsClosed(const CPathObject& path);
+
 }  // namespace kw::misc::anim

@@ -9,6 +9,12 @@ namespace kw::misc::anim {
 
 const char* const CPathObject::TypeName = "path";
 
+CVector2 PathPointAt(const CPathObject& path, float parameter) { return path.GetCurve().PointAt(parameter); }
+float PathClosestParameter(const CPathObject& path, const CVector2& point) {
+    return path.GetCurve().ClosestParameter(point);
+}
+bool PathIsClosed(const CPathObject& path) { return path.IsClosed(); }
+
 PathCurve::PathCurve() { m_Placement.quad = CQuad::FromRect(0, 0, 1, 1); }
 
 PathCurve::PathCurve(const PathCurve& o) : m_Closed(o.m_Closed), m_Length(o.m_Length), m_Placement(o.m_Placement) {

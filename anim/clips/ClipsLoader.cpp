@@ -1,6 +1,7 @@
 #include "anim/clips/ClipsLoader.h"
 
 #include "core/ByteReader.h"
+#include "core/CompiledImage.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "core/IntegerText.h"
@@ -66,7 +67,7 @@ template <uint16_t N>
 void SetName(kw::core::CFixedStringT<N>& dst, const std::string& v, const char* key) {
     size_t n = v.size();
     if (n > N - 1u) {
-        CLog::Instance().Print("anim", 2, "ClipsLoader - '%s' value '%s' is longer than %u characters, cut",
+        CLog::Instance().Print("anim", kw::core::kLogWarning, "ClipsLoader - '%s' value '%s' is longer than %u characters, cut",
                                key, v.c_str(), unsigned(N - 1));
         n = N - 1u;
         // Keep whole UTF-8 sequences.
@@ -269,12 +270,12 @@ struct ClipsLoader::Builder {
         uint32_t size = 0;
         const void* data = kw::core::MapFile(path.c_str(), &size);
         if (!data) {
-            CLog::Instance().Print("anim", 3, "Can't load clip: '%s'", path.c_str());
+            CLog::Instance().Print("anim", kw::core::kLogError, "Can't load clip: '%s'", path.c_str());
             return false;
         }
         Parse(static_cast<const char*>(data), size);
         kw::core::UnmapFile(data);
-        CLog::Instance().Print("anim", 0, "Loaded clip: '%s'", path.c_str());
+        CLog::Instance().Print("anim", kw::core::kLogDetail, "Loaded clip: '%s'", path.c_str());
         return true;
     }
 };
@@ -284,7 +285,7 @@ void ClipsLoader::AdoptBuilt(std::vector<ClipHeader>& clips) {
     int version = 0;
     std::string error;
     if (!ReadClipsImage(reinterpret_cast<const uint8_t*>(m_Image.data()), m_Image.size(), m_Clips, &version, &error))
-        CLog::Instance().Print("anim", 3, "ClipsLoader - built image refused: %s", error.c_str());
+        CLog::Instance().Print("anim", kw::core::kLogError, "ClipsLoader - built image refused: %s", error.c_str());
     m_Built = true;
 }
 
@@ -312,11 +313,8 @@ bool ClipsLoader::LoadImage(const uint8_t* data, size_t size) {
     std::string error;
     std::vector<ClipHeader> clips;
     if (!ReadClipsImage(data, size, clips, &version, &error)) {
-        CLog::Instance().Print("anim", 3, "ClipsLoader - 'properties/clips.bindump' refused: %s", error.c_str());
-        kw::core::ShowMessageBoxF("Error",
-                                  "'properties/clips.bindump' has wrong format version or is corrupted.\n"
-                                  "Supported format: %i, format in bindump: %i",
-                                  int(kClipsVersion), version);
+        kw::core::ReportRefusedImage("anim", "ClipsLoader - ", "properties/clips.bindump", error.c_str(),
+                                     int(kClipsVersion), version);
         return false;
     }
     m_Image.assign(reinterpret_cast<const char*>(data), size);
@@ -343,7 +341,7 @@ bool ClipsLoader::Load() {
         } else {
             std::vector<std::u16string> list;
             kw::core::ListFiles(list, u"clips/*.xml");
-            CLog::Instance().Print("anim", 0, "Found %i clips", int(list.size()));
+            CLog::Instance().Print("anim", kw::core::kLogDetail, "Found %i clips", int(list.size()));
             for (const std::u16string& w : list) {
                 std::string p = kw::core::WideToUtf8(w);
                 if (p == "clips/groups.xml" || p == "clips\\groups.xml" || p == "clips/state.xml" ||
@@ -354,7 +352,7 @@ bool ClipsLoader::Load() {
         }
         BuildFromXmlFiles(files);
     }
-    CLog::Instance().Print("anim", 1, "Clips loaded");
+    CLog::Instance().Print("anim", kw::core::kLogInfo, "Clips loaded");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "anim/particles/ParticleDeclarations.h"
 
 #include "core/ByteReader.h"
+#include "core/CompiledImage.h"
 #include "core/FileHelpers.h"
 #include "core/GamePack.h"
 #include "core/IntegerText.h"
@@ -166,13 +167,13 @@ void OnAttribute(void* user, kw::core::XmlParseFrame*, int, const kw::core::XmlS
     std::string_view key = name->View();
     std::string v(value->View());
     if (v.size() > 255) {
-        CLog::Instance().Print("particle", 2, "value of '%.*s' longer than 255 characters, cut", int(key.size()),
+        CLog::Instance().Print("particle", kw::core::kLogWarning, "value of '%.*s' longer than 255 characters, cut", int(key.size()),
                                key.data());
         v.resize(255);
     }
     const char* s = v.c_str();
     auto setName = [&](CFixedString& dst) {
-        if (v.size() > 87) CLog::Instance().Print("particle", 2, "name '%s' longer than 87 characters, cut", s);
+        if (v.size() > 87) CLog::Instance().Print("particle", kw::core::kLogWarning, "name '%s' longer than 87 characters, cut", s);
         dst = s;
         dst.ComputeHash();
     };
@@ -261,11 +262,8 @@ bool CParticleDeclarations::LoadImage(const uint8_t* data, size_t size) {
     std::string error;
     std::vector<ParticleDeclaration> records;
     if (!ReadParticlesImage(data, size, records, &version, &error)) {
-        CLog::Instance().Print("particle", 3, "'properties/particles.bindump' refused: %s", error.c_str());
-        kw::core::ShowMessageBoxF("Error",
-                                  "'properties/particles.bindump' has wrong format version or is corrupted.\n"
-                                  "Supported format: %i, format in bindump: %i",
-                                  int(kParticlesVersion), version);
+        kw::core::ReportRefusedImage("particle", "", "properties/particles.bindump", error.c_str(),
+                                     int(kParticlesVersion), version);
         return false;
     }
     m_Image.assign(reinterpret_cast<const char*>(data), size);

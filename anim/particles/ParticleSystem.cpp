@@ -43,14 +43,14 @@ bool CParticleSystem::Load(const CFixedString& name) {
     if (name.IsEmpty()) return false;
     const ParticleDeclaration* decl = CParticleDeclarations::Instance().Find(name);
     if (!decl) {
-        CLog::Instance().Print("particle", 3, "cannot load particle: %s", name.c_str());
+        CLog::Instance().Print("particle", kw::core::kLogError, "cannot load particle: %s", name.c_str());
         return false;
     }
     m_Decl = *decl;
     m_HasPrevious = false;
     SetWindDirection(m_Decl.windDirection);
     if (!m_Decl.texId.IsEmpty() && !LoadTexture(m_Decl.texId))
-        CLog::Instance().Print("particle", 2, "texture not found: %s", m_Decl.texId.c_str());
+        CLog::Instance().Print("particle", kw::core::kLogWarning, "texture not found: %s", m_Decl.texId.c_str());
     m_Factor = 1.0f;
     if (!(m_Decl.flags & kParticleBurst)) {
         float life = m_Decl.flags & kParticleEndless ? m_Decl.lifeTimeMax
@@ -95,11 +95,11 @@ void CParticleSystem::Step(int ms) {
 bool CParticleSystem::Advance(int total, int step) {
     if (total <= 0) return true;
     if (step <= 0) {
-        CLog::Instance().Print("particle", 2, "advance refused: step of %i ms", step);
+        CLog::Instance().Print("particle", kw::core::kLogWarning, "advance refused: step of %i ms", step);
         return false;
     }
     if (total > kMaxParticleAdvance) {
-        CLog::Instance().Print("particle", 2, "advance of %i ms cut to %i ms", total, kMaxParticleAdvance);
+        CLog::Instance().Print("particle", kw::core::kLogWarning, "advance of %i ms cut to %i ms", total, kMaxParticleAdvance);
         total = kMaxParticleAdvance;
     }
     // Wide sums: a step near the int range must not wrap the loop test.

@@ -1,5 +1,7 @@
 #include "anim/video/TheoraVideo.h"
 
+#include "anim/video/TheoraStream.h"
+#include "anim/video/YuvConvert.h"
 #include "core/GamePack.h"
 #include "core/TimeManager.h"
 
@@ -33,6 +35,18 @@ bool PictureFits(const yuv_buffer& p) {
 }
 
 }  // namespace
+
+void ConvertTheoraBuffer(uint8_t* destination, const yuv_buffer* frame) {
+    if (!frame) return;
+    ConvertYuvToBgra(destination, frame->y_width, frame->y_height, frame->y_stride, frame->uv_stride,
+                     frame->uv_stride, frame->y, frame->u, frame->v);
+}
+
+void ConvertTheoraBufferWithAlpha(uint8_t* destination, const yuv_buffer* colour, const yuv_buffer* alpha) {
+    if (!colour || !alpha || colour->y_width != alpha->y_width || colour->y_height != alpha->y_height) return;
+    ConvertYuvToBgraWithAlpha(destination, colour->y_width, colour->y_height, colour->y_stride, colour->uv_stride,
+                              colour->uv_stride, colour->y, colour->u, colour->v, alpha->y_stride, alpha->y);
+}
 
 // --- TheoraStream ---
 
@@ -293,7 +307,8 @@ bool CTheoraVideo::PrepareBuffer(uint8_t fill) {
     return true;
 }
 
-bool CTheoraVideo::BufferFits(const yuv_buffer& p) const {
+bool CTheoraVideo::BufferFits(const TheoraStream& stream) const {
+    const yuv_buffer& p = stream.picture;
     return m_Buffer && p.y_width == m_BufferWidth && p.y_height == m_BufferHeight;
 }
 
@@ -331,38 +346,44 @@ int CTheoraVideo::GetHeight() {
 
 // --- CTheoraOpaqueVideo ---
 
+CTheoraOpaqueVideo::CTheoraOpaqueVideo() : m_Stream(std::make_unique<TheoraStream>()) {}
+
 CTheoraOpaqueVideo::~CTheoraOpaqueVideo() { Close(); }
+
+uint32_t CTheoraOpaqueVideo::GetDecodedTime() const { return m_Stream->decodedTime; }
+
+void CTheoraOpaqueVideo::ReleaseStreams() { m_Stream->Release(); }
 
 bool CTheoraOpaqueVideo::Load(const char* path) {
     if (m_Opened) Close();
-    if (!m_Stream.Open(path)) return false;
+    if (!m_Stream->Open(path)) return false;
     // The opaque converter never writes A.
-    if (!m_Stream.InitDecoder() || !PrepareBuffer(0xFF)) {
-        m_Stream.Release();
+    if (!m_Stream->InitDecoder() || !PrepareBuffer(0xFF)) {
+        m_Stream->Release();
         return false;
     }
     m_Opened = true;
-    m_Duration = m_Stream.ComputeDuration();
+    m_Duration = m_Stream->ComputeDuration();
     m_Position = 0;
-    m_Stream.decodedTime = 0;
-    for (int i = 0; i < 4; ++i) m_Stream.DecodeNextPacket();
+    m_Stream->decodedTime = 0;
+    for (int i = 0; i < 4; ++i) m_Stream->DecodeNextPacket();
     ConvertFrame();
     if (CreateTexture()) UploadFrame(m_Buffer.get());
     return true;
 }
 
 void CTheoraOpaqueVideo::ConvertFrame() {
-    if (m_Stream.TakePicture() && BufferFits(m_Stream.picture))
-        ConvertTheoraBuffer(m_Buffer.get(), &m_Stream.picture);
+    if (m_Stream->TakePicture() && BufferFits(*m_Stream))
+        ConvertTheoraBuffer(m_Buffer.get(), &m_Stream->picture);
 }
 
 void CTheoraOpaqueVideo::Seek(uint32_t t) {
     if (!m_Opened || t > m_Duration || t == m_Position) return;
-    if (t < m_Position) m_Stream.Rewind();
+    if (t < m_Position) m_Stream->Rewind();
     m_Position = t;
-    m_Stream.DecodeUntil(t);
+    m_Stream->DecodeUntil(t);
     ConvertFrame();
-    m_Stream.endOfData = false;
+    m_Stream->endOfData = false;
     if (!m_Surface) CreateTexture();
     UploadFrame(m_Buffer.get());
 }
@@ -370,8 +391,8 @@ void CTheoraOpaqueVideo::Seek(uint32_t t) {
 void CTheoraOpaqueVideo::CatchUp() {
     if (!m_Opened) return;
     if (m_Loop && m_Duration != 0 && m_Position > m_Duration) Seek(m_Position % m_Duration);
-    if (!m_Stream.endOfData && m_Stream.decodedTime < m_Position) {
-        m_Stream.DecodeUntil(m_Position);
+    if (!m_Stream->endOfData && m_Stream->decodedTime < m_Position) {
+        m_Stream->DecodeUntil(m_Position);
         ConvertFrame();
         UploadFrame(m_Buffer.get());
     }
@@ -379,45 +400,56 @@ void CTheoraOpaqueVideo::CatchUp() {
 
 // --- CTheoraTranslucentVideo ---
 
+CTheoraTranslucentVideo::CTheoraTranslucentVideo()
+    : m_Colour(std::make_unique<TheoraStream>()), m_Alpha(std::make_unique<TheoraStream>()) {}
+
 CTheoraTranslucentVideo::~CTheoraTranslucentVideo() { Close(); }
+
+uint32_t CTheoraTranslucentVideo::GetColourTime() const { return m_Colour->decodedTime; }
+uint32_t CTheoraTranslucentVideo::GetAlphaTime() const { return m_Alpha->decodedTime; }
+
+void CTheoraTranslucentVideo::ReleaseStreams() {
+    m_Colour->Release();
+    m_Alpha->Release();
+}
 
 bool CTheoraTranslucentVideo::Load(const char* colourPath, const char* alphaPath) {
     if (m_Opened) Close();
-    if (!m_Colour.Open(colourPath)) return false;
+    if (!m_Colour->Open(colourPath)) return false;
     // A first picture that never comes leaves the buffer transparent.
-    if (!m_Alpha.Open(alphaPath) || !m_Colour.InitDecoder() || !m_Alpha.InitDecoder() || !PrepareBuffer(0)) {
+    if (!m_Alpha->Open(alphaPath) || !m_Colour->InitDecoder() || !m_Alpha->InitDecoder() || !PrepareBuffer(0)) {
         ReleaseStreams();
         return false;
     }
     m_Opened = true;
-    m_Duration = m_Colour.ComputeDuration();
+    m_Duration = m_Colour->ComputeDuration();
     m_Position = 0;
-    m_Colour.decodedTime = 0;
-    for (int i = 0; i < 3; ++i) m_Colour.DecodeNextPacket();
-    m_Colour.DecodeNextPacket();
-    m_Alpha.DecodeNextPacket();
+    m_Colour->decodedTime = 0;
+    for (int i = 0; i < 3; ++i) m_Colour->DecodeNextPacket();
+    m_Colour->DecodeNextPacket();
+    m_Alpha->DecodeNextPacket();
     ConvertFrame();
     if (CreateTexture()) UploadFrame(m_Buffer.get());
     return true;
 }
 
 void CTheoraTranslucentVideo::ConvertFrame() {
-    if (!m_Colour.TakePicture() || !m_Alpha.TakePicture()) return;
-    const yuv_buffer& c = m_Colour.picture;
-    const yuv_buffer& a = m_Alpha.picture;
+    if (!m_Colour->TakePicture() || !m_Alpha->TakePicture()) return;
+    const yuv_buffer& c = m_Colour->picture;
+    const yuv_buffer& a = m_Alpha->picture;
     // Pictures of different sizes are not shown.
     if (c.y_width != a.y_width || c.y_height != a.y_height) return;
-    if (BufferFits(c)) ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
+    if (BufferFits(*m_Colour)) ConvertTheoraBufferWithAlpha(m_Buffer.get(), &c, &a);
 }
 
 void CTheoraTranslucentVideo::SeekStreams(uint32_t t) {
     if (t >= m_Duration || t == m_Position) return;
     if (t < m_Position) {
-        m_Colour.Rewind();
-        m_Alpha.Rewind();
+        m_Colour->Rewind();
+        m_Alpha->Rewind();
     }
     m_Position = t;
-    for (TheoraStream* s : {&m_Colour, &m_Alpha}) {
+    for (TheoraStream* s : {m_Colour.get(), m_Alpha.get()}) {
         s->endOfData = false;
         s->DecodeUntil(t);
     }
@@ -434,9 +466,9 @@ void CTheoraTranslucentVideo::Seek(uint32_t t) {
 void CTheoraTranslucentVideo::CatchUp() {
     if (!m_Opened) return;
     if (m_Loop && m_Duration != 0 && m_Position > m_Duration) Seek(m_Position % m_Duration);
-    if (m_Colour.endOfData && m_Alpha.endOfData) return;
+    if (m_Colour->endOfData && m_Alpha->endOfData) return;
     bool any = false;
-    for (TheoraStream* s : {&m_Colour, &m_Alpha})
+    for (TheoraStream* s : {m_Colour.get(), m_Alpha.get()})
         if (s->decodedTime < m_Position) any = s->DecodeUntil(m_Position) || any;
     if (any) {
         ConvertFrame();

@@ -6,68 +6,13 @@
 
 #include "anim/video/Video.h"
 
-#include <ogg/ogg.h>
-#include <theora/theora.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace kw::graphics {
 
-// The decoding state of one file; all zero until loaded.
-struct TheoraStream {
-    static constexpr int kMaxSide = 4096;
-
-    ogg_stream_state stream;
-    ogg_sync_state sync;
-    ogg_page page;
-    ogg_packet packet;
-    theora_comment comment;
-    theora_info info;
-    theora_state decoder;
-    yuv_buffer picture;
-    uint32_t decodedTime;
-    const uint8_t* data;
-    const uint8_t* readPointer;
-    uint32_t size;
-    uint32_t chunkSize;
-    bool endOfData;
-    // A data packet went into this decoder: before that its picture is
-    // uninitialised memory (or, after a rewind, the freed decoder's).
-    bool frameDecoded;
-    // What is set up and has to be released.
-    bool syncReady, infoReady, streamReady, decoderReady;
-    bool fromFileLayer;  // data is handed back to the file layer
-
-    TheoraStream() { Zero(); }
-    void Zero();
-    // Reads the file and its three headers; on failure everything set up
-    // is released again.
-    bool Open(const char* path);
-    // The same on a block that stays the caller's.
-    bool OpenMemory(const uint8_t* bytes, uint32_t byteCount);
-    bool InitDecoder();
-    // Releases every state and hands the file back to the file layer.
-    void Release();
-    uint32_t ReadChunk();
-    bool DecodeNextPacket();
-    uint32_t ComputeDuration();
-    // Back to the start of the file with a fresh decoder.
-    void Rewind();
-    // The decoder's picture into picture; false when it gives none or no
-    // data packet was decoded yet.
-    bool TakePicture();
-    // Decodes until the picture's time reaches t or the data ends; true
-    // when a packet was decoded.
-    bool DecodeUntil(uint32_t t);
-
-    static uint32_t ChunkSizeFor(uint32_t size);
-
-private:
-    bool Setup();
-    bool ReadHeaders();
-};
+struct TheoraStream;
 
 // What both kinds share: the position clock, the frame buffer and the
 // texture, sized after the first stream's picture.
@@ -102,7 +47,7 @@ protected:
     // fill; false (logged) when it cannot.
     bool PrepareBuffer(uint8_t fill);
     // Whether a picture can be converted into the buffer.
-    bool BufferFits(const yuv_buffer& picture) const;
+    bool BufferFits(const TheoraStream& stream) const;
     // The frame buffer's memory; null when there is none.
     virtual std::unique_ptr<uint8_t[]> AllocateBuffer(size_t bytes);
 
@@ -117,48 +62,45 @@ protected:
 
 class CTheoraOpaqueVideo : public CTheoraVideo {
 public:
-    CTheoraOpaqueVideo() = default;
+    CTheoraOpaqueVideo();
     ~CTheoraOpaqueVideo() override;
     bool Load(const char* path);
 
     void Seek(uint32_t ms) override;
     void CatchUp() override;
-    uint32_t GetDecodedTime() const { return m_Stream.decodedTime; }
+    uint32_t GetDecodedTime() const;
 
 protected:
-    const TheoraStream& FirstStream() const override { return m_Stream; }
-    void ReleaseStreams() override { m_Stream.Release(); }
+    const TheoraStream& FirstStream() const override { return *m_Stream; }
+    void ReleaseStreams() override;
 
 private:
     void ConvertFrame();
 
-    TheoraStream m_Stream;
+    std::unique_ptr<TheoraStream> m_Stream;
 };
 
 class CTheoraTranslucentVideo : public CTheoraVideo {
 public:
-    CTheoraTranslucentVideo() = default;
+    CTheoraTranslucentVideo();
     ~CTheoraTranslucentVideo() override;
     bool Load(const char* colourPath, const char* alphaPath);
 
     void Seek(uint32_t ms) override;
     void CatchUp() override;
-    uint32_t GetColourTime() const { return m_Colour.decodedTime; }
-    uint32_t GetAlphaTime() const { return m_Alpha.decodedTime; }
+    uint32_t GetColourTime() const;
+    uint32_t GetAlphaTime() const;
 
 protected:
-    const TheoraStream& FirstStream() const override { return m_Colour; }
-    void ReleaseStreams() override {
-        m_Colour.Release();
-        m_Alpha.Release();
-    }
+    const TheoraStream& FirstStream() const override { return *m_Colour; }
+    void ReleaseStreams() override;
 
 private:
     void ConvertFrame();
     void SeekStreams(uint32_t t);
 
-    TheoraStream m_Colour;
-    TheoraStream m_Alpha;
+    std::unique_ptr<TheoraStream> m_Colour;
+    std::unique_ptr<TheoraStream> m_Alpha;
 };
 
 }  // namespace kw::graphics

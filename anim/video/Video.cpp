@@ -4,6 +4,8 @@
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 
+#include <vpx/vpx_image.h>
+
 namespace kw::graphics {
 
 CVideo::~CVideo() = default;
@@ -42,31 +44,19 @@ void CVideo::DrawTexture(CRenderer& renderer, float x, float y, float width, flo
     renderer.DrawImageRect(&m_Image, CRectF(x, y, width, height), -1, color);
 }
 
-void ConvertVpxImage(uint8_t* destination, const vpx_image_t* image) {
+void ConvertVpxImage(uint8_t* destination, const vpx_image* image) {
     if (!image) return;
     ConvertYuvToBgra(destination, int(image->d_w), int(image->d_h), image->stride[VPX_PLANE_Y],
                      image->stride[VPX_PLANE_U], image->stride[VPX_PLANE_V], image->planes[VPX_PLANE_Y],
                      image->planes[VPX_PLANE_U], image->planes[VPX_PLANE_V]);
 }
 
-void ConvertVpxImageWithAlpha(uint8_t* destination, const vpx_image_t* colour, const vpx_image_t* alpha) {
+void ConvertVpxImageWithAlpha(uint8_t* destination, const vpx_image* colour, const vpx_image* alpha) {
     if (!colour || !alpha || colour->d_w != alpha->d_w || colour->d_h != alpha->d_h) return;
     ConvertYuvToBgraWithAlpha(destination, int(colour->d_w), int(colour->d_h), colour->stride[VPX_PLANE_Y],
                               colour->stride[VPX_PLANE_U], colour->stride[VPX_PLANE_V],
                               colour->planes[VPX_PLANE_Y], colour->planes[VPX_PLANE_U],
                               colour->planes[VPX_PLANE_V], alpha->stride[VPX_PLANE_Y], alpha->planes[VPX_PLANE_Y]);
-}
-
-void ConvertTheoraBuffer(uint8_t* destination, const yuv_buffer* frame) {
-    if (!frame) return;
-    ConvertYuvToBgra(destination, frame->y_width, frame->y_height, frame->y_stride, frame->uv_stride,
-                     frame->uv_stride, frame->y, frame->u, frame->v);
-}
-
-void ConvertTheoraBufferWithAlpha(uint8_t* destination, const yuv_buffer* colour, const yuv_buffer* alpha) {
-    if (!colour || !alpha || colour->y_width != alpha->y_width || colour->y_height != alpha->y_height) return;
-    ConvertYuvToBgraWithAlpha(destination, colour->y_width, colour->y_height, colour->y_stride, colour->uv_stride,
-                              colour->uv_stride, colour->y, colour->u, colour->v, alpha->y_stride, alpha->y);
 }
 
 }  // namespace kw::graphics

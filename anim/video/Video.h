@@ -7,10 +7,9 @@
 #include "core/Geometry.h"
 #include "graphics/DrawableImage.h"
 
-#include <theora/theora.h>
-#include <vpx/vpx_image.h>
-
 #include <cstdint>
+
+struct vpx_image;
 
 namespace kw::graphics {
 
@@ -70,10 +69,9 @@ protected:
 CVideo* CreateOpaqueVideo(const char* path, bool* ok = nullptr);
 CVideo* CreateTranslucentVideo(const char* colourPath, const char* alphaPath, bool* ok = nullptr);
 
-// Decoder pictures into a frame buffer of their size.
-void ConvertVpxImage(uint8_t* destination, const vpx_image_t* image);
-void ConvertVpxImageWithAlpha(uint8_t* destination, const vpx_image_t* colour, const vpx_image_t* alpha);
-void ConvertTheoraBuffer(uint8_t* destination, const yuv_buffer* frame);
-void ConvertTheoraBufferWithAlpha(uint8_t* destination, const yuv_buffer* colour, const yuv_buffer* alpha);
+// VP8 decoder pictures into a frame buffer of their size (the Theora ones
+// are in TheoraStream.h).
+void ConvertVpxImage(uint8_t* destination, const vpx_image* image);
+void ConvertVpxImageWithAlpha(uint8_t* destination, const vpx_image* colour, const vpx_image* alpha);
 
 }  // namespace kw::graphics

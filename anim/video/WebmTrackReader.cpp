@@ -1,8 +1,11 @@
 #include "anim/video/WebmTrackReader.h"
 
+#include "core/FileHelpers.h"
 #include "core/GamePack.h"
 
 #include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+#include <vpx/vpx_image.h>
 #include <webm/callback.h>
 #include <webm/reader.h>
 #include <webm/status.h>
@@ -21,7 +24,7 @@ KWMkvReader::~KWMkvReader() { Close(); }
 
 int KWMkvReader::OpenPath(const char* path) {
     if (!path || m_File || m_Memory) return -1;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = kw::core::OpenFileA(path, "rb");
     if (!f) return -1;
     if (std::fseek(f, 0, SEEK_END) != 0) {
         std::fclose(f);
@@ -410,6 +413,8 @@ const WebMBlock* WebMBlockCursor::Seek(int64_t t, bool& decodeNeeded, int& count
 
 // --- WebMTrackReader ---
 
+WebMTrackReader::WebMTrackReader() : m_Decoder(std::make_unique<vpx_codec_ctx_t>()) {}
+
 WebMTrackReader::~WebMTrackReader() { Close(); }
 
 bool WebMTrackReader::Open(const char* path) {
@@ -487,7 +492,7 @@ bool WebMTrackReader::OpenReader() {
     if (!m_FrameData) return false;
     m_FrameCapacity = largest;
 
-    if (vpx_codec_dec_init(&m_Decoder, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK) return false;
+    if (vpx_codec_dec_init(m_Decoder.get(), vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK) return false;
     m_Opened = true;
     return true;
 }
@@ -498,8 +503,8 @@ void WebMTrackReader::Close() {
     m_FrameData.reset();
     m_FrameCapacity = 0;
     m_Segment.reset();
-    if (m_Opened) vpx_codec_destroy(&m_Decoder);
-    m_Decoder = vpx_codec_ctx_t{};
+    if (m_Opened) vpx_codec_destroy(m_Decoder.get());
+    *m_Decoder = vpx_codec_ctx_t{};
     m_Opened = false;
     m_Picture = nullptr;
     m_Track = uint64_t(-1);
@@ -514,13 +519,13 @@ void WebMTrackReader::DecodeCurrent() {
     if (!b || b->frameSize > m_FrameCapacity) return;
     if (m_Reader->Read(int64_t(b->framePosition), int64_t(b->frameSize), m_FrameData.get()) != 0) return;
     ++m_DecodeCount;
-    if (vpx_codec_decode(&m_Decoder, m_FrameData.get(), unsigned(b->frameSize), nullptr, 1) != VPX_CODEC_OK) {
+    if (vpx_codec_decode(m_Decoder.get(), m_FrameData.get(), unsigned(b->frameSize), nullptr, 1) != VPX_CODEC_OK) {
         // The decoder may have dropped the buffers of the last picture.
         m_Picture = nullptr;
         return;
     }
     vpx_codec_iter_t iter = nullptr;
-    if (const vpx_image_t* img = vpx_codec_get_frame(&m_Decoder, &iter)) {
+    if (const vpx_image_t* img = vpx_codec_get_frame(m_Decoder.get(), &iter)) {
         const bool fits = int64_t(img->d_w) == m_Width && int64_t(img->d_h) == m_Height &&
                           (img->fmt == VPX_IMG_FMT_I420 || img->fmt == VPX_IMG_FMT_YV12);
         m_Picture = fits ? img : nullptr;
@@ -532,7 +537,7 @@ void WebMTrackReader::DecodeNext() {
     if (m_Cursor->Next()) DecodeCurrent();
 }
 
-const vpx_image_t* WebMTrackReader::GetFrame() { return m_Picture; }
+const vpx_image* WebMTrackReader::GetFrame() { return m_Picture; }
 
 void WebMTrackReader::SeekTo(int64_t t) {
     if (!m_Cursor || m_Duration < t) return;

@@ -8,13 +8,13 @@
 // One thread at a time: the main thread, or the worker of a decode-ahead
 // task while the main thread leaves the reader alone.
 
-#include <vpx/vpx_decoder.h>
-#include <vpx/vpx_image.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+struct vpx_codec_ctx;
+struct vpx_image;
 
 namespace kw::graphics {
 
@@ -133,7 +133,7 @@ public:
     static constexpr uint64_t kMaxSide = 4096;
     static constexpr uint64_t kMaxFrameBytes = 16u << 20;
 
-    WebMTrackReader() = default;
+    WebMTrackReader();
     ~WebMTrackReader();
     WebMTrackReader(const WebMTrackReader&) = delete;
     WebMTrackReader& operator=(const WebMTrackReader&) = delete;
@@ -148,7 +148,7 @@ public:
     void DecodeNext();
     // The newest decoded picture of the track's size, valid until the next
     // decode; null when there is none.
-    const vpx_image_t* GetFrame();
+    const vpx_image* GetFrame();
     void SeekTo(int64_t t);
     int DecodeAhead();
     void SkipBlocks(int n);
@@ -169,7 +169,7 @@ private:
 
     std::unique_ptr<KWMkvReader> m_Reader;
     std::unique_ptr<WebMSegment> m_Segment;
-    vpx_codec_ctx_t m_Decoder{};
+    std::unique_ptr<vpx_codec_ctx> m_Decoder;  // zeroed while closed
     bool m_Opened = false;
     std::unique_ptr<WebMBlockCursor> m_Cursor;
     uint64_t m_Track = uint64_t(-1);
@@ -177,7 +177,7 @@ private:
     uint64_t m_FrameCapacity = 0;
     int64_t m_Duration = 0;
     int64_t m_Width = 0, m_Height = 0;
-    const vpx_image_t* m_Picture = nullptr;
+    const vpx_image* m_Picture = nullptr;
     int m_DecodeCount = 0;
 };
 

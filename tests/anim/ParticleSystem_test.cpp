@@ -196,8 +196,8 @@ TEST_F(ParticleSystemTest, AdvanceNearTheIntRangeIsBoundedAndNeverWraps) {
         int total, step;
         uint32_t elapsed;
     } cases[] = {
-        {INT_MAX, INT_MAX - 1, uint32_t(kMaxParticleAdvance)},  // done + step used to overflow
-        {INT_MAX, 20, uint32_t(kMaxParticleAdvance)},           // used to run INT_MAX / 20 steps
+        {INT_MAX, INT_MAX - 1, uint32_t(kMaxParticleAdvance)},  // done + step would overflow
+        {INT_MAX, 20, uint32_t(kMaxParticleAdvance)},           // not INT_MAX / 20 steps
         {kMaxParticleAdvance, INT_MAX, uint32_t(kMaxParticleAdvance)},
         {kMaxParticleAdvance - 1, 20, uint32_t(kMaxParticleAdvance - 1)},
     };

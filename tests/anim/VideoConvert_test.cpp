@@ -1,7 +1,9 @@
+#include "anim/video/TheoraStream.h"
 #include "anim/video/Video.h"
 #include "anim/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
+#include <vpx/vpx_image.h>
 
 #include <algorithm>
 #include <array>

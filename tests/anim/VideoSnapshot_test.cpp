@@ -3,6 +3,7 @@
 // (<bin>/../tests/tmp/video_*.png) for a person to look at. Skipped where no
 // GL 3.3 context can be had.
 
+#include "anim/video/TheoraStream.h"
 #include "anim/video/TheoraVideo.h"
 #include "anim/video/WebmVideo.h"
 #include "graphics/D3DDevice.h"

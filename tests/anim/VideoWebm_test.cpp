@@ -9,6 +9,7 @@
 #include "tests/anim/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vpx/vpx_image.h>
 
 #include <chrono>
 #include <cstdio>

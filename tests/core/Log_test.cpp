@@ -9,12 +9,14 @@
 
 #include "TestFolder.h"
 #include "core/TextConvert.h"
+#include "platform/Clock.h"
 
 using namespace kw::core;
 
 namespace {
-uint32_t g_Now = 0;
-uint32_t FakeTicks() { return g_Now; }
+// The log's milliseconds come from the platform clock; the tests step it.
+kw::platform::CSteppedClock* g_Clock = nullptr;
+void SetNow(double ms) { g_Clock->Set(ms); }
 
 std::vector<std::pair<std::string, std::string>> g_Shown;
 int RecordBox(const char* caption, const char* text) {
@@ -27,13 +29,14 @@ protected:
     void SetUp() override {
         m_Folder = kw::test::MakeTestFolder();
         m_Path = m_Folder / "log.kwlog";
-        g_Now = 5000;
+        g_Clock = new kw::platform::CSteppedClock(5000.0);
         g_Shown.clear();
-        CLog::Instance().SetTickSource(&FakeTicks);
         CLog::Instance().SetQuiet(false);
         SetMessageBoxPresenter(&RecordBox);
     }
     void TearDown() override {
+        delete g_Clock;
+        g_Clock = nullptr;
         SetMessageBoxesSuppressed(true);
         SetMessageBoxPresenter(nullptr);
     }
@@ -49,9 +52,9 @@ protected:
 
 TEST_F(LogTest, PrefixCarriesElapsedTimeAndHoursDoNotWrapAtDay) {
     OpenLog();
-    g_Now = 5000 + 3600000 + 2 * 60000 + 5 * 1000 + 4;
+    SetNow(5000 + 3600000 + 2 * 60000 + 5 * 1000 + 4);
     CLog::Instance().Print("core", 2, "value %d", 5);
-    g_Now = 5000 + 100u * 3600000u;
+    SetNow(5000 + 100u * 3600000u);
     CLog::Instance().Print("renderer", 0, "late");
     EXPECT_EQ(Text(),
               "[00:00:00:000][log][1]: log created\n"
@@ -69,12 +72,12 @@ TEST_F(LogTest, LinesBeforeOpenAreWrittenWhenItOpensWithTheirTimes) {
     kw::test::WriteFileText(m_Path, "previous run\n");
     CLog::Instance().Close();
     EXPECT_FALSE(CLog::Instance().IsOpen());
-    g_Now = 7000;
+    SetNow(7000);
     CLog::Instance().Print("gamepack", 3, "game.pack: file too short for the header");
-    g_Now = 7012;
+    SetNow(7012);
     CLog::Instance().PrintW("app", 3, u"game.xml: \"%hs\" is not a number", "debug");
     CLog::Instance().Print("core", 0, "detail");
-    g_Now = 8500;
+    SetNow(8500);
     OpenLog();
     ASSERT_TRUE(CLog::Instance().IsOpen());
     EXPECT_EQ(Text(),
@@ -83,7 +86,7 @@ TEST_F(LogTest, LinesBeforeOpenAreWrittenWhenItOpensWithTheirTimes) {
               "[00:00:00:012][core][0]: detail\n"
               "[00:00:01:500][log][1]: log created\n")
         << "the lines made before the log opened were lost (or the old file was kept)";
-    g_Now = 9000;
+    SetNow(9000);
     CLog::Instance().Print("a", 1, "after");
     EXPECT_NE(Text().find("[00:00:02:000][a][1]: after\n"), std::string::npos);
     OpenLog();

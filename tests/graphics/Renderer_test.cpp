@@ -30,7 +30,7 @@ class CalcAspectTest : public ::testing::TestWithParam<AspectCase> {};
 TEST_P(CalcAspectTest, ScaleAndLetterboxOffsetMatchTheWindow) {
     const AspectCase& c = GetParam();
     CVector2 k, o;
-    CRenderer::CalcAspect(c.sw, c.sh, c.ww, c.wh, c.keep, k, o);
+    kw::core::CalcLetterbox(c.sw, c.sh, c.ww, c.wh, c.keep, k, o);
     EXPECT_FLOAT_EQ(k.X, c.kx);
     EXPECT_FLOAT_EQ(k.Y, c.ky);
     EXPECT_FLOAT_EQ(o.X, c.ox);
@@ -188,8 +188,8 @@ TEST_F(RecordingRendererTest, PendingReapplyWhileWindowedAsksForRequestedWindowS
 
 TEST_F(RecordingRendererTest, DisplayModesComeFromTheDevice) {
     ASSERT_EQ(m_Renderer->GetDisplayModes().size(), 2u);
-    EXPECT_EQ(m_Renderer->GetDisplayModes()[1].Width, 1024);
-    EXPECT_TRUE(m_Renderer->GetDisplayModes()[1].Is32Bit);
+    EXPECT_EQ(m_Renderer->GetDisplayModes()[1].width, 1024);
+    EXPECT_TRUE(m_Renderer->GetDisplayModes()[1].is32Bit);
 }
 
 // ---- drawing ----

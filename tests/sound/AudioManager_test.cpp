@@ -11,6 +11,7 @@
 #include "LoopbackMix.h"
 #include "SoundTestUtil.h"
 #include "core/Log.h"
+#include "platform/Clock.h"
 #include "core/TimeManager.h"
 #include "sound/DeviceChangeNotifier.h"
 #include "sound/SoundDeclarations.h"
@@ -594,34 +595,32 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
         for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
         return names;
     };
-    // The folder, the debug level and the tick source go back however the
-    // case ends: the cases after it in this process must not inherit them.
+    // The folder and the debug level go back however the case ends: the
+    // cases after it in this process must not inherit them.
     struct Restore {
         fs::path folder = fs::current_path();
         ~Restore() {
             Audio().SetDebugLevel(0);
-            Audio().SetTickSource(nullptr);
             std::error_code ignored;
             fs::current_path(folder, ignored);
         }
     } restore;
     fs::current_path(dir);
-    static uint32_t ticks = 1000;
-    Audio().SetTickSource([] { return ticks; });
+    kw::platform::CSteppedClock clock(1000.0);
     Audio().Play("loop");
 
     Audio().SetDebugLevel(2);
     Audio().Update();
-    ticks += 6000;
+    clock.Advance(6000);
     Audio().Update();
     EXPECT_TRUE(files().empty());
 
     Audio().SetDebugLevel(3);
     Audio().Update();  // the first such update only notes the time
-    ticks += 5000;
+    clock.Advance(5000);
     Audio().Update();
     EXPECT_TRUE(files().empty());
-    ticks += 1;
+    clock.Advance(1);
     Audio().Update();
     auto written = files();
     ASSERT_EQ(written.size(), 1u);
@@ -632,7 +631,7 @@ TEST_F(AudioTest, StatisticsFilesOnlyFromDebugLevelThreeAfterFiveSeconds) {
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
     std::fclose(f);
     EXPECT_STREQ(line, "                loop 1\n");
-    ticks += 5001;
+    clock.Advance(5001);
     Audio().Update();
     auto more = files();
     ASSERT_EQ(more.size(), 2u);  // the next letter
@@ -647,7 +646,6 @@ TEST_F(AudioTest, StatisticsFileLetterWrapsFromZBackToA) {
         fs::path folder = fs::current_path();
         ~Restore() {
             Audio().SetDebugLevel(0);
-            Audio().SetTickSource(nullptr);
             std::error_code ignored;
             fs::current_path(folder, ignored);
         }
@@ -655,8 +653,7 @@ TEST_F(AudioTest, StatisticsFileLetterWrapsFromZBackToA) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
-    static uint32_t ticks = 1000;
-    Audio().SetTickSource([] { return ticks; });
+    kw::platform::CSteppedClock clock(1000.0);
     Audio().SetDebugLevel(3);
     Audio().Update();
     // More files than letters, one at a time: each one's letter is A to Z,
@@ -664,7 +661,7 @@ TEST_F(AudioTest, StatisticsFileLetterWrapsFromZBackToA) {
     std::string letters;
     for (int i = 0; i < 30; ++i) {
         for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
-        ticks += 5001;
+        clock.Advance(5001);
         Audio().Update();
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());

@@ -1,6 +1,7 @@
 #include "sound/OggVorbisMemoryDecoder.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cstring>
 

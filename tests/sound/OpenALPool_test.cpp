@@ -1,5 +1,6 @@
 #include "sound/OpenALPool.h"
 
+#include <AL/al.h>
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "LoopbackMix.h"
 #include "SoundTestUtil.h"
+#include "platform/Clock.h"
 #include "sound/SoundFiles.h"
 
 using namespace kw::sound;
@@ -193,6 +195,31 @@ TEST_F(PoolTest, ReopenKeepsGainPauseAndPosition) {
     EXPECT_NEAR(MixRms(mix, 0, 4096, kRate / 4), s_FullLevel * 0.5, s_FullLevel * 0.03);
     paused->Resume();
     EXPECT_EQ(paused->GetState(), COpenALVoice::Playing);
+}
+
+// The time a playing voice was away is read from the platform clock, so a
+// test can say how long it was: 750 ms away puts it 0.75 s further on,
+// while a paused voice stays where it was.
+TEST_F(PoolTest, SuspendedVoiceResumesAsFarOnAsThePlatformClockMoved) {
+    COpenALVoice* playing = Pool().Acquire("tone.ogg");
+    COpenALVoice* paused = Pool().Acquire("stereo.ogg");
+    ASSERT_TRUE(playing && paused);
+    playing->Start();
+    paused->Start();
+    Mix(kRate / 4);
+    paused->Pause();
+    const double playingAt = playing->GetPosition();
+    const double pausedAt = paused->GetPosition();
+    {
+        kw::platform::CSteppedClock clock(50000.0);
+        Pool().SuspendVoices();
+        clock.Advance(750.0);
+        Pool().RestoreVoices();
+    }
+    EXPECT_EQ(playing->GetState(), COpenALVoice::Playing);
+    EXPECT_NEAR(playing->GetPosition(), playingAt + 0.75, 0.01);
+    EXPECT_EQ(paused->GetState(), COpenALVoice::Paused);
+    EXPECT_NEAR(paused->GetPosition(), pausedAt, 1e-3);
 }
 
 TEST_F(PoolTest, ReopenClosesTheOldDevice) {

@@ -1,0 +1,66 @@
+# Fails when a file in a layer above platform/ includes a POSIX, SDL or
+# OpenGL header (only platform/ talks to the operating system), or when a
+# layer's header includes a codec or image library's header (those stay in
+# the .cpp files that call them).
+# cmake -DROOT=<source root> [-DKNOWN_NONE=ON] -P CheckLayerIncludes.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+
+set(layers core graphics sound anim gui quest game)
+# Headers of POSIX and the system libraries it brings (not the C standard
+# headers, which <c...> replaces), SDL and OpenGL/EGL.
+set(system_header_regex
+  "^(unistd|fcntl|dirent|fnmatch|glob|pthread|sched|semaphore|signal|execinfo|dlfcn|strings|poll|termios|pwd|grp|spawn|syslog|netdb|libgen|link|ucontext|mqueue|aio|wordexp|utime|iconv|langinfo|nl_types)\\.h$|^(sys|netinet|arpa|bits)/|^SDL[^/]*\\.h$|^SDL2/|^(GL|GLES|GLES2|GLES3|EGL|KHR)/")
+
+# Exceptions, as "<file>: <header>" (none: every such include is in platform/).
+set(known)
+# Codec and image libraries a header must not bring to its includers.
+set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)/|^(png|jpeglib|jerror|zlib|ft2build)\\.h$")
+# Headers made for the one decoder (and its tests) that uses the library.
+set(library_known
+  "anim/video/TheoraStream.h: ogg/ogg.h"
+  "anim/video/TheoraStream.h: theora/theora.h")
+if(KNOWN_NONE)
+  set(known)
+  set(library_known)
+endif()
+
+set(found)
+set(failed FALSE)
+foreach(layer ${layers})
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        set(header ${CMAKE_MATCH_1})
+        if(header MATCHES "${system_header_regex}")
+          list(APPEND found "${f}: ${header}")
+        endif()
+        if(f MATCHES "\\.(h|hpp)$" AND header MATCHES "${library_header_regex}"
+           AND NOT "${f}: ${header}" IN_LIST library_known)
+          message(SEND_ERROR "library header in a layer's header: ${f}: ${header}")
+          set(failed TRUE)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(entry ${found})
+  if(NOT entry IN_LIST known)
+    message(SEND_ERROR "system header outside platform/: ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(entry ${known})
+  if(NOT entry IN_LIST found)
+    message(SEND_ERROR "listed as known but no longer included (drop it from the list): ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "layer include check failed")
+endif()
