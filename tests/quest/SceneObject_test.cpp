@@ -349,8 +349,11 @@ TEST_P(GroupChild, TypedLookupsGiveTheChildOrThePlaceholder) {
     qe::CSceneObject* expected = c.found ? group->FindChild(c.name) : placeholder;
     EXPECT_EQ(tried, std::make_pair(c.found, expected));
     EXPECT_EQ(got, expected);
-    if (*c.message) EXPECT_TRUE(log.Has(c.message)) << log.Text();
-    else EXPECT_FALSE(log.Has("Can't find object")) << log.Text();
+    if (*c.message) {
+        EXPECT_TRUE(log.Has(c.message)) << log.Text();
+    } else {
+        EXPECT_FALSE(log.Has("Can't find object")) << log.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
