@@ -112,7 +112,6 @@ BENCHMARK(BM_TableSize50x10)->Unit(benchmark::kMicrosecond);
 struct Host : kw::graphics::IRendererHost {
     void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
     kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
     void ChangeScreenMode(bool, bool, int, int) override {}
     kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
     std::string GetUserFolder() override { return "/tmp"; }

@@ -20,7 +20,6 @@ namespace {
 struct NoWindowHost : IRendererHost {
     void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
     CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const CRectF&, const CVector2&) override {}
     void ChangeScreenMode(bool, bool, int, int) override {}
     CPoint GetRequestedWindowSize() override { return {1024, 768}; }
     std::string GetUserFolder() override { return "/tmp"; }

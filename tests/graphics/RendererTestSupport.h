@@ -25,9 +25,6 @@ struct TestHost : IRendererHost {
     void* Window = reinterpret_cast<void*>(1);
     CPoint ClientSize{1024, 768};
     CPoint Requested{800, 600};
-    CRectF LastViewport;
-    CVector2 LastScale;
-    int ViewportCalls = 0;
     struct ModeRequest {
         bool Fullscreen, Is32Bit;
         int Width, Height;
@@ -36,11 +33,6 @@ struct TestHost : IRendererHost {
 
     void* GetWindowHandle() override { return Window; }
     CPoint GetClientSize() override { return ClientSize; }
-    void OnViewportChanged(const CRectF& viewport, const CVector2& scale) override {
-        LastViewport = viewport;
-        LastScale = scale;
-        ++ViewportCalls;
-    }
     void ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
         ModeRequests.push_back({fullscreen, is32Bit, width, height});
     }
