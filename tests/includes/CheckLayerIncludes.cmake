@@ -1,7 +1,9 @@
 # Fails when a file in a layer above platform/ includes a POSIX, SDL or
 # OpenGL header (only platform/ talks to the operating system), or when a
 # layer's header includes a codec or image library's header (those stay in
-# the .cpp files that call them).
+# the .cpp files that call them), or when two files of the layers include
+# each other (a file and its header count as one: a.cpp including b.h while
+# b.h includes a.h is a cycle).
 # cmake -DROOT=<source root> [-DKNOWN_NONE=ON] -P CheckLayerIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -22,12 +24,18 @@ set(library_header_regex "^(AL|ogg|vorbis|theora|vpx|webm|lzo|libpng|freetype2?)
 set(library_known
   "anim/video/TheoraStream.h: ogg/ogg.h"
   "anim/video/TheoraStream.h: theora/theora.h")
+# Cycles still to be split, as "<a> <-> <b>" (paths without the ending, a < b).
+set(mutual_known
+  "quest/QuestWorld <-> quest/Scene"
+  "quest/Scene <-> quest/SceneObject")
 if(KNOWN_NONE)
   set(known)
   set(library_known)
+  set(mutual_known)
 endif()
 
 set(found)
+set(edges)
 set(failed FALSE)
 foreach(layer ${layers})
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp)
@@ -36,6 +44,14 @@ foreach(layer ${layers})
     foreach(line ${lines})
       if(line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
         set(header ${CMAKE_MATCH_1})
+        if(line MATCHES "\"" AND EXISTS ${ROOT}/${header})
+          string(REGEX REPLACE "\\.[^./]+$" "" from "${f}")
+          string(REGEX REPLACE "\\.[^./]+$" "" to "${header}")
+          if(NOT from STREQUAL to AND NOT DEFINED "edge:${from}>${to}")
+            set("edge:${from}>${to}" TRUE)
+            list(APPEND edges "${from}>${to}")
+          endif()
+        endif()
         if(header MATCHES "${system_header_regex}")
           list(APPEND found "${f}: ${header}")
         endif()
@@ -58,6 +74,27 @@ endforeach()
 foreach(entry ${known})
   if(NOT entry IN_LIST found)
     message(SEND_ERROR "listed as known but no longer included (drop it from the list): ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+set(mutual)
+foreach(edge ${edges})
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  if(from STRLESS to AND DEFINED "edge:${to}>${from}")
+    list(APPEND mutual "${from} <-> ${to}")
+  endif()
+endforeach()
+foreach(entry ${mutual})
+  if(NOT entry IN_LIST mutual_known)
+    message(SEND_ERROR "files that include each other: ${entry}")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(entry ${mutual_known})
+  if(NOT entry IN_LIST mutual)
+    message(SEND_ERROR "listed as a cycle but no longer one (drop it from the list): ${entry}")
     set(failed TRUE)
   endif()
 endforeach()
