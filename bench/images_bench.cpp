@@ -57,18 +57,20 @@ const std::string& JpegFile() {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-// Each side decodes into an output it keeps from round to round: our image
-// object, the library's buffer.
+// Each side decodes into a buffer it keeps from round to round.
 void BM_PngOursVsLibpng(benchmark::State& state) {
     const std::string& file = PngFile();
-    img::DecodedImage image;
+    std::vector<uint32_t> pixels(size_t(kW) * kH);
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
     bool ok = true;
     kw::bench::AgainstPeer(
         state, "PNG 1024x768 decode vs libpng",
         [&] {
-            ok = img::CPNGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image) && ok;
-            benchmark::DoNotOptimize(image.pixels);
+            int32_t w = 0, h = 0;
+            ok = img::CPNGDecoder().DecodeIntoFromMemory(Bytes(file), file.size(), pixels.data(), pixels.size(), &w,
+                                                          &h) &&
+                 w == kW && h == kH && ok;
+            benchmark::DoNotOptimize(pixels.data());
         },
         [&] {
             png_image png{};
@@ -85,14 +87,17 @@ BENCHMARK(BM_PngOursVsLibpng)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 void BM_JpegOursVsLibjpeg(benchmark::State& state) {
     const std::string& file = JpegFile();
-    img::DecodedImage image;
+    std::vector<uint32_t> pixels(size_t(kW) * kH);
     std::vector<uint8_t> out(size_t(kW) * kH * 4);
     bool ok = true;
     kw::bench::AgainstPeer(
         state, "JPEG 1024x768 decode vs libjpeg-turbo",
         [&] {
-            ok = img::CJPEGDecoder().DecodeFromMemory(Bytes(file), file.size(), &image) && ok;
-            benchmark::DoNotOptimize(image.pixels);
+            int32_t w = 0, h = 0;
+            ok = img::CJPEGDecoder().DecodeIntoFromMemory(Bytes(file), file.size(), pixels.data(), pixels.size(), &w,
+                                                          &h) &&
+                 w == kW && h == kH && ok;
+            benchmark::DoNotOptimize(pixels.data());
         },
         [&] {
             jpeg_decompress_struct cinfo;

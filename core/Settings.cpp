@@ -292,15 +292,20 @@ void CSettingsGroup::AddChild(CSettingsGroupPtr&& child, const InternedName& key
 
 void CSettingsGroup::AddAttribute(const InternedName& name, std::string_view value) {
     if (RefusesEdits("AddAttribute")) return;
+    AddAttribute(name, CSettingsRefCountedConstString(value));
+}
+
+void CSettingsGroup::AddAttribute(const InternedName& name, CSettingsRefCountedConstString&& value) {
+    if (RefusesEdits("AddAttribute")) return;
     // Attributes often arrive in name order; a later same-named one goes last.
     if (m_Attributes.empty()) m_Attributes.reserve(4);  // one allocation for most elements
     if (m_Attributes.empty() || name.Compare(m_Attributes.back().name) >= 0) {
-        m_Attributes.push_back(Attribute{name, CSettingsRefCountedConstString(value)});
+        m_Attributes.push_back(Attribute{name, std::move(value)});
         return;
     }
     auto pos = std::upper_bound(m_Attributes.begin(), m_Attributes.end(), name,
                                 [](const InternedName& n, const Attribute& a) { return n.Compare(a.name) < 0; });
-    m_Attributes.insert(pos, Attribute{name, CSettingsRefCountedConstString(value)});
+    m_Attributes.insert(pos, Attribute{name, std::move(value)});
 }
 
 void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
@@ -361,10 +366,54 @@ CSettingsGroup* CSettingsGroup::MergeFromFiles(const char16_t* firstMask, const 
 
 namespace {
 
+// The attributes of one start tag are stored together when the tag ends, so
+// that their lookups in the text store overlap their cache misses. A value
+// decoded from references lives only during its callback: it and those
+// before it are stored at once.
+struct ParseState {
+    static constexpr int kBatch = 16;
+    ParseState(CSettings* d, const char* text, size_t length) : doc(d), begin(text), end(text + length) {}
+    CSettings* doc;
+    const char* begin;
+    const char* end;
+    CSettingsGroup* group = nullptr;
+    int count = 0;
+    InternedName names[kBatch];
+    std::string_view values[kBatch];
+    uint32_t hashes[kBatch];
+
+    void Flush() {
+        for (int i = 0; i < count; ++i) hashes[i] = CSettingsRefCountedConstString::PrefetchSlot(values[i]);
+        for (int i = 0; i < count; ++i) CSettingsRefCountedConstString::PrefetchEntry(values[i], hashes[i]);
+        for (int i = 0; i < count; ++i)
+            group->AddAttribute(names[i], CSettingsRefCountedConstString(values[i], hashes[i]));
+        count = 0;
+    }
+    void Add(CSettingsGroup* to, const InternedName& name, std::string_view value) {
+        if (to != group || count == kBatch) {
+            if (count) Flush();
+            group = to;
+        }
+        if (value.data() < begin || value.data() + value.size() > end) {
+            if (count) Flush();
+            to->AddAttribute(name, value);
+            return;
+        }
+        names[count] = name;
+        values[count] = value;
+        ++count;
+    }
+};
+
+void OnStartTagEnd(void* user, XmlParseFrame*, int) {
+    auto* state = static_cast<ParseState*>(user);
+    if (state->count) state->Flush();
+}
+
 // Frame words: user[0] the group made for the element (null for a
 // named_object), user[1] a named_object's pending name (an interned name).
 void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
-    auto* doc = static_cast<CSettings*>(user);
+    auto* doc = static_cast<ParseState*>(user)->doc;
     XmlParseFrame& f = frames[depth];
     if (IsKeyword(f.Name(), "named_object")) {
         f.user[0] = nullptr;
@@ -395,7 +444,8 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
 void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {
     XmlParseFrame& f = frames[depth];
     if (f.user[0]) {
-        static_cast<CSettingsGroup*>(f.user[0])->AddAttribute(InternedName(name->View()), value->View());
+        static_cast<ParseState*>(user)->Add(static_cast<CSettingsGroup*>(f.user[0]), InternedName(name->View()),
+                                            value->View());
     } else if (IsKeyword(name->View(), "name")) {
         f.user[1] = const_cast<CStoredName*>(InternName(value->View()));
     }
@@ -409,8 +459,11 @@ CSettings::~CSettings() = default;
 bool CSettings::ParseXml(const char* text, size_t length) {
     size_t before = GetChildren().size();
     size_t offset = 0;
+    ParseState state(this, text, length);
     XmlParseStatus status =
-        SaxParseXmlStatus(text, length, this, OnElementStart, OnAttribute, nullptr, nullptr, nullptr, &offset);
+        SaxParseXmlStatus(text, length, &state, OnElementStart, OnAttribute, OnStartTagEnd, nullptr, nullptr, &offset);
+    // A start tag cut off by a refusal keeps the attributes read before it.
+    if (state.count) state.Flush();
     if (status == XmlParseStatus::Ok) return true;
     // Nothing of a refused document stays.
     while (GetChildren().size() > before) RemoveChild(GetChildren().back().get());

@@ -125,6 +125,7 @@ public:
     // Keeps the attributes sorted by name; same-named attributes are all kept,
     // a later one after the earlier ones.
     void AddAttribute(const InternedName& name, std::string_view value);
+    void AddAttribute(const InternedName& name, CSettingsRefCountedConstString&& value);
     void AddAttribute(const char* name, std::string_view value) { AddAttribute(InternedName(name), value); }
     // Nothing happens when the group is not a child of this one.
     void RemoveChild(const CSettingsGroup* child);

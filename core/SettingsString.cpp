@@ -72,6 +72,14 @@ public:
             }
         }
     }
+    void PrefetchSlot(uint32_t hash) const {
+        if (!m_Slots.empty()) __builtin_prefetch(&m_Slots[hash & m_Mask]);
+    }
+    void PrefetchEntry(uint32_t hash) const {
+        if (m_Slots.empty()) return;
+        const Slot& slot = m_Slots[hash & m_Mask];
+        if (slot.entry && slot.hash == hash) __builtin_prefetch(Pool().Get(slot.entry - 1));
+    }
     void Insert(Entry* e) {
         if ((m_Count + 1) * 2 > m_Slots.size()) Grow();
         Place(e->hash, e->index + 1);
@@ -163,9 +171,10 @@ CSettingsRefCountedConstString::Map& CSettingsRefCountedConstString::SelectMap(s
     return TheStore().maps[index];
 }
 
-Entry* CSettingsRefCountedConstString::Intern(std::string_view text) {
+Entry* CSettingsRefCountedConstString::Intern(std::string_view text) { return Intern(text, HashText(text)); }
+
+Entry* CSettingsRefCountedConstString::Intern(std::string_view text, uint32_t hash) {
     Map& map = SelectMap(text);
-    const uint32_t hash = HashText(text);
     Entry* e = map.Find(text, hash);
     if (!e) {
         Store& s = TheStore();
@@ -255,5 +264,15 @@ bool CSettingsRefCountedConstString::IsInterned(std::string_view text) {
 }
 
 void CSettingsRefCountedConstString::CollectUnreferenced() { Sweep(TheStore()); }
+
+uint32_t CSettingsRefCountedConstString::PrefetchSlot(std::string_view text) {
+    const uint32_t hash = HashText(text);
+    SelectMap(text).PrefetchSlot(hash);
+    return hash;
+}
+
+void CSettingsRefCountedConstString::PrefetchEntry(std::string_view text, uint32_t hash) {
+    SelectMap(text).PrefetchEntry(hash);
+}
 
 }  // namespace kw::core

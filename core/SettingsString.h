@@ -32,6 +32,11 @@ public:
     CSettingsRefCountedConstString(const std::string& text) { Attach(text); }
     CSettingsRefCountedConstString(std::string_view text) { Attach(text); }
     CSettingsRefCountedConstString(const char* text) { Attach(text ? std::string_view(text) : std::string_view()); }
+    // The text with the hash PrefetchSlot gave for it: the same as from the text.
+    CSettingsRefCountedConstString(std::string_view text, uint32_t hash) {
+        m_Entry = Intern(text, hash);
+        AddRef();
+    }
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
     // Takes over the reference: counts are untouched.
     CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept : m_Entry(other.m_Entry) {
@@ -65,9 +70,16 @@ public:
     static bool IsInterned(std::string_view text);
     // Removes every unreferenced text now.
     static void CollectUnreferenced();
+    // For a batch of texts about to be stored, so that their cache misses
+    // overlap: PrefetchSlot loads the text's table slot and returns its hash;
+    // PrefetchEntry, once every slot of the batch is on its way, loads the
+    // entry found there. Neither changes anything.
+    static uint32_t PrefetchSlot(std::string_view text);
+    static void PrefetchEntry(std::string_view text, uint32_t hash);
 
 private:
     static Entry* Intern(std::string_view text);
+    static Entry* Intern(std::string_view text, uint32_t hash);
     void Attach(std::string_view text);
     static void Hold(Entry* entry);
     void AddRef();

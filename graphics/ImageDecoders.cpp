@@ -73,6 +73,18 @@ bool CImageDecoder::DecodeFromMemory(const uint8_t* data, size_t size, DecodedIm
     return Run(false, nullptr, nullptr, out);
 }
 
+bool CImageDecoder::DecodeIntoFromMemory(const uint8_t* data, size_t size, uint32_t* pixels, size_t capacity,
+                                         int32_t* width, int32_t* height) {
+    SetMemory(data, size);
+    if (!pixels) return false;
+    m_Into = pixels;
+    m_IntoCapacity = capacity;
+    const bool ok = Run(false, width, height, nullptr);
+    m_Into = nullptr;
+    m_IntoCapacity = 0;
+    return ok;
+}
+
 bool CImageDecoder::ReadInfo(const char* path, int32_t* width, int32_t* height) {
     return WithFile(path, [&](const uint8_t* d, size_t n) { return ReadInfoFromMemory(d, n, width, height); });
 }
@@ -139,7 +151,7 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     uint32_t* volatile pixels = nullptr;
     png_bytep* volatile rows = nullptr;
     if (setjmp(ctx.jump)) {
-        std::free(pixels);
+        if (pixels != m_Into) std::free(pixels);
         std::free(rows);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -169,7 +181,8 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "Unexpected row size");
 
-    pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+    if (m_Into && size_t(w) * h > m_IntoCapacity) png_error(png, "Buffer too small");
+    pixels = m_Into ? m_Into : static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
     if (!pixels || !rows) png_error(png, "Out of memory");
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * w);
@@ -178,7 +191,8 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(rows);
 
-    Deliver(out, pixels, w, h);
+    if (m_Into) StoreSize(width, height, w, h);
+    else Deliver(out, pixels, w, h);
     return true;
 }
 
@@ -255,7 +269,7 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
     uint32_t* volatile pixels = nullptr;
     JSAMPLE* volatile row = nullptr;
     if (setjmp(err.jump)) {
-        std::free(pixels);
+        if (pixels != m_Into) std::free(pixels);
         std::free(row);
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -306,7 +320,11 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+    if (m_Into && size_t(w) * h > m_IntoCapacity) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    pixels = m_Into ? m_Into : static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
     if (kComponents == 3) row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));
     if (!pixels || (kComponents == 3 && !row)) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     while (cinfo.output_scanline < h) {
@@ -321,7 +339,8 @@ bool CJPEGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIm
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     std::free(row);
-    Deliver(out, pixels, w, h);
+    if (m_Into) StoreSize(width, height, w, h);
+    else Deliver(out, pixels, w, h);
     return true;
 }
 

@@ -38,6 +38,11 @@ public:
     virtual bool ReadInfo(const char* path, int32_t* width, int32_t* height);
     virtual bool DecodeFromMemory(const uint8_t* data, size_t size, DecodedImage* out);
     virtual bool Decode(const char* path, DecodedImage* out);
+    // Decodes into the caller's buffer of capacity words (width words a row,
+    // top to bottom) and stores the size; false, with the buffer's contents
+    // undefined, when the picture does not fit or cannot be decoded.
+    bool DecodeIntoFromMemory(const uint8_t* data, size_t size, uint32_t* pixels, size_t capacity, int32_t* width,
+                              int32_t* height);
 
     // Copies min(count, size - position) bytes and advances; 0 without
     // destination, memory, count or remaining bytes.
@@ -51,8 +56,13 @@ protected:
     }
     size_t Position() const { return m_Position; }
     // Reads the memory set before: only the size with infoOnly, else the
-    // pixels into out. The base reads no format.
+    // pixels into out, or into the caller's buffer when one is set (then
+    // out is null and the size goes to width and height). The base reads no
+    // format.
     virtual bool Run(bool infoOnly, int32_t* width, int32_t* height, DecodedImage* out) { return false; }
+    // The caller's buffer for this decode; null when the decoder allocates.
+    uint32_t* m_Into = nullptr;
+    size_t m_IntoCapacity = 0;
 
     const uint8_t* m_Data = nullptr;
     size_t m_Size = 0;

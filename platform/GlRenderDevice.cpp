@@ -3,6 +3,7 @@
 #include "platform/LockableTexture.h"
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,16 @@ GLenum GlPrimitive(PrimitiveType type) {
 }
 
 void* LoadProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+// The software rasteriser frees and allocates its frame memory every frame;
+// with the default threshold the heap's free top goes back to the system
+// each time and comes back as fresh page faults the next frame.
+void KeepHeapTop() {
+#ifdef M_TRIM_THRESHOLD
+    static const bool once = mallopt(M_TRIM_THRESHOLD, 256 << 20) != 0;
+    (void)once;
+#endif
+}
 
 }  // namespace
 
@@ -302,6 +313,7 @@ DeviceResult CGlRenderDevice::CreateOrReset(void* window, int width, int height,
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        KeepHeapTop();
         m_Context = SDL_GL_CreateContext(sdlWindow);
         if (!m_Context) {
             m_Error = SDL_GetError();

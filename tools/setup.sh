@@ -11,7 +11,7 @@ KW_PACKAGES=(
   libopenal-dev libogg-dev libvorbis-dev
   libboost-dev libloki-dev
   libexpat1-dev libpugixml-dev
-  libfreetype-dev fonts-dejavu-core librsvg2-dev
+  libfreetype-dev fonts-dejavu-core librsvg2-dev nettle-dev
   libvpx-dev libwebm-dev libtheora-dev ffmpeg vpx-tools libyuv-dev
   xvfb xauth
 )

@@ -1,4 +1,4 @@
-// AVX2 row kernel: 16 pixels a block. Compiled for AVX2 by attribute only, so
+// AVX2 row kernel: 32 pixels a block (then one of 16). Compiled for AVX2 by attribute only, so
 // the rest of the program stays baseline x86-64; called only when the CPU has it.
 #include "anim/video/YuvConvertKernels.h"
 
@@ -34,48 +34,89 @@ KW_AVX2 inline __m256i Chroma(const uint8_t* p) {
     return _mm256_sub_epi16(_mm256_cvtepu8_epi16(c), _mm256_set1_epi16(128));
 }
 
+// Sixteen chroma samples as offsets from 128, their quads ordered 0, 2, 1, 3:
+// the unpacked terms then hold samples 0..7 (lo) and 8..15 (hi) in order.
+KW_AVX2 inline __m256i Chroma16(const uint8_t* p) {
+    const __m256i c = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                       _mm256_set1_epi16(128));
+    return _mm256_permute4x64_epi64(c, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The luma term of 16 pixels from y.
+KW_AVX2 inline void Luma(const uint8_t* y, __m256i& lo, __m256i& hi) {
+    const __m256i yk = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y))),
+                                        _mm256_set1_epi16(16));
+    Term<kLuma>(yk, lo, hi);
+}
+
+// Sixteen pixels from the luma terms and the chroma terms lined up with
+// them (blue, green as the sum of both terms, red).
+KW_AVX2 inline void Store16(uint8_t* out, const uint8_t* a, __m256i yl, __m256i yh, __m256i bl, __m256i bh,
+                            __m256i gl, __m256i gh, __m256i rl, __m256i rh) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5,
+                         13, 6, 14, 7, 15);
+    const __m256i b = Channel(_mm256_add_epi32(yl, bl), _mm256_add_epi32(yh, bh));
+    const __m256i g = Channel(_mm256_sub_epi32(yl, gl), _mm256_sub_epi32(yh, gh));
+    const __m256i r = Channel(_mm256_add_epi32(yl, rl), _mm256_add_epi32(yh, rh));
+    __m256i alpha = _mm256_setzero_si256();
+    if (a) {
+        const __m128i d = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), _mm_set1_epi8(16));
+        const __m256i scaled = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d), _mm256_set1_epi16(255));
+        alpha = _mm256_srli_epi16(_mm256_mulhi_epu16(scaled, _mm256_set1_epi16(int16_t(kAlphaMultiplier))),
+                                  kAlphaShift);
+    }
+    // Per 128-bit lane: B0..7 G0..7 and R0..7 A0..7, then pixel pairs of bytes.
+    const __m256i bg = _mm256_shuffle_epi8(_mm256_packus_epi16(b, g), interleave);
+    const __m256i ra = _mm256_shuffle_epi8(_mm256_packus_epi16(r, alpha), interleave);
+    const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
+    __m256i o0 = _mm256_permute2x128_si256(p0, p1, 0x20), o1 = _mm256_permute2x128_si256(p0, p1, 0x31);
+    auto* dst = reinterpret_cast<__m256i*>(out);
+    if (!a) {
+        // The alpha bytes stay as they are.
+        const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+        o0 = _mm256_blendv_epi8(o0, _mm256_loadu_si256(dst), alphaBytes);
+        o1 = _mm256_blendv_epi8(o1, _mm256_loadu_si256(dst + 1), alphaBytes);
+    }
+    _mm256_storeu_si256(dst, o0);
+    _mm256_storeu_si256(dst + 1, o1);
+}
+
 }  // namespace
 
 KW_AVX2 int RowAvx2(uint8_t* out, int width, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                     const uint8_t* a) {
-    const __m256i interleave =
-        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5,
-                         13, 6, 14, 7, 15);
-    const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
     int x = 0;
+    // 32 pixels a block: the chroma terms of 16 samples once, then each
+    // doubled for its two pixels.
+    for (; x + 32 <= width; x += 32, out += 128) {
+        const __m256i uk = Chroma16(u + x / 2), vk = Chroma16(v + x / 2);
+        __m256i rv0, rv1, gu0, gu1, gv0, gv1, bu0, bu1;
+        Term<kRedV>(vk, rv0, rv1);
+        Term<kGreenU>(uk, gu0, gu1);
+        Term<kGreenV>(vk, gv0, gv1);
+        Term<kBlueU>(uk, bu0, bu1);
+        const __m256i g0 = _mm256_add_epi32(gu0, gv0), g1 = _mm256_add_epi32(gu1, gv1);
+        __m256i yl, yh;
+        Luma(y + x, yl, yh);
+        Store16(out, a ? a + x : nullptr, yl, yh, _mm256_unpacklo_epi32(bu0, bu0), _mm256_unpackhi_epi32(bu0, bu0),
+                _mm256_unpacklo_epi32(g0, g0), _mm256_unpackhi_epi32(g0, g0), _mm256_unpacklo_epi32(rv0, rv0),
+                _mm256_unpackhi_epi32(rv0, rv0));
+        Luma(y + x + 16, yl, yh);
+        Store16(out + 64, a ? a + x + 16 : nullptr, yl, yh, _mm256_unpacklo_epi32(bu1, bu1),
+                _mm256_unpackhi_epi32(bu1, bu1), _mm256_unpacklo_epi32(g1, g1), _mm256_unpackhi_epi32(g1, g1),
+                _mm256_unpacklo_epi32(rv1, rv1), _mm256_unpackhi_epi32(rv1, rv1));
+    }
     for (; x + 16 <= width; x += 16, out += 64) {
-        const __m256i yk = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x))), _mm256_set1_epi16(16));
         const __m256i uk = Chroma(u + x / 2), vk = Chroma(v + x / 2);
         __m256i yl, yh, rvl, rvh, gul, guh, gvl, gvh, bul, buh;
-        Term<kLuma>(yk, yl, yh);
+        Luma(y + x, yl, yh);
         Term<kRedV>(vk, rvl, rvh);
         Term<kGreenU>(uk, gul, guh);
         Term<kGreenV>(vk, gvl, gvh);
         Term<kBlueU>(uk, bul, buh);
-        const __m256i b = Channel(_mm256_add_epi32(yl, bul), _mm256_add_epi32(yh, buh));
-        const __m256i g = Channel(_mm256_sub_epi32(yl, _mm256_add_epi32(gul, gvl)),
-                                  _mm256_sub_epi32(yh, _mm256_add_epi32(guh, gvh)));
-        const __m256i r = Channel(_mm256_add_epi32(yl, rvl), _mm256_add_epi32(yh, rvh));
-        __m256i alpha = _mm256_setzero_si256();
-        if (a) {
-            const __m128i d = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), _mm_set1_epi8(16));
-            const __m256i scaled = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d), _mm256_set1_epi16(255));
-            alpha = _mm256_srli_epi16(_mm256_mulhi_epu16(scaled, _mm256_set1_epi16(int16_t(kAlphaMultiplier))),
-                                      kAlphaShift);
-        }
-        // Per 128-bit lane: B0..7 G0..7 and R0..7 A0..7, then pixel pairs of bytes.
-        const __m256i bg = _mm256_shuffle_epi8(_mm256_packus_epi16(b, g), interleave);
-        const __m256i ra = _mm256_shuffle_epi8(_mm256_packus_epi16(r, alpha), interleave);
-        const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
-        __m256i o0 = _mm256_permute2x128_si256(p0, p1, 0x20), o1 = _mm256_permute2x128_si256(p0, p1, 0x31);
-        auto* dst = reinterpret_cast<__m256i*>(out);
-        if (!a) {
-            o0 = _mm256_or_si256(o0, _mm256_and_si256(_mm256_loadu_si256(dst), alphaBytes));
-            o1 = _mm256_or_si256(o1, _mm256_and_si256(_mm256_loadu_si256(dst + 1), alphaBytes));
-        }
-        _mm256_storeu_si256(dst, o0);
-        _mm256_storeu_si256(dst + 1, o1);
+        Store16(out, a ? a + x : nullptr, yl, yh, bul, buh, _mm256_add_epi32(gul, gvl), _mm256_add_epi32(guh, gvh),
+                rvl, rvh);
     }
     return x;
 }

@@ -1,5 +1,6 @@
 #include "game/menus/GameApplication.h"
 
+#include "core/FileHelpers.h"
 #include "core/Log.h"
 #include "core/ThreadPool.h"
 #include "anim/clips/ClipsLoader.h"
@@ -12,30 +13,66 @@
 #include "gui/Window.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
+#include "game/menus/MainMenuWindow.h"
+#include "game/menus/QuitHook.h"
+#include "game/menus/WindowPreviewer.h"
 
 namespace game {
 
 bool CGameApplication::Init() {
     SetSystemIntegration(std::make_unique<kw::core::CStandaloneApplicationWindows>(false));
     GetRenderer()->SetKeepAspect(true);
+    m_ProfileEffects.SetKeepAspect(true);
     GetRenderer()->SetSourceSize(1024, 768);
     SetFrameRate(60);
     if (!kw::core::CApplication::Init()) return false;
     if (kw::mt::CThreadPool* pool = kw::mt::CThreadPool::Instance()) pool->Start();
     GetSettings().LoadXml("properties/guitemplates.xml");
     GetSettings().LoadXml("properties/gui.xml");
-    // The profiles apply the stored screen mode once they exist; until then
-    // the game starts in a 1024 x 768 window.
-    ChangeScreenMode(false, true, 1024, 768);
+    LoadProfiles();
     LoadDeclarations();
+    if (const kw::core::CSettingsGroup* settings = GetSettings().GetChild(kw::core::CFixedString("settings")))
+        SetDeveloperProfileName(settings->GetAttribute("developer_profile"));
+    // The first menu takes the splash flag and is never shown; the flag is
+    // armed again for the start window.
+    SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
+    SetLogoSplashFlag(true);
     OnGameStarted();
-    ShowDemoWindow();
+    if (IsPreviewerMode())
+        SetActiveWindow(kw::core::GuiWindowHandle(new CWindowPreviewer()));
+    else
+        SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
     // The main menu starts its music once it exists; until then the start
     // of the game does.
     kw::sound::CAudioManager::Instance().PlayInGroup("music_menu", "music");
     // The start-up is on disk before the first frame.
     kw::core::CLog::Instance().Flush();
     return true;
+}
+
+// The saves folder in the per-user folder; applying the stored screen mode
+// opens the main window.
+void CGameApplication::LoadProfiles() {
+    kw::core::CFixedWString<256> saves(kw::core::JoinPath(GetUserFolder(), u"saves"));
+    CProfileManager::CreateInstance(saves.c_str());
+    CProfileManager* profiles = CProfileManager::GetInstance();
+    profiles->SetEffects(&m_ProfileEffects);
+    profiles->Load();
+}
+
+void CGameApplication::CProfileEffects::SetGroupVolume(const char* group, unsigned volume) {
+    kw::sound::CAudioManager::Instance().SetGroupVolume(group, static_cast<float>(volume));
+}
+
+void CGameApplication::CProfileEffects::SetCustomCursors(bool on) { kw::gui::CCursorManager::Instance().SetCustomCursors(on); }
+
+void CGameApplication::CProfileEffects::ChangeScreenMode(bool fullscreen, int width, int height) {
+    m_Application.ChangeScreenMode(fullscreen, true, width, height);
+}
+
+void CGameApplication::CProfileEffects::SetKeepAspect(bool keep) {
+    m_KeepAspect = keep;
+    if (kw::core::IRenderer* renderer = m_Application.GetRenderer()) renderer->SetKeepAspect(keep);
 }
 
 // Declarations in their fixed order; each image lives for the whole run.
@@ -56,23 +93,13 @@ void CGameApplication::LoadDeclarations() {
 
 // Until the menus exist the game opens on the GUI demo window, with the
 // game's drawn cursors.
-void CGameApplication::ShowDemoWindow() {
-    boost::intrusive_ptr<kw::gui::CWindow> window(new kw::gui::CWindow());
-    if (window->LoadById("demo_window")) {
-        if (kw::gui::WidgetHandle timer = window->FindChild(kw::core::CFixedString("timer_check"), true))
-            timer->AddFlags(kw::gui::kWidgetDisabled);
-        GetGuiManager()->SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
-    }
-    kw::gui::CCursorManager::Instance().SetCustomCursors(true);
-}
-
 void CGameApplication::Shutdown() {
     OnGameShutdown();
     kw::core::CApplication::Shutdown();
 }
 
 void CGameApplication::OnQuit() {
-    // The saved game and the profiles are written here once they exist.
+    if (CProfileManager* profiles = CProfileManager::GetInstance()) RunQuitHook(GetActiveWindow().get(), *profiles);
     kw::core::CApplication::OnQuit();
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/FontDeclarations.h"
 #include "graphics/TextureManager.h"
 #include "sound/AudioFrameService.h"
+#include "game/menus/ProfileManager.h"
 
 namespace game {
 
@@ -33,8 +34,25 @@ public:
     kw::core::FontDeclarations& GetFontDeclarations() { return m_Fonts; }
 
 private:
+    // The profiles' options reach the audio groups, the cursors, the screen
+    // mode and the renderer through this.
+    class CProfileEffects : public IProfileEffects {
+    public:
+        explicit CProfileEffects(kw::core::CApplication& application) : m_Application(application) {}
+        void SetGroupVolume(const char* group, unsigned volume) override;
+        void SetCustomCursors(bool on) override;
+        void ChangeScreenMode(bool fullscreen, int width, int height) override;
+        bool GetKeepAspect() const override { return m_KeepAspect; }
+        void SetKeepAspect(bool keep) override;
+
+    private:
+        kw::core::CApplication& m_Application;
+        bool m_KeepAspect = true;
+    };
+
+    void LoadProfiles();
     void LoadDeclarations();
-    void ShowDemoWindow();
+
     void OnGameShutdown() {}
     void OnGameUpdate() {}
     void OnGameStarted() {}
@@ -43,6 +61,7 @@ private:
     kw::core::FontDeclarations m_Fonts;
     kw::graphics::CTextureFrameService m_Textures;
     kw::graphics::CFlashFrameService m_Movies;
+    CProfileEffects m_ProfileEffects{*this};
 };
 
 }  // namespace game

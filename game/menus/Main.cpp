@@ -1,7 +1,6 @@
 // Entry point.
-#include <cstring>
-
 #include "core/CrashHandler.h"
+#include "game/menus/CommandLine.h"
 #include "game/menus/GameApplication.h"
 #include "graphics/ApplicationRenderer.h"
 #include "gui/GuiManager.h"
@@ -9,12 +8,13 @@
 #include "platform/Window.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strstr(argv[i], "--version")) {
-            kw::platform::ShowSystemMessageBox(
-                "Version", "Orvane TAVO Engine 1.0\nVeldrin Framework Quest Engine 2.1.2:14090 (stable, branches)");
-            return 0;
-        }
+    const std::string commandLine = game::JoinCommandLine(argc, argv);
+    if (game::AsksForVersion(commandLine)) {
+        kw::platform::ShowSystemMessageBox(
+            "Version", "Orvane TAVO Engine 1.0\nVeldrin Framework Quest Engine 2.1.2:14090 (stable, branches)");
+        return 0;
+    }
+    game::SetCommandLine(commandLine);
     kw::core::InstallCrashHandler();
     std::string folder = kw::platform::GetExecutableFolder();
     if (!folder.empty()) kw::platform::SetCurrentFolder(folder);

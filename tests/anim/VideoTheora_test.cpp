@@ -350,10 +350,12 @@ TEST_F(TheoraTest, VideoOfHeadersOnlyOpensWithoutAPicture) {
     ASSERT_GT(headersEnd, 0u);
     bytes.resize(headersEnd);
     ASSERT_EQ(std::system("mkdir -p tmp_videos"), 0);
-    WriteBytes("tmp_videos/headers_only.ogv", bytes);
+    // Per process: the quarantine-free re-run of this test runs beside it.
+    const std::string path = "tmp_videos/headers_only_" + std::to_string(getpid()) + ".ogv";
+    WriteBytes(path, bytes);
     for (int round = 0; round < 2; ++round) {
         CTheoraOpaqueVideo video;
-        ASSERT_TRUE(video.Load("tmp_videos/headers_only.ogv"));
+        ASSERT_TRUE(video.Load(path.c_str()));
         EXPECT_EQ(Pixels(video), std::vector<uint32_t>(320u * 240u, 0xFFFFFFFFu)) << "the buffer keeps its fill";
         video.Seek(0);
         Step(video, 100);

@@ -196,6 +196,36 @@ TEST(SettingsAttributes, SortedByNameBytesAndDuplicatesKept) {
     EXPECT_TRUE(e->GetAttribute("alpha") == "2" || e->GetAttribute("alpha") == "5");
 }
 
+// Values decoded from references live in the parser's one decode buffer;
+// an element with more attributes than are stored at a time; and a document
+// refused inside a start tag, whose texts must all be released again.
+TEST(SettingsAttributes, DecodedValuesAndLongAttributeListsKeepEveryText) {
+    std::string xml = std::string(kProlog) + "<e a='x&amp;1' b='plain' c='y&lt;2' d='z&#65;3' e2='last'/><many";
+    for (int i = 0; i < 40; ++i) xml += " k" + std::to_string(100 + i) + "='v" + std::to_string(i) + "'";
+    xml += "><child n='&quot;q&quot;'/></many>";
+    CSettings doc;
+    ASSERT_TRUE(doc.ParseXmlString(xml));
+    const CSettingsGroup* e = doc.GetChild("e");
+    EXPECT_EQ(e->GetAttribute("a"), "x&1");
+    EXPECT_EQ(e->GetAttribute("b"), "plain");
+    EXPECT_EQ(e->GetAttribute("c"), "y<2");
+    EXPECT_EQ(e->GetAttribute("d"), "zA3");
+    EXPECT_EQ(e->GetAttribute("e2"), "last");
+    const CSettingsGroup* many = doc.GetChild("many");
+    ASSERT_EQ(many->GetAttributeCount(), 40);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(many->GetAttributeValue(i), "v" + std::to_string(i)) << i;
+    EXPECT_EQ(many->GetChild("child")->GetAttribute("n"), "\"q\"");
+
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    const uint32_t base = CSettingsRefCountedConstString::GetInternedBytes();
+    CSettings refused;
+    EXPECT_FALSE(refused.ParseXmlString(std::string(kProlog) + "<r><e p='refused_1' q='refused_2' s='refu"));
+    EXPECT_EQ(refused.GetChildren().size(), 0u);
+    EXPECT_EQ(CSettingsRefCountedConstString::GetRefCount("refused_1"), 0u);
+    CSettingsRefCountedConstString::CollectUnreferenced();
+    EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base);
+}
+
 TEST(SettingsAttributes, LookupOfEveryNameAndOfNamesOutsideRangeStaysInBounds) {
     for (int count = 0; count <= 9; ++count) {
         CSettingsGroup g("g");

@@ -140,14 +140,15 @@ TEST_F(DemoArt, EveryRenderedGuiPictureHasItsDeclaredSize) {
         EXPECT_EQ(picture.height, s.height);
         ++checked;
     }
-    EXPECT_EQ(checked, 27);
+    EXPECT_EQ(checked, 29);
     for (const char* name : {"gui_frame", "gui_tooltip", "gui_button", "gui_button_small", "gui_checkbox",
                              "gui_checkbox_gray_box", "gui_checkbox_gray_check",
                              "gui_cursors_pointer", "gui_cursors_hand", "gui_cursors_text", "gui_cursors_hourglass",
                              "gui_cursors_magnifier", "gui_cursors_pointer_gear", "gui_edit_frame", "gui_list_frame",
                              "gui_caret", "gui_slider_track", "gui_slider_thumb", "gui_scroll_up", "gui_scroll_down",
                              "gui_scroll_thumb", "gui_scroll_track", "gui_combo_arrow", "gui_tab",
-                             "gui_progress_frame", "gui_progress_fill", "gui_table_lines", "gui_cell_select"})
+                             "gui_progress_frame", "gui_progress_fill", "gui_table_lines", "gui_cell_select",
+                             "gui_table_header", "gui_combo_face"})
         EXPECT_NE(m_Decls.FindImage(name), nullptr) << name;
 }
 

@@ -282,6 +282,47 @@ TEST(JpegDecoder, FourComponentPictureIsRefused) {
     std::free(mem);
 }
 
+// Decoding into the caller's buffer gives the allocating decode's pixels and
+// size; a buffer one pixel short is refused without writing past it, and a
+// failed decode does not free the caller's memory (ASan would report it).
+TEST(ImageDecoderBase, DecodeIntoCallerBufferMatchesAndRefusesTooSmallBuffer) {
+    const int w = 37, h = 23;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    std::string png, jpeg;
+    ASSERT_TRUE(EncodePng(px.data(), w, h, {}, png));
+    ASSERT_TRUE(EncodeJpeg(px.data(), w, h, 90, false, jpeg));
+    for (bool isPng : {true, false}) {
+        SCOPED_TRACE(isPng ? "png" : "jpeg");
+        const std::string& file = isPng ? png : jpeg;
+        CPNGDecoder pngDecoder;
+        CJPEGDecoder jpegDecoder;
+        CImageDecoder& decoder = isPng ? static_cast<CImageDecoder&>(pngDecoder) : jpegDecoder;
+        DecodedImage image;
+        ASSERT_TRUE(decoder.DecodeFromMemory(Bytes(file), file.size(), &image));
+        const std::vector<uint32_t> expected(image.pixels, image.pixels + px.size());
+        std::vector<uint32_t> buffer(px.size() + 1, 0xDEADBEEFu);
+        for (int round = 0; round < 2; ++round) {
+            int32_t iw = 0, ih = 0;
+            ASSERT_TRUE(decoder.DecodeIntoFromMemory(Bytes(file), file.size(), buffer.data(), px.size(), &iw, &ih));
+            EXPECT_EQ(iw, w);
+            EXPECT_EQ(ih, h);
+            EXPECT_EQ(std::vector<uint32_t>(buffer.begin(), buffer.end() - 1), expected);
+            EXPECT_EQ(buffer.back(), 0xDEADBEEFu);
+        }
+        std::vector<uint32_t> small(px.size() - 1);
+        int32_t iw = 0, ih = 0;
+        EXPECT_FALSE(decoder.DecodeIntoFromMemory(Bytes(file), file.size(), small.data(), small.size(), &iw, &ih));
+        if (isPng) {
+            EXPECT_FALSE(decoder.DecodeIntoFromMemory(Bytes(file), file.size() / 3, buffer.data(), px.size(), &iw, &ih));
+        }
+        // The decoder allocates again after a decode into a buffer.
+        DecodedImage again;
+        ASSERT_TRUE(decoder.DecodeFromMemory(Bytes(file), file.size(), &again));
+        EXPECT_EQ(std::vector<uint32_t>(again.pixels, again.pixels + px.size()), expected);
+    }
+}
+
 TEST(ImageDecoderBase, ReadCopiesWhatRemainsAndNothingPastTheEnd) {
     struct Probe : CImageDecoder {
         void Set(const uint8_t* d, size_t n) { SetMemory(d, n); }

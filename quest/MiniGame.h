@@ -1,0 +1,75 @@
+#pragma once
+// Mini-games: puzzles of the game created by name when their block becomes
+// active, answering hints and reporting back to the block when solved.
+
+#include "quest/ScriptData.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qe {
+class CScene;
+class CSceneObject;
+namespace scripts {
+class CMinigameBlock;
+}
+
+class CMinigameBase {
+public:
+    CMinigameBase() = default;
+    virtual ~CMinigameBase() = default;
+    CMinigameBase(const CMinigameBase&) = delete;
+    CMinigameBase& operator=(const CMinigameBase&) = delete;
+
+    virtual void Init() = 0;
+    // Solved or skipped: the block completes at its next update.
+    virtual void Finish();
+    virtual CSceneObject* GetHintObject(std::string_view item) = 0;
+    virtual void Skip() = 0;
+    virtual CSceneObject* GetTargetObject() { return nullptr; }
+
+    scripts::ArgumentView GetArguments() const;
+    int GetArgumentCount() const;
+    std::string_view GetMinigameName() const;
+    CScene* GetScene() const;
+    bool IsSolved() const;
+    bool IsOutsideCloseup() const;
+    bool AreConditionsComplete() const;
+    void RunCommands();
+    bool IsCommandFinished() const;
+    Guid GetGuid() const;
+    void SetBlock(scripts::CMinigameBlock* block) { m_Block = block; }
+    scripts::CMinigameBlock* GetBlock() const { return m_Block; }
+
+private:
+    scripts::CMinigameBlock* m_Block = nullptr;
+};
+
+using MinigameCreator = std::function<CMinigameBase*(std::string_view name)>;
+using MinigameCreatedCallback = void (*)(std::string_view name, CMinigameBase* minigame, void* user);
+
+class MinigameRegistry {
+public:
+    void Register(std::string name, MinigameCreator creator) { m_Creators[std::move(name)] = std::move(creator); }
+    void SetCreatedCallback(MinigameCreatedCallback callback, void* user) {
+        m_Callback = callback;
+        m_User = user;
+    }
+    CMinigameBase* Create(scripts::CMinigameBlock* block, std::string_view name) const;
+
+private:
+    std::map<std::string, MinigameCreator, std::less<>> m_Creators;
+    MinigameCreatedCallback m_Callback = nullptr;
+    void* m_User = nullptr;
+};
+
+MinigameRegistry& GetMinigameRegistry();
+void RegisterMinigame(std::string name, MinigameCreator creator);
+// None with a message box for a name without creator. The quest engine
+// never deletes a mini-game: its host (or whoever the callback hands it to)
+// owns it.
+CMinigameBase* CreateMinigame(scripts::CMinigameBlock* block, std::string_view name);
+
+}  // namespace qe
