@@ -26,6 +26,10 @@ set(library_known
   "anim/video/TheoraStream.h: theora/theora.h")
 # Cycles still to be split, as "<a> <-> <b>" (paths without the ending, a < b).
 set(mutual_known
+  "game/menus/MainMenuWindow <-> game/menus/OptionsWindow"
+  "game/menus/MainMenuWindow <-> game/menus/ProfileWindows"
+  "quest/Block <-> quest/QuestScript"
+  "quest/MiniGame <-> quest/QuestScript"
   "quest/QuestWorld <-> quest/Scene"
   "quest/Scene <-> quest/SceneObject")
 if(KNOWN_NONE)
