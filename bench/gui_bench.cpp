@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "NoWindowHost.h"
 #include "core/Settings.h"
 #include "gui/GuiManager.h"
 #include "gui/WidgetFactory.h"
@@ -80,13 +81,7 @@ void BM_UpdateTraversal1000(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateTraversal1000)->Unit(benchmark::kMicrosecond);
 
-struct Host : kw::graphics::IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
+using Host = kw::bench::NoWindowHost;
 
 // The draw traversal of the 1,000-widget window into the renderer's batch
 // (the recording device: the GUI's own cost, no rasterising).

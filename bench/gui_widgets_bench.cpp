@@ -5,6 +5,7 @@
 // Google Benchmark prints the time of one operation per row.
 #include <benchmark/benchmark.h>
 
+#include "NoWindowHost.h"
 #include "../tests/graphics/FontTestSupport.h"
 #include "gui/EditWidget.h"
 #include "gui/ListWidget.h"
@@ -109,13 +110,7 @@ void BM_TableSize50x10(benchmark::State& state) {
 }
 BENCHMARK(BM_TableSize50x10)->Unit(benchmark::kMicrosecond);
 
-struct Host : kw::graphics::IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
+using Host = kw::bench::NoWindowHost;
 
 void BM_TableDraw50x10(benchmark::State& state) {
     Table t;
