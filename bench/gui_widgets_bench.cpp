@@ -110,26 +110,10 @@ void BM_TableSize50x10(benchmark::State& state) {
 }
 BENCHMARK(BM_TableSize50x10)->Unit(benchmark::kMicrosecond);
 
-using Host = kw::bench::NoWindowHost;
-
 void BM_TableDraw50x10(benchmark::State& state) {
     Table t;
     t.table->SetSize(700, 1000);
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CRecordingRenderDevice>());
-    Host host;
-    {
-        kw::graphics::CRenderer renderer;
-        renderer.SetHost(&host);
-        renderer.EnumDisplayModes();
-        renderer.SetSourceSize(1024, 768);
-        if (!renderer.SetScreenMode(false, true, 1024, 768) || !renderer.BeginFrame()) {
-            state.SkipWithError("no recording device");
-            return;
-        }
-        for (auto _ : state) t.table->Draw(renderer);
-        renderer.EndFrame();
-    }
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
+    kw::bench::TimeRecordedDraw(state, [&](kw::graphics::CRenderer& renderer) { t.table->Draw(renderer); });
 }
 BENCHMARK(BM_TableDraw50x10)->Unit(benchmark::kMicrosecond);
 
