@@ -104,7 +104,8 @@ CSceneObject* CScene::CreateObject(CRecordRef& cursor) {
         auto it = ObjectTypes().find(std::string_view(ctype.c_str()));
         object = it != ObjectTypes().end() ? it->second(this) : nullptr;
         if (!object) {
-            kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
+            kw::core::CLog::Instance().Print("quest", kw::core::kLogWarning,
+                                             "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
                                              record.Name(object::kId).c_str(), ctype.c_str());
             return nullptr;
         }

@@ -180,7 +180,8 @@ void CMap::UnlockAll() {
 
 void CMap::CapturePortal(int index) {
     if (index < 0 || index >= kPortalCount) {
-        kw::core::CLog::Instance().Print("game", 2, "map portal %d does not exist; capture ignored", index);
+        kw::core::CLog::Instance().Print("game", kw::core::kLogWarning,
+                                         "map portal %d does not exist; capture ignored", index);
         return;
     }
     m_Portals[size_t(index)].captured = true;

@@ -68,7 +68,7 @@ bool CSavedGame::SaveState(const qe::CQuestWorld* world, const CFixedString& mai
     fill.WriteInt(m_Records.GetMinigameStateSize());
     world->SaveState(fill);
     if (fill.Ok() && fill.GetLength() != kSaveHeaderSize + world->GetSaveSize()) {
-        CLog::Instance().Print("game", 3, "the quest state took %d bytes, %d declared",
+        CLog::Instance().Print("game", kw::core::kLogError, "the quest state took %d bytes, %d declared",
                                fill.GetLength() - kSaveHeaderSize, world->GetSaveSize());
         return false;
     }
@@ -77,7 +77,8 @@ bool CSavedGame::SaveState(const qe::CQuestWorld* world, const CFixedString& mai
     uint32_t crc = kw::core::ComputeCrc32(fill.GetBuffer(), size_t(fill.GetLength()));
     fill.WriteInt(int32_t(crc));
     if (!fill.Ok()) {
-        CLog::Instance().Print("game", 3, "the saved game does not fit its %d bytes", fill.GetBlock().GetSize());
+        CLog::Instance().Print("game", kw::core::kLogError,
+                               "the saved game does not fit its %d bytes", fill.GetBlock().GetSize());
         return false;
     }
     std::memcpy(m_Buffer.GetBlock().GetData(), fill.GetBlock().GetData(), size_t(fill.GetBlock().GetSize()));
@@ -100,16 +101,17 @@ bool CSavedGame::WriteSaveFile(const char16_t* path, const qe::CQuestData& data)
         if (!old.data) return;
         std::string why;
         if (!CheckBytes(old.data, old.size, data, &why)) {
-            CLog::Instance().Print("game", 2, "%s kept out of the backup: %s", Narrow(path).c_str(), why.c_str());
+            CLog::Instance().Print("game", kw::core::kLogWarning,
+                                   "%s kept out of the backup: %s", Narrow(path).c_str(), why.c_str());
             return;
         }
         if (!kw::core::WriteFileAtomic(backup.c_str(), old.data, old.size))
-            CLog::Instance().Print("game", 3, "writing %s failed", Narrow(backup.c_str()).c_str());
+            CLog::Instance().Print("game", kw::core::kLogError, "writing %s failed", Narrow(backup.c_str()).c_str());
     };
     kw::core::FilePiece piece{m_Buffer.GetBuffer(), size_t(m_Buffer.GetBlock().GetSize())};
     kw::core::AtomicWriteError error = kw::core::AtomicWriteError::None;
     if (!kw::core::WriteFileAtomic(path, &piece, 1, &error, steps)) {
-        CLog::Instance().Print("game", 3, "writing the saved game %s failed", Narrow(path).c_str());
+        CLog::Instance().Print("game", kw::core::kLogError, "writing the saved game %s failed", Narrow(path).c_str());
         return false;
     }
     return true;
@@ -176,11 +178,13 @@ bool CSavedGame::LoadGame(const char16_t* path, const qe::CQuestData& data, void
         std::string why = "missing or unreadable";
         if (file.data && LoadBytes(file.data, file.size, data, gameWindow, listener, out, &why)) {
             out.fromBackup = i == 1;
-            if (i == 1) CLog::Instance().Print("game", 2, "loaded the backup %s", Narrow(candidates[i]).c_str());
+            if (i == 1) CLog::Instance().Print("game", kw::core::kLogWarning,
+                                               "loaded the backup %s", Narrow(candidates[i]).c_str());
             return true;
         }
         if (i == 0 && !file.data && !kw::core::PathExists(candidates[i]) && !kw::core::PathExists(backup)) return false;
-        CLog::Instance().Print("game", 2, "saved game %s refused: %s", Narrow(candidates[i]).c_str(), why.c_str());
+        CLog::Instance().Print("game", kw::core::kLogWarning,
+                               "saved game %s refused: %s", Narrow(candidates[i]).c_str(), why.c_str());
     }
     return false;
 }

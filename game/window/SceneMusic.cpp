@@ -11,7 +11,8 @@ namespace game {
 bool CModeStack::PushMode(int32_t mode) {
     if (GetMode() == mode) return true;
     if (m_Top + 1 >= kCapacity) {
-        kw::core::CLog::Instance().Print("game", 3, "screen mode %d refused: %d modes open", int(mode), GetDepth());
+        kw::core::CLog::Instance().Print("game", kw::core::kLogError,
+                                         "screen mode %d refused: %d modes open", int(mode), GetDepth());
         return false;
     }
     m_Modes[size_t(++m_Top)] = mode;
@@ -20,7 +21,7 @@ bool CModeStack::PushMode(int32_t mode) {
 
 bool CModeStack::PopMode() {
     if (m_Top == 0) {
-        kw::core::CLog::Instance().Print("game", 3, "the scene mode is never closed");
+        kw::core::CLog::Instance().Print("game", kw::core::kLogError, "the scene mode is never closed");
         return false;
     }
     --m_Top;
