@@ -80,6 +80,13 @@ public:
     int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const override;
     int GetActionBlockCount() const override { return GetKindCount(BlockKind::Action); }
     CActionBlock* GetActionBlock(int i) const override { return Kind<CActionBlock>(BlockKind::Action, i); }
+    std::vector<std::string> GetActionItemsOn(const CSceneObject* object) const override {
+        std::vector<std::string> items;
+        for (int i = 0; i < GetKindCount(BlockKind::Action); ++i)
+            if (CActionBlock* b = GetActionBlock(i); b->IsActive() && b->GetObject() == object)
+                items.emplace_back(b->GetActiveObject());
+        return items;
+    }
     int CollectActionObjects(CSceneObject** out, int capacity) const;
 
     // Hints: an object of this scene (or the door towards one) for the item.

@@ -1,7 +1,6 @@
 #include "quest/Scene.h"
 
 #include "core/Log.h"
-#include "quest/Block.h"
 #include "quest/QuestWorld.h"
 #include "quest/SceneScript.h"
 
@@ -191,13 +190,8 @@ bool CScene::Click(const CPoint& point, const char* heldItem) {
         if (!o->HitTest(point)) continue;
         if (o->IsActive() && o->TakeClick(point)) return true;
         if (m_Script->OnClick(o.get(), heldItem ? heldItem : "")) return true;
-        if (heldItem && *heldItem && g_WrongItem) {
-            for (int i = 0, n = m_Script->GetActionBlockCount(); i < n; ++i) {
-                scripts::CActionBlock* block = m_Script->GetActionBlock(i);
-                if (block && block->IsActive() && block->GetObject() == o.get())
-                    g_WrongItem(std::string(block->GetActiveObject()).c_str());
-            }
-        }
+        if (heldItem && *heldItem && g_WrongItem)
+            for (const std::string& item : m_Script->GetActionItemsOn(o.get())) g_WrongItem(item.c_str());
     }
     return false;
 }

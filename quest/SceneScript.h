@@ -7,8 +7,10 @@
 #include "quest/SaveStream.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qe {
 
@@ -40,6 +42,8 @@ public:
     virtual scripts::CMinigameBlock* GetFirstActiveMinigameBlock() const { return nullptr; }
     virtual int CollectTargetScenes(bool closeUps, CScene** out, int capacity) const { return 0; }
     virtual int CollectDoorObjects(bool closeUps, CSceneObject** out, int capacity) const { return 0; }
+    // The active objects of the active action blocks on the object.
+    virtual std::vector<std::string> GetActionItemsOn(const CSceneObject* object) const { return {}; }
     // Every action block of the script, active or not.
     virtual int GetActionBlockCount() const { return 0; }
     virtual scripts::CActionBlock* GetActionBlock(int index) const { return nullptr; }
