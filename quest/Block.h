@@ -39,6 +39,7 @@ public:
     // set is complete.
     bool Add(Guid sender);
     bool IsExpected(Guid guid) const;
+    GuidList GetExpected() const { return m_Expected; }
     bool IsComplete() const { return int(m_Received.size()) == m_Expected.count; }
     void Clear() { m_Received.clear(); }
     int GetReceivedCount() const { return int(m_Received.size()); }
@@ -61,6 +62,8 @@ public:
     virtual void Reset() = 0;
     virtual void Run() = 0;
     virtual bool HasInput(const CBlockBase& block) const = 0;
+    // The guid lists HasInput looks in (the level wires outputs from them).
+    virtual std::vector<GuidList> GetInputLists() const = 0;
     virtual void OnInput(CBlockBase& sender, bool silent) = 0;
     virtual void Block() = 0;
     virtual void Unblock() = 0;
@@ -107,6 +110,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -143,6 +147,7 @@ public:
     void Reset() override;
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override { Clear(block_flags::kBlocked); }
@@ -164,6 +169,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override { return m_Unblocks.IsExpected(block.GetGuid()); }
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override;
@@ -187,6 +193,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -220,6 +227,7 @@ public:
     void Reset() override {}
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -256,6 +264,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override { return m_Unblocks.IsExpected(block.GetGuid()); }
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool) override { m_Unblocks.Add(sender.GetGuid()); }
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override { Clear(block_flags::kBlocked); }
@@ -278,10 +287,13 @@ public:
     void Reset() override {}
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override {}
     void Unblock() override {}
-    void ResolveMembers(CBlockBase* const* blocks, int count);
+    // Members are the blocks listed as members, in the level's block order.
+    GuidList GetMemberList() const { return m_Layout.members; }
+    void SetMembers(std::vector<CBlockBase*> members);
     const std::vector<CBlockBase*>& GetMembers() const { return m_Members; }
 
 protected:
@@ -299,6 +311,7 @@ public:
     void Refresh() override;
     void Reset() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected(), m_Loops.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
 
 private:
@@ -314,6 +327,7 @@ public:
     void Reset() override { Clear(block_flags::kDone | block_flags::kInputArrived); }
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Inputs}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override;

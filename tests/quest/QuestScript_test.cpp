@@ -280,6 +280,28 @@ TEST_F(MinigameTest, UnblockingKeepsTheMinigameItHolds) {
     EXPECT_EQ(level.IdleCalls(), 1);
 }
 
+// The block reports itself active before its game exists; the game's
+// target still gets its red marker on the first activation, and loses it
+// when the game is done.
+TEST_F(MinigameTest, AFirstActivationMarksTheTargetTheNewGameNames) {
+    struct CTargeted : CTestMinigame {
+        CSceneObject* GetTargetObject() override { return m_Hint; }
+    } game;
+    CScriptLevel level(Level({{"s", "S", "1", Area("lid", 0), "<minigame_block guid=\"M\" minigame=\"lock\"/>"}}));
+    game.m_Hint = level.Object("s", "lid");
+    RegisterMinigame("lock", [&game](std::string_view) -> CMinigameBase* { return &game; });
+    level.Frame();
+    const auto& markers = level.SceneScript("s")->GetCheatMarkers();
+    ASSERT_EQ(game.m_Inits, 1);
+    ASSERT_EQ(markers.GetInactive().size(), 1u);
+    EXPECT_EQ(markers.GetInactive()[0]->object, game.m_Hint);
+    EXPECT_TRUE(markers.GetActive().empty());
+    game.Finish();
+    level.Frame();
+    EXPECT_TRUE(markers.GetInactive().empty());
+    RegisterMinigame("lock", [](std::string_view) -> CMinigameBase* { return nullptr; });
+}
+
 // Run (the cheat marker) on a block whose mini-game name is not registered.
 TEST_F(MinigameTest, RunWithoutAMinigameKeepsTheBusyCountBalanced) {
     CScriptLevel level(Level({{"s", "S", "1", Area("a", 0),
