@@ -202,6 +202,10 @@ public:
     bool OnClick(CSceneObject* object);
     CSceneObject* GetObject() const;
     std::string_view GetTargetSceneName() const { return m_Record.Name(208); }
+    // Index of the target scene's script in the level, -1 when none (set
+    // once at level build).
+    int GetTargetScriptIndex() const { return m_TargetScript; }
+    void SetTargetScriptIndex(int index) { m_TargetScript = index; }
     bool IsActive() const { return !Has(block_flags::kLocked | block_flags::kBlocked); }
     uint8_t GetStage() const { return m_Flags & block_flags::kStageMask; }
 
@@ -216,6 +220,7 @@ private:
     CInputSet m_Blocks, m_Unblocks;
     // The one-off "open_scene" leaf, in the block's own storage.
     uint8_t m_OpenLeaf[kLeafSize] = {};
+    int m_TargetScript = -1;
 };
 
 class CMinigameBlock : public CBlockBase {

@@ -313,6 +313,12 @@ CQuestScript::CQuestScript(LevelRecordView level, CQuestWorld* world, void* game
             m_ScriptsByName.emplace(std::string(scene->GetName().View()), int(i));  // the first of a name wins
     }
     WireBlocks(all);
+    for (CBlockBase* b : all)
+        if (b->GetKind() == BlockKind::Scene) {
+            auto* door = static_cast<CSceneBlock*>(b);
+            auto it = m_ScriptsByName.find(door->GetTargetSceneName());
+            door->SetTargetScriptIndex(it == m_ScriptsByName.end() ? -1 : it->second);
+        }
 }
 
 // Outputs of a block are the blocks that list it as an input, members of a
@@ -388,27 +394,22 @@ CSceneScript* CQuestScript::FindSceneScript(std::string_view sceneName) const {
 int32_t CQuestScript::GetSceneDistance(const CSceneScript* from, std::string_view target, std::string_view item) {
     std::fill(m_Visited.begin(), m_Visited.end(), 0);
     m_BestDistance = kUnreachable;
-    auto index = [&](const CSceneScript* s) {
-        auto it = m_ScriptIndex.find(s);
-        return it == m_ScriptIndex.end() ? -1 : it->second;
-    };
-    if (int f = index(from); f >= 0) m_Visited[size_t(f)] = 1;
-    std::vector<CSceneScript*> frontier, next;
-    CSceneScript* first = FindSceneScript(target);
-    if (!first || m_Visited[size_t(index(first))]) return m_BestDistance;
-    m_Visited[size_t(index(first))] = 1;
-    frontier.push_back(first);
+    if (auto f = m_ScriptIndex.find(from); f != m_ScriptIndex.end()) m_Visited[size_t(f->second)] = 1;
+    auto first = m_ScriptsByName.find(target);
+    if (first == m_ScriptsByName.end() || m_Visited[size_t(first->second)]) return m_BestDistance;
+    m_Visited[size_t(first->second)] = 1;
+    std::vector<int>& frontier = m_Frontier;
+    std::vector<int>& next = m_Next;
+    frontier.assign(1, first->second);
     for (int32_t depth = 1; !frontier.empty(); ++depth) {
-        for (CSceneScript* s : frontier)
-            if (s->HasHintObject(item)) return m_BestDistance = depth;
+        for (int s : frontier)
+            if (m_SceneScripts[size_t(s)]->HasHintObject(item)) return m_BestDistance = depth;
         next.clear();
-        for (CSceneScript* s : frontier)
-            for (CSceneBlock* door : s->GetActiveBlocks().GetScenes()) {
-                CSceneScript* t = FindSceneScript(door->GetTargetSceneName());
-                if (!t) continue;
-                int ti = index(t);
-                if (m_Visited[size_t(ti)]) continue;
-                m_Visited[size_t(ti)] = 1;
+        for (int s : frontier)
+            for (CSceneBlock* door : m_SceneScripts[size_t(s)]->GetActiveBlocks().GetScenes()) {
+                int t = door->GetTargetScriptIndex();
+                if (t < 0 || m_Visited[size_t(t)]) continue;
+                m_Visited[size_t(t)] = 1;
                 next.push_back(t);
             }
         frontier.swap(next);

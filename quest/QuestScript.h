@@ -177,6 +177,7 @@ private:
     std::vector<uint8_t> m_Visited;
     std::map<std::string, int, std::less<>> m_ScriptsByName;
     std::unordered_map<const CSceneScript*, int> m_ScriptIndex;
+    std::vector<int> m_Frontier, m_Next;
     bool m_Activated = false;
     int m_BlockCount = 0;
     int m_Busy = 0;
