@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NoWindowHost.h"
 #include "anim/clips/Clip.h"
 #include "anim/clips/ClipsLoader.h"
 #include "anim/particles/ParticleSystem.h"
@@ -78,14 +79,7 @@ void BM_ParticlesHundredSystemsOf100(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticlesHundredSystemsOf100);
 
-struct Host : kw::graphics::IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
+using Host = kw::bench::NoWindowHost;
 
 // The demo clips from the source tree (XML), the demo textures drawn on the
 // recording device.

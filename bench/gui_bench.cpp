@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "NoWindowHost.h"
 #include "core/Settings.h"
 #include "gui/GuiManager.h"
 #include "gui/WidgetFactory.h"
@@ -80,35 +81,12 @@ void BM_UpdateTraversal1000(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateTraversal1000)->Unit(benchmark::kMicrosecond);
 
-struct Host : kw::graphics::IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
-
 // The draw traversal of the 1,000-widget window into the renderer's batch
 // (the recording device: the GUI's own cost, no rasterising).
 void BM_DrawTraversal1000(benchmark::State& state) {
     Docs docs(1000);
     auto w = Load(docs);
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CRecordingRenderDevice>());
-    Host host;
-    {
-        kw::graphics::CRenderer renderer;
-        renderer.SetHost(&host);
-        renderer.EnumDisplayModes();
-        renderer.SetSourceSize(1024, 768);
-        if (!renderer.SetScreenMode(false, true, 1024, 768) || !renderer.BeginFrame()) {
-            state.SkipWithError("no recording device");
-            return;
-        }
-        for (auto _ : state) w->Draw(renderer);
-        renderer.EndFrame();
-    }
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
+    kw::bench::TimeRecordedDraw(state, [&](kw::graphics::CRenderer& renderer) { w->Draw(renderer); });
 }
 BENCHMARK(BM_DrawTraversal1000)->Unit(benchmark::kMicrosecond);
 

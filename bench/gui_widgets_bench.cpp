@@ -5,6 +5,7 @@
 // Google Benchmark prints the time of one operation per row.
 #include <benchmark/benchmark.h>
 
+#include "NoWindowHost.h"
 #include "../tests/graphics/FontTestSupport.h"
 #include "gui/EditWidget.h"
 #include "gui/ListWidget.h"
@@ -109,33 +110,10 @@ void BM_TableSize50x10(benchmark::State& state) {
 }
 BENCHMARK(BM_TableSize50x10)->Unit(benchmark::kMicrosecond);
 
-struct Host : kw::graphics::IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    kw::core::CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    kw::core::CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
-
 void BM_TableDraw50x10(benchmark::State& state) {
     Table t;
     t.table->SetSize(700, 1000);
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::make_unique<kw::platform::CRecordingRenderDevice>());
-    Host host;
-    {
-        kw::graphics::CRenderer renderer;
-        renderer.SetHost(&host);
-        renderer.EnumDisplayModes();
-        renderer.SetSourceSize(1024, 768);
-        if (!renderer.SetScreenMode(false, true, 1024, 768) || !renderer.BeginFrame()) {
-            state.SkipWithError("no recording device");
-            return;
-        }
-        for (auto _ : state) t.table->Draw(renderer);
-        renderer.EndFrame();
-    }
-    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
+    kw::bench::TimeRecordedDraw(state, [&](kw::graphics::CRenderer& renderer) { t.table->Draw(renderer); });
 }
 BENCHMARK(BM_TableDraw50x10)->Unit(benchmark::kMicrosecond);
 

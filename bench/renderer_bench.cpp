@@ -38,7 +38,6 @@ struct BenchHost : IRendererHost {
     SDL_Window* Window = nullptr;
     void* GetWindowHandle() override { return Window ? static_cast<void*>(Window) : reinterpret_cast<void*>(1); }
     kw::core::CPoint GetClientSize() override { return {kWidth, kHeight}; }
-    void OnViewportChanged(const kw::core::CRectF&, const kw::core::CVector2&) override {}
     void ChangeScreenMode(bool, bool, int, int) override {}
     kw::core::CPoint GetRequestedWindowSize() override { return {kWidth, kHeight}; }
     std::string GetUserFolder() override { return "/tmp"; }

@@ -4,6 +4,7 @@
 // calls per second); hit tests on it (HitTest calls per second).
 #include <benchmark/benchmark.h>
 
+#include "NoWindowHost.h"
 #include "FontTestSupport.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/Renderer.h"
@@ -17,14 +18,7 @@ using namespace kw::graphics;
 
 namespace {
 
-struct NoWindowHost : IRendererHost {
-    void* GetWindowHandle() override { return reinterpret_cast<void*>(1); }
-    CPoint GetClientSize() override { return {1024, 768}; }
-    void OnViewportChanged(const CRectF&, const CVector2&) override {}
-    void ChangeScreenMode(bool, bool, int, int) override {}
-    CPoint GetRequestedWindowSize() override { return {1024, 768}; }
-    std::string GetUserFolder() override { return "/tmp"; }
-};
+using kw::bench::NoWindowHost;
 
 std::u16string Paragraph() {
     static const char16_t* words[] = {u"lorem", u"ipsum", u"dolor", u"sit", u"amet", u"AVAV", u"consectetur",

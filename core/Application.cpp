@@ -65,10 +65,6 @@ CApplication::CApplication() {
             CStandaloneApplicationWindows* w = TheApplication ? TheApplication->GetStandaloneWindows() : nullptr;
             return w ? &w->GetPlatformWindow() : nullptr;
         };
-        hooks.viewportChanged = [](const CRectF& viewport, const CVector2& scale) {
-            if (TheApplication && TheApplication->GetGuiManager())
-                TheApplication->GetGuiManager()->SetViewport(viewport, scale);
-        };
         m_Renderer = std::make_unique<CNullRenderer>(std::move(hooks));
     }
     m_GuiManager = m_GuiLayer ? m_GuiLayer->CreateGuiManager() : nullptr;

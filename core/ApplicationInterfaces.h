@@ -134,9 +134,8 @@ public:
     virtual GuiWindowHandle GetActiveWindow() const = 0;
     virtual void Shutdown() = 0;
     // Mouse, key and character messages of an active application; window
-    // pixels in, design space out.
+    // pixels in, design space out (through the renderer's viewport).
     virtual void HandleMessage(void* window, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) = 0;
-    virtual void SetViewport(const CRectF& viewport, const CVector2& scale) = 0;
     virtual void ReleaseMouseCapture() = 0;
 
     // Entry points of the input replay: points already in the design space.

@@ -355,8 +355,14 @@ bool GunzipFile(const char16_t* source, const char16_t* target) {
 }
 
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error) {
+    return WriteFileAtomic(path, pieces, count, error, AtomicWriteSteps{});
+}
+
+bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error,
+                     const AtomicWriteSteps& steps) {
     if (error) *error = AtomicWriteError::None;
-    const platform::ReplaceResult result = platform::ReplaceFile(Native(path).c_str(), pieces, count);
+    const platform::ReplaceResult result =
+        platform::ReplaceFile(Native(path).c_str(), pieces, count, steps.fixedTemp, steps.beforeReplace);
     if (result == platform::ReplaceResult::Done) return true;
     if (error) *error = result == platform::ReplaceResult::OpenFailed ? AtomicWriteError::Open : AtomicWriteError::Write;
     return false;

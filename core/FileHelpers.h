@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,15 @@ bool GunzipFile(const char16_t* source, const char16_t* target);
 using FilePiece = platform::FilePiece;
 enum class AtomicWriteError { None, Open, Write };
 bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error = nullptr);
+// The same with a fixed temporary file (path + ".tmp", replaced when left by
+// an earlier failed write) and a step run once the new content is on disk,
+// just before it replaces the old file.
+struct AtomicWriteSteps {
+    bool fixedTemp = false;
+    std::function<void()> beforeReplace;
+};
+bool WriteFileAtomic(const char16_t* path, const FilePiece* pieces, size_t count, AtomicWriteError* error,
+                     const AtomicWriteSteps& steps);
 bool WriteFileAtomic(const char16_t* path, const void* data, size_t size);
 bool WriteFileAtomic(const char16_t* path, std::string_view bytes);
 // Narrow path (system code page).

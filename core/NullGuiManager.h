@@ -14,7 +14,6 @@ public:
     GuiWindowHandle GetActiveWindow() const override { return m_Root.GetCurrent(); }
     void Shutdown() override { m_Root.Clear(); }
     void HandleMessage(void*, uint32_t, platform::WPARAM, platform::LPARAM) override {}
-    void SetViewport(const CRectF&, const CVector2&) override {}
     void ReleaseMouseCapture() override {}
     void OnMouseDown(const CPoint&, int, int, uint32_t) override {}
     void OnMouseUp(const CPoint&, int, int, uint32_t) override {}

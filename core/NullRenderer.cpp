@@ -53,7 +53,6 @@ void CNullRenderer::Recompute() {
     CVector2 offset;
     CalcLetterbox(sw, sh, m_Width, m_Height, m_KeepAspect, m_AspectK, offset);
     m_Viewport = LetterboxViewport(m_Width, m_Height, offset);
-    if (m_Hooks.viewportChanged) m_Hooks.viewportChanged(m_Viewport, m_AspectK);
 }
 
 }  // namespace kw::core

@@ -20,8 +20,6 @@ public:
     struct Hooks {
         // The main window (null while there is none).
         std::function<platform::CWindow*()> window;
-        // Told the viewport and scale whenever the letterbox changes.
-        std::function<void(const CRectF& viewport, const CVector2& scale)> viewportChanged;
     };
     explicit CNullRenderer(Hooks hooks) : m_Hooks(std::move(hooks)) {}
 

@@ -24,7 +24,6 @@ public:
     GuiWindowHandle GetActiveWindow() const override { return {}; }
     void Shutdown() override {}
     void HandleMessage(void*, uint32_t, kw::platform::WPARAM, kw::platform::LPARAM) override {}
-    void SetViewport(const CRectF&, const CVector2&) override {}
     void ReleaseMouseCapture() override {}
     void OnMouseDown(const CPoint& p, int button, int modifiers, uint32_t extra) override {
         sum += uint64_t(p.X + p.Y + button + modifiers) + extra;

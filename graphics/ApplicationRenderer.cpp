@@ -82,12 +82,6 @@ void* CApplicationRenderer::GetWindowHandle() {
 
 CPoint CApplicationRenderer::GetClientSize() { return WindowClientSize(); }
 
-void CApplicationRenderer::OnViewportChanged(const CRectF&, const CVector2&) {
-    // The GUI maps mouse positions, which are in window points.
-    if (TheApplication && TheApplication->GetGuiManager())
-        TheApplication->GetGuiManager()->SetViewport(GetViewportRect(), GetAspectK());
-}
-
 void CApplicationRenderer::ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) {
     if (TheApplication) TheApplication->ChangeScreenMode(fullscreen, is32Bit, width, height);
 }

@@ -48,7 +48,6 @@ public:
     // IRendererHost, answered by the application (TheApplication).
     void* GetWindowHandle() override;
     CPoint GetClientSize() override;
-    void OnViewportChanged(const CRectF& viewport, const CVector2& scale) override;
     void ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) override;
     CPoint GetRequestedWindowSize() override;
     std::string GetUserFolder() override;

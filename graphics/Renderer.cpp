@@ -127,7 +127,6 @@ CRectF CRenderer::GetViewportRect() const { return kw::core::LetterboxViewport(m
 void CRenderer::Recompute() {
     kw::core::CalcLetterbox(m_SourceWidth, m_SourceHeight, m_Width, m_Height, m_KeepAspect, m_AspectK, m_AspectOffset);
     m_Stack->SetViewport(m_AspectK, m_AspectOffset);
-    if (m_Host) m_Host->OnViewportChanged(GetViewportRect(), m_AspectK);
 }
 
 bool CRenderer::TestDevice() {

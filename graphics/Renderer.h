@@ -35,9 +35,6 @@ public:
     virtual void* GetWindowHandle() = 0;
     // The client area's size in pixels.
     virtual CPoint GetClientSize() = 0;
-    // The design space's area in window pixels and the scale changed (for the
-    // GUI manager's mouse mapping).
-    virtual void OnViewportChanged(const CRectF& viewport, const CVector2& scale) = 0;
     // Asks for a screen-mode change (the application adjusts the window, then
     // calls SetScreenMode). 0 × 0 in full screen means the desktop size.
     virtual void ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) = 0;

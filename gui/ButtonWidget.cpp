@@ -39,7 +39,8 @@ CButtonWidget::~CButtonWidget() = default;
 void CButtonWidget::SetStatesMask(const char* mask) {
     m_StatesMask = mask ? mask : "";
     if (GetStateCount() == 0) {
-        kw::core::CLog::Instance().Print("gui", 2, "button \"%s\": states mask \"%s\" names no look, \"nopd\" is used",
+        kw::core::CLog::Instance().Print("gui", kw::core::kLogWarning,
+                                         "button \"%s\": states mask \"%s\" names no look, \"nopd\" is used",
                                          m_Name.c_str(), mask ? mask : "");
         m_StatesMask = "nopd";
     }

@@ -12,8 +12,8 @@ using kw::core::CPoint;
 
 bool CCursorSet::Add(const CCursorEntry& entry) {
     if (m_Last + 1 >= kCapacity) {
-        kw::core::CLog::Instance().Print("gui", 2, "cursor %d not added: the cursor table holds %d entries", entry.id,
-                                         kCapacity);
+        kw::core::CLog::Instance().Print("gui", kw::core::kLogWarning,
+                                         "cursor %d not added: the cursor table holds %d entries", entry.id, kCapacity);
         return false;
     }
     m_Entries[++m_Last] = entry;

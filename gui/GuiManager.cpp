@@ -100,8 +100,29 @@ void CGuiManager::Render(CRenderer& renderer) {
 }
 
 void CGuiManager::SetViewport(const kw::core::CRectF& viewport, const kw::core::CVector2& scale) {
+    m_HasOwnViewport = true;
     m_Viewport = viewport;
     m_Scale = scale;
+}
+
+namespace {
+
+const kw::core::IRenderer* ApplicationRenderer() {
+    return kw::core::TheApplication ? kw::core::TheApplication->GetRenderer() : nullptr;
+}
+
+}  // namespace
+
+kw::core::CRectF CGuiManager::GetViewport() const {
+    if (m_HasOwnViewport) return m_Viewport;
+    const kw::core::IRenderer* renderer = ApplicationRenderer();
+    return renderer ? renderer->GetViewportRect() : m_Viewport;
+}
+
+kw::core::CVector2 CGuiManager::GetScale() const {
+    if (m_HasOwnViewport) return m_Scale;
+    const kw::core::IRenderer* renderer = ApplicationRenderer();
+    return renderer ? renderer->GetAspectK() : m_Scale;
 }
 
 void CGuiManager::ReleaseMouseCapture() {
@@ -121,17 +142,21 @@ void CGuiManager::SetMouseCapture(bool press) {
 
 CPoint CGuiManager::ScreenToGui(const CPoint& point) const {
     if (!m_Root) return point;
-    int x = point.X - kw::core::TruncateToInt(m_Viewport.X);
-    int y = point.Y - kw::core::TruncateToInt(m_Viewport.Y);
-    if (m_Scale.X != 0.0f) x = kw::core::TruncateToInt(static_cast<float>(x) / m_Scale.X);
-    if (m_Scale.Y != 0.0f) y = kw::core::TruncateToInt(static_cast<float>(y) / m_Scale.Y);
+    const kw::core::CRectF viewport = GetViewport();
+    const kw::core::CVector2 scale = GetScale();
+    int x = point.X - kw::core::TruncateToInt(viewport.X);
+    int y = point.Y - kw::core::TruncateToInt(viewport.Y);
+    if (scale.X != 0.0f) x = kw::core::TruncateToInt(static_cast<float>(x) / scale.X);
+    if (scale.Y != 0.0f) y = kw::core::TruncateToInt(static_cast<float>(y) / scale.Y);
     return m_Root->ScreenToLocal(CPoint(x, y));
 }
 
 CPoint CGuiManager::GuiToScreen(const CPoint& point) const {
     const CPoint p = m_Root ? m_Root->LocalToParent(point) : point;
-    return CPoint(kw::core::TruncateToInt(static_cast<float>(p.X) * m_Scale.X) + kw::core::TruncateToInt(m_Viewport.X),
-                  kw::core::TruncateToInt(static_cast<float>(p.Y) * m_Scale.Y) + kw::core::TruncateToInt(m_Viewport.Y));
+    const kw::core::CRectF viewport = GetViewport();
+    const kw::core::CVector2 scale = GetScale();
+    return CPoint(kw::core::TruncateToInt(static_cast<float>(p.X) * scale.X) + kw::core::TruncateToInt(viewport.X),
+                  kw::core::TruncateToInt(static_cast<float>(p.Y) * scale.Y) + kw::core::TruncateToInt(viewport.Y));
 }
 
 void CGuiManager::HandleMessage(void*, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -183,9 +208,11 @@ void CGuiManager::RouteInput(const SInputRecord& in) {
 
 void CGuiManager::HandleMouseMove(const SInputRecord& in) {
     float x = static_cast<float>(in.x), y = static_cast<float>(in.y);
-    const float left = m_Viewport.X, top = m_Viewport.Y;
-    const float right = left + m_Viewport.Width, bottom = top + m_Viewport.Height;
-    kw::core::IRenderer* renderer = kw::core::TheApplication ? kw::core::TheApplication->GetRenderer() : nullptr;
+    const kw::core::CRectF viewport = GetViewport();
+    const kw::core::CVector2 scale = GetScale();
+    const float left = viewport.X, top = viewport.Y;
+    const float right = left + viewport.Width, bottom = top + viewport.Height;
+    const kw::core::IRenderer* renderer = ApplicationRenderer();
     const bool outside = renderer && renderer->IsFullscreen() && (x < left || x > right || y < top || y > bottom);
     x = kw::core::Clamp(x, left, right);
     y = kw::core::Clamp(y, top, bottom);
@@ -200,8 +227,8 @@ void CGuiManager::HandleMouseMove(const SInputRecord& in) {
     }
     CCursorManager& cursor = CCursorManager::Instance();
     const int dx = p.X - kw::core::TruncateToInt(left), dy = p.Y - kw::core::TruncateToInt(top);
-    cursor.OnMouseMoved(CPoint(m_Scale.X != 0 ? kw::core::TruncateToInt(static_cast<float>(dx) / m_Scale.X) : dx,
-                               m_Scale.Y != 0 ? kw::core::TruncateToInt(static_cast<float>(dy) / m_Scale.Y) : dy));
+    cursor.OnMouseMoved(CPoint(scale.X != 0 ? kw::core::TruncateToInt(static_cast<float>(dx) / scale.X) : dx,
+                               scale.Y != 0 ? kw::core::TruncateToInt(static_cast<float>(dy) / scale.Y) : dy));
     OnMouseMove(ScreenToGui(p), in.modifiers, in.time);
     cursor.ApplyCursor();
 }

@@ -63,7 +63,9 @@ public:
                        kw::platform::LPARAM lParam) override;
     // The routing of one decoded message (HandleMessage without the replay check).
     void RouteInput(const kw::platform::SInputRecord& input);
-    void SetViewport(const kw::core::CRectF& viewport, const kw::core::CVector2& scale) override;
+    // Pins a viewport of its own (a GUI drawn without the application's
+    // renderer); otherwise the application's renderer is asked each time.
+    void SetViewport(const kw::core::CRectF& viewport, const kw::core::CVector2& scale);
     void ReleaseMouseCapture() override;
 
     void OnMouseDown(const CPoint& point, int button, int modifiers, uint32_t time) override;
@@ -78,8 +80,9 @@ public:
     // Client pixels to the root window's space and back.
     CPoint ScreenToGui(const CPoint& point) const;
     CPoint GuiToScreen(const CPoint& point) const;
-    const kw::core::CRectF& GetViewport() const { return m_Viewport; }
-    const kw::core::CVector2& GetScale() const { return m_Scale; }
+    // The design space's area in client pixels and its scale.
+    kw::core::CRectF GetViewport() const;
+    kw::core::CVector2 GetScale() const;
     int GetCaptureCount() const { return m_CaptureCount; }
     void SetMouseCapture(bool press);
 
@@ -105,6 +108,7 @@ private:
     WindowHandle m_Pending;
     bool m_HasPending = false;
     WindowHandle m_Root;
+    bool m_HasOwnViewport = false;
     kw::core::CRectF m_Viewport;
     kw::core::CVector2 m_Scale{1.0f, 1.0f};
     int m_CaptureCount = 0;

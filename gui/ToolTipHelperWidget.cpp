@@ -76,4 +76,12 @@ void CToolTipHelperWidget::Update() {
     m_Shown = true;
 }
 
+void CBaseWidget::SetToolTip(const std::u16string& text) {
+    boost::intrusive_ptr<CToolTipHelperWidget> helper(new CToolTipHelperWidget());
+    helper->SetText(text);
+    helper->SetPosition(0, 0);
+    helper->SetSize(m_Size.X, m_Size.Y);
+    AddChild(helper);
+}
+
 }  // namespace kw::gui

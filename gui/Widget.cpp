@@ -5,8 +5,6 @@
 
 #include "core/Application.h"
 #include "gui/SettingsRead.h"
-#include "gui/ToolTipHelperWidget.h"
-#include "gui/Window.h"
 #include "graphics/Renderer.h"
 
 namespace kw::gui {
@@ -40,12 +38,6 @@ const SInsets kZeroInsets;
 void CBaseWidget::SetDebugRender(bool on) {
     g_DebugRenderKnown = true;
     g_DebugRender = on;
-}
-
-CBaseWindow* FindEnclosingWindow(const CBaseWidget* widget) {
-    for (CBaseWidget* w = widget ? widget->GetParentWidget() : nullptr; w; w = w->GetParentWidget())
-        if (auto* window = dynamic_cast<CBaseWindow*>(w)) return window;
-    return nullptr;
 }
 
 CBaseWidget::CBaseWidget(const CFixedString& name) : m_Name(name) {}
@@ -214,14 +206,6 @@ void CBaseWidget::UpdateLayout() {
 
 void CBaseWidget::ArrangeLayout() {
     if (m_LayoutBox) m_LayoutBox->Arrange(0, 0, true);
-}
-
-void CBaseWidget::SetToolTip(const std::u16string& text) {
-    boost::intrusive_ptr<CToolTipHelperWidget> helper(new CToolTipHelperWidget());
-    helper->SetText(text);
-    helper->SetPosition(0, 0);
-    helper->SetSize(m_Size.X, m_Size.Y);
-    AddChild(helper);
 }
 
 void CBaseWidget::AddEffect(const EffectHandle& effect) {

@@ -190,6 +190,7 @@ public:
     void UpdateLayout();
     void ArrangeLayout();
 
+    // Covers the widget with a tooltip helper (ToolTipHelperWidget.cpp).
     void SetToolTip(const std::u16string& text);
     void AddEffect(const EffectHandle& effect);
     const std::vector<EffectHandle>& GetEffects() const { return m_Effects; }
@@ -325,7 +326,8 @@ private:
     mutable SInsets m_Insets;
 };
 
-// The nearest window above a widget (GetParentWidget chain), or null.
+// The nearest window above a widget (GetParentWidget chain), or null
+// (Window.cpp).
 class CBaseWindow;
 CBaseWindow* FindEnclosingWindow(const CBaseWidget* widget);
 

@@ -461,4 +461,10 @@ bool CWindow::LoadById(const char* id) {
     return LoadFrom(*settings.GetChild(CFixedString("GUI")), *settings.GetChild(CFixedString("GUITemplates")), id);
 }
 
+CBaseWindow* FindEnclosingWindow(const CBaseWidget* widget) {
+    for (CBaseWidget* w = widget ? widget->GetParentWidget() : nullptr; w; w = w->GetParentWidget())
+        if (auto* window = dynamic_cast<CBaseWindow*>(w)) return window;
+    return nullptr;
+}
+
 }  // namespace kw::gui

@@ -88,11 +88,13 @@ void UnmapReadOnly(const void* data, size_t size) {
     if (data) munmap(const_cast<void*>(data), size);
 }
 
-ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t count) {
+ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t count, bool fixedTemp,
+                          const std::function<void()>& beforeReplace) {
     std::string native = path ? path : "";
     if (native.empty() || native.back() == '/') return ReplaceResult::OpenFailed;
-    std::string temp = native + ".tmpXXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = native + (fixedTemp ? ".tmp" : ".tmpXXXXXX");
+    int fd = fixedTemp ? open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                       : mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return ReplaceResult::OpenFailed;
     struct stat old {};
     mode_t mode = stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
@@ -102,6 +104,7 @@ ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t coun
         if (pieces[i].size > 0) ok = pieces[i].data && WriteAll(fd, pieces[i].data, pieces[i].size);
     ok = ok && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
+    if (ok && beforeReplace) beforeReplace();
     if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
     if (!ok) {
         unlink(temp.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,11 @@ struct FilePiece {
 enum class ReplaceResult { Done, OpenFailed, WriteFailed };
 // Writes the pieces to a new file beside the path (keeping the old file's
 // permissions, else 0644), flushes it to the disk and renames it over the
-// path; on failure the old file is left as it was.
-ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t count);
+// path; on failure the old file is left as it was. With fixedTemp the new
+// file is path + ".tmp" (one left by an earlier failure is replaced);
+// beforeReplace runs once the new file is on the disk, before the rename.
+ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t count, bool fixedTemp = false,
+                          const std::function<void()>& beforeReplace = {});
 
 // The kernel release ("6.1" → 6, 1); false when it does not read.
 bool GetSystemRelease(int& major, int& minor);

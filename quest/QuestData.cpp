@@ -49,7 +49,7 @@ bool CQuestData::Adopt(const uint8_t* data, size_t size, const char* source) {
     if (!ValidateQuestImage(data, size, &why)) {
         uint32_t stored = 0;
         if (size >= 4) stored = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-        CLog::Instance().Print("quest", 3, "%s refused: %s", source, why.c_str());
+        CLog::Instance().Print("quest", kw::core::kLogError, "%s refused: %s", source, why.c_str());
         kw::core::ShowMessageBoxF("Error",
                                   "quest.bindump is corrupted or has incompatible version.Supported version %i, "
                                   "version in bindump %i.\n",
@@ -160,7 +160,7 @@ bool CQuestData::DumpTo(const char* path) const {
     if (!m_Image || !m_Compiled) return false;
     kw::core::AtomicWriteError error{};
     if (!kw::core::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(m_Image), m_Size), &error)) {
-        CLog::Instance().Print("quest", 3, "writing %s failed", path);
+        CLog::Instance().Print("quest", kw::core::kLogError, "writing %s failed", path);
         return false;
     }
     return true;

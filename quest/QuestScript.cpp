@@ -294,7 +294,7 @@ CQuestScript::CQuestScript(LevelRecordView level, CQuestWorld* world, void* game
     for (int i = 0; i < level.SceneCount(); ++i, record = record.Next()) {
         CScene* scene = world ? world->FindSceneByGuid(record.GetGuid()) : nullptr;
         if (!scene) {
-            kw::core::CLog::Instance().Print("quest", 0, "script of an unknown scene skipped");
+            kw::core::CLog::Instance().Print("quest", kw::core::kLogDetail, "script of an unknown scene skipped");
             continue;
         }
         auto script = std::make_unique<CSceneScript>(this, record, scene, gameWindow);
@@ -328,7 +328,8 @@ void CQuestScript::Activate() {
 void CQuestScript::EndBusy() {
     assert(m_Busy > 0 && "EndBusy without BeginBusy");
     if (m_Busy <= 0) {
-        kw::core::CLog::Instance().Print("quest", 0, "script busy count lowered below zero; kept at zero");
+        kw::core::CLog::Instance().Print("quest", kw::core::kLogDetail,
+                                         "script busy count lowered below zero; kept at zero");
         m_Busy = 0;
         return;
     }

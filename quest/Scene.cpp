@@ -90,7 +90,8 @@ CSceneObject* CScene::CreateObject(CRecordRef& cursor) {
     CFixedString ctype = record.Name(object::kCtype);
     if (!ctype.IsEmpty()) {
         // No custom object kinds are registered: the record is passed over.
-        kw::core::CLog::Instance().Print("quest", 2, "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
+        kw::core::CLog::Instance().Print("quest", kw::core::kLogWarning,
+                                         "scene '%s': object '%s' of type '%s' has no creator", m_Name.c_str(),
                                          record.Name(object::kId).c_str(), ctype.c_str());
         delete object;
         return nullptr;

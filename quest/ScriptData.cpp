@@ -671,7 +671,8 @@ bool CScriptData::LoadImage(const uint8_t* data, size_t size) {
     Release();
     std::string why;
     if (!ValidateScriptImage(data, size, &why)) {
-        kw::core::CLog::Instance().Print("quest", 0, "quest_script.bindump refused: %s", why.c_str());
+        kw::core::CLog::Instance().Print("quest", kw::core::kLogDetail,
+                                         "quest_script.bindump refused: %s", why.c_str());
         ShowMessageBoxF("Error", "quest_script.bindump has incompatible version.");
         return false;
     }
@@ -685,12 +686,13 @@ bool CScriptData::Compile(const CSettingsGroup& document) {
     Release();
     std::string image;
     if (!CompileScriptDocument(document, image)) {
-        kw::core::CLog::Instance().Print("quest", 0, "quest.xml: the script image was not made");
+        kw::core::CLog::Instance().Print("quest", kw::core::kLogDetail, "quest.xml: the script image was not made");
         return false;
     }
     std::string why;
     if (!ValidateScriptImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &why)) {
-        kw::core::CLog::Instance().Print("quest", 0, "quest.xml: the compiled script image is bad: %s", why.c_str());
+        kw::core::CLog::Instance().Print("quest", kw::core::kLogDetail,
+                                         "quest.xml: the compiled script image is bad: %s", why.c_str());
         return false;
     }
     m_Image.reset(new uint8_t[image.size()]);

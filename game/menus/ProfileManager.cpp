@@ -308,7 +308,8 @@ void CProfileManager::Load() {
                 break;
             }
         if (!slot) {
-            CLog::Instance().Print("game", 2, "Can't load profile: maximum number of profiles reached.");
+            CLog::Instance().Print("game", kw::core::kLogWarning,
+                                   "Can't load profile: maximum number of profiles reached.");
             break;
         }
         slot->Reset();
@@ -342,7 +343,8 @@ void CProfileManager::Load() {
         try {
             screenMode = root->GetInt("screen_mode");
         } catch (...) {
-            CLog::Instance().Print("game", 2, "settings.xml: screen_mode is not a number, a window is used");
+            CLog::Instance().Print("game", kw::core::kLogWarning,
+                                   "settings.xml: screen_mode is not a number, a window is used");
             screenMode = 0;
         }
     }
@@ -384,7 +386,8 @@ bool CProfileManager::Save() {
     kw::core::CXmlWriter writer(false);
     writer.Append(text.data(), static_cast<ptrdiff_t>(text.size()));
     if (!writer.Save(settingsPath)) ok = false;
-    if (!ok) CLog::Instance().Print("game", 3, "The profiles could not all be saved; the old files stay");
+    if (!ok) CLog::Instance().Print("game", kw::core::kLogError,
+                                    "The profiles could not all be saved; the old files stay");
     return ok;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/GlRenderDevice.h"
 
+#include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
 
 #include <SDL2/SDL.h>
@@ -143,22 +144,7 @@ void LoadPackOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
-    g_Clock = new kw::platform::CSteppedClock(100000.0);
-    kw::core::CTimeManager::Instance().Update();
-    fs::path bin = fs::path(KW_BIN_DIR);
-    if (!fs::exists(bin / "game.pack")) return;
-    fs::current_path(bin);
-    if (!kw::core::CGamePack::Instance().IsPackOpen("game.pack")) return;
-    // The untranslated texts, whatever the environment's language.
-    kw::core::CGamePack::Instance().SetLanguage(nullptr);
-    CTextureDeclarations& textures = CTextureDeclarations::Instance();
-    if (!textures.Load()) return;
-    static kw::core::FontDeclarations fonts;
-    fonts.Load("properties/fonts.xml", nullptr);
-    if (!CTextureManager::Instance().IsInfoCreated()) CTextureManager::Instance().CreateTextureInfo(textures);
-    kw::core::CFontManager::Instance().LoadAll(fonts.GetRoot(), nullptr);
-    kw::core::StringTable::Instance().Load();
+    if (!kw::graphics::test::OpenDemoPack(g_Clock)) return;
     ClipsLoader::Instance().BuildFromXmlText(kClips, std::strlen(kClips));
     g_PackReady = kw::core::CFontManager::Instance().FindFont("font_14") &&
                   kw::core::CFontManager::Instance().FindFont("font_24") &&

@@ -74,6 +74,12 @@ protected:
         RecordingRendererTest::TearDown();
     }
     static void Frame(int ms) { GameClock::Get().Frame(ms); }
+    // One frame of ms milliseconds, then the video's update.
+    template <class Video>
+    static void Step(Video& video, int ms) {
+        Frame(ms);
+        video.Update();
+    }
 
     // The texture's texels as last uploaded.
     static std::vector<uint32_t> Texels(CTextureSurface* surface) {

@@ -30,10 +30,6 @@ std::vector<uint32_t> Pixels(CVideo& video) {
 
 class TheoraTest : public VideoTest {
 protected:
-    static void Step(CVideo& video, int ms) {
-        Frame(ms);
-        video.Update();
-    }
     // The picture of an opaque video sought to t from a fresh load.
     static std::vector<uint32_t> Reference(uint32_t t) {
         CTheoraOpaqueVideo video;

@@ -290,10 +290,6 @@ protected:
         if (GetParam()) CThreadPool::Destroy();
         VideoTest::TearDown();
     }
-    static void Step(CVideo& video, int ms) {
-        Frame(ms);
-        video.Update();
-    }
     // The picture shown at t, decoded by a track reader of its own.
     static std::vector<uint32_t> Reference(int64_t t) {
         WebMTrackReader reader;

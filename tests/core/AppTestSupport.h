@@ -39,7 +39,6 @@ public:
     void HandleMessage(void*, uint32_t message, kw::platform::WPARAM wParam, kw::platform::LPARAM) override {
         Add(GuiCall{"message", static_cast<int>(message), 0, 0, 0, static_cast<uint32_t>(wParam)});
     }
-    void SetViewport(const kw::core::CRectF&, const kw::core::CVector2&) override {}
     void ReleaseMouseCapture() override { ++captureReleases; }
     void OnMouseDown(const kw::core::CPoint& p, int b, int m, uint32_t e) override { Add({"down", b, p.X, p.Y, m, e}); }
     void OnMouseUp(const kw::core::CPoint& p, int b, int m, uint32_t e) override { Add({"up", b, p.X, p.Y, m, e}); }

@@ -8,17 +8,8 @@ namespace {
 
 // The stand-in renderer letterboxes as the real one does (one formula in
 // core): 1024 x 768 in 1000 x 700 is 933 pixels wide, 33.5 in from the left.
-TEST(NullRendererTest, LetterboxIsTheRenderersAndReachesTheViewportHook) {
-    CRectF seenViewport;
-    CVector2 seenScale;
-    int calls = 0;
-    CNullRenderer::Hooks hooks;
-    hooks.viewportChanged = [&](const CRectF& viewport, const CVector2& scale) {
-        seenViewport = viewport;
-        seenScale = scale;
-        ++calls;
-    };
-    CNullRenderer renderer(std::move(hooks));
+TEST(NullRendererTest, LetterboxIsTheRenderers) {
+    CNullRenderer renderer(CNullRenderer::Hooks{});
     renderer.SetKeepAspect(true);
     renderer.SetSourceSize(1024, 768);
     ASSERT_TRUE(renderer.SetScreenMode(false, true, 1000, 700));
@@ -35,22 +26,15 @@ TEST(NullRendererTest, LetterboxIsTheRenderersAndReachesTheViewportHook) {
     EXPECT_FLOAT_EQ(viewport.Y, 0.0f);
     EXPECT_FLOAT_EQ(viewport.Width, 933.0f);
     EXPECT_FLOAT_EQ(viewport.Height, 700.0f);
-    ASSERT_GT(calls, 0);
-    EXPECT_FLOAT_EQ(seenViewport.X, 33.5f);
-    EXPECT_FLOAT_EQ(seenScale.X, scale.X);
 }
 
 // Without a window size there is nothing to letterbox: unit scale, the
-// design space as the viewport, and no viewport change is reported.
-TEST(NullRendererTest, NoWindowSizeKeepsTheDesignSpaceAndReportsNothing) {
-    int calls = 0;
-    CNullRenderer::Hooks hooks;
-    hooks.viewportChanged = [&](const CRectF&, const CVector2&) { ++calls; };
-    CNullRenderer renderer(std::move(hooks));
+// design space as the viewport.
+TEST(NullRendererTest, NoWindowSizeKeepsTheDesignSpace) {
+    CNullRenderer renderer(CNullRenderer::Hooks{});
     renderer.SetSourceSize(1024, 768);
     EXPECT_FLOAT_EQ(renderer.GetAspectK().X, 1.0f);
     EXPECT_FLOAT_EQ(renderer.GetViewportRect().Width, 1024.0f);
-    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

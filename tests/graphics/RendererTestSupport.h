@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "graphics/D3DDevice.h"
 #include "graphics/Renderer.h"
+#include "graphics/TextureSurface.h"
 #include "platform/GlRenderDevice.h"
 #include "platform/RecordingRenderDevice.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,9 +27,6 @@ struct TestHost : IRendererHost {
     void* Window = reinterpret_cast<void*>(1);
     CPoint ClientSize{1024, 768};
     CPoint Requested{800, 600};
-    CRectF LastViewport;
-    CVector2 LastScale;
-    int ViewportCalls = 0;
     struct ModeRequest {
         bool Fullscreen, Is32Bit;
         int Width, Height;
@@ -36,11 +35,6 @@ struct TestHost : IRendererHost {
 
     void* GetWindowHandle() override { return Window; }
     CPoint GetClientSize() override { return ClientSize; }
-    void OnViewportChanged(const CRectF& viewport, const CVector2& scale) override {
-        LastViewport = viewport;
-        LastScale = scale;
-        ++ViewportCalls;
-    }
     void ChangeScreenMode(bool fullscreen, bool is32Bit, int width, int height) override {
         ModeRequests.push_back({fullscreen, is32Bit, width, height});
     }
@@ -163,6 +157,7 @@ public:
         return {};
     }
     void Close() {
+        m_Surfaces.clear();
         m_Renderer.reset();
         CD3DDevice::Instance().SetBackEnd(nullptr);
         if (m_Window) SDL_DestroyWindow(m_Window);
@@ -173,7 +168,27 @@ public:
     CRenderer* Renderer() const { return m_Renderer.get(); }
     GlHost& Host() { return m_Host; }
 
+    // An image over a new texture of width × height words 0xAARRGGBB; the
+    // harness keeps its surface until Close.
+    CDrawableImage MakeImage(int width, int height, const std::vector<uint32_t>& texels) {
+        auto* device = CD3DDevice::Instance().GetDevice();
+        auto texture = device->CreateTexture(uint32_t(width), uint32_t(height), kw::platform::FmtA8R8G8B8,
+                                             kw::platform::UsageNone, nullptr);
+        EXPECT_NE(texture, nullptr);
+        kw::platform::LockedRect r;
+        EXPECT_EQ(texture->Lock(r), kw::platform::kDeviceOk);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(static_cast<uint8_t*>(r.Bits) + row * r.Pitch, texels.data() + row * width, size_t(width) * 4);
+        EXPECT_EQ(texture->Unlock(), kw::platform::kDeviceOk);
+        auto surface = std::make_unique<CTextureSurface>(uint16_t(width), uint16_t(height), 0, "test");
+        surface->SetTexture(std::move(texture));
+        CDrawableImage image = CDrawableImage::FromSurface(surface.get());
+        m_Surfaces.push_back(std::move(surface));
+        return image;
+    }
+
 private:
+    std::vector<std::unique_ptr<CTextureSurface>> m_Surfaces;
     GlHost m_Host;
     SDL_Window* m_Window = nullptr;
     bool m_VideoInit = false;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AspectCase{"ZeroDesignHeightGivesNoNaN", 1024, 0, 1920, 1080, true, 1, 1, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecordingRendererTest, ViewportRectAndGuiViewportFollowTheWindow) {
+TEST_F(RecordingRendererTest, ViewportRectAndScaleFollowTheWindow) {
     m_Host.ClientSize = {1920, 1080};
     ASSERT_TRUE(m_Renderer->SetScreenMode(false, true, 1920, 1080));
     CRectF r = m_Renderer->GetViewportRect();
@@ -61,11 +61,11 @@ TEST_F(RecordingRendererTest, ViewportRectAndGuiViewportFollowTheWindow) {
     EXPECT_FLOAT_EQ(r.Y, 0);
     EXPECT_FLOAT_EQ(r.Width, 1440);
     EXPECT_FLOAT_EQ(r.Height, 1080);
-    EXPECT_FLOAT_EQ(m_Host.LastViewport.X, 240);
-    EXPECT_FLOAT_EQ(m_Host.LastScale.X, 1.40625f);
+    EXPECT_FLOAT_EQ(m_Renderer->GetViewportRect().X, 240);
+    EXPECT_FLOAT_EQ(m_Renderer->GetAspectK().X, 1.40625f);
     m_Renderer->SetKeepAspect(false);
-    EXPECT_FLOAT_EQ(m_Host.LastScale.X, 1.875f);
-    EXPECT_FLOAT_EQ(m_Host.LastViewport.X, 0);
+    EXPECT_FLOAT_EQ(m_Renderer->GetAspectK().X, 1.875f);
+    EXPECT_FLOAT_EQ(m_Renderer->GetViewportRect().X, 0);
 }
 
 TEST_F(RecordingRendererTest, DesignSpaceCoversTheWholeDrawableOfAScaledWindow) {
@@ -78,7 +78,7 @@ TEST_F(RecordingRendererTest, DesignSpaceCoversTheWholeDrawableOfAScaledWindow) 
     CRectF r = m_Renderer->GetViewportRect();
     EXPECT_FLOAT_EQ(r.Width, 2048);
     EXPECT_FLOAT_EQ(r.Height, 1536);
-    EXPECT_FLOAT_EQ(m_Host.LastScale.X, 2);
+    EXPECT_FLOAT_EQ(m_Renderer->GetAspectK().X, 2);
     ASSERT_TRUE(m_Renderer->BeginFrame());
     m_Device->ClearLog();
     m_Renderer->FillQuad(CQuad::FromRect(0, 0, 1024, 768), CColor());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
 #include "core/GamePack.h"
 #include "core/Settings.h"
@@ -42,23 +43,8 @@ void LoadPackOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    kw::platform::SelectAudioDevice(kw::platform::AudioDeviceKind::None);
-    g_Clock = new kw::platform::CSteppedClock(100000.0);
     // The cursors are first looked up before the pictures are declared.
-    kw::gui::CCursorManager::Instance();
-    kw::core::CTimeManager::Instance().Update();
-    const fs::path bin = fs::path(KW_BIN_DIR);
-    if (!fs::exists(bin / "game.pack")) return;
-    fs::current_path(bin);
-    if (!kw::core::CGamePack::Instance().IsPackOpen("game.pack")) return;
-    kw::core::CGamePack::Instance().SetLanguage(nullptr);
-    CTextureDeclarations& textures = CTextureDeclarations::Instance();
-    if (!textures.Load()) return;
-    static kw::core::FontDeclarations fonts;
-    fonts.Load("properties/fonts.xml", nullptr);
-    if (!CTextureManager::Instance().IsInfoCreated()) CTextureManager::Instance().CreateTextureInfo(textures);
-    kw::core::CFontManager::Instance().LoadAll(fonts.GetRoot(), nullptr);
-    kw::core::StringTable::Instance().Load();
+    if (!kw::graphics::test::OpenDemoPack(g_Clock, [] { kw::gui::CCursorManager::Instance(); })) return;
     g_Docs = new kw::core::CSettings();
     g_PackReady = g_Docs->LoadXml("properties/gui.xml") && g_Docs->LoadXml("properties/guitemplates.xml") &&
                   CTextureManager::Instance().GetImage("gui_button") && kw::core::CFontManager::Instance().FindFont("font_20");

@@ -102,7 +102,6 @@ protected:
         EXPECT_EQ(g_App->GetRenderer()->IsFullscreen(), fullscreen);
         const kw::core::CRectF vp = g_App->GetRenderer()->GetViewportRect();
         EXPECT_GT(vp.Width, 0.0f);
-        gui.SetViewport(vp, g_App->GetRenderer()->GetAspectK());
         gui.SetActiveWindow(guitest::MakeWindow("root", 1024, 600));
         gui.Update();
         const WarpRow& row = GetParam();
@@ -148,5 +147,31 @@ INSTANTIATE_TEST_SUITE_P(Table, GuiWarp,
                                            WarpRow{"one_right", 1, 1, 0, 20, true},
                                            WarpRow{"below_right", 1, 7, 1, 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Nobody hands the GUI the viewport: it asks the application's renderer, so
+// a letterbox change shows at once in the mapping of client points.
+class GuiFollowsRenderer : public GuiWarp {};
+
+TEST_F(GuiFollowsRenderer, ViewportChangeReachesTheMappingWithoutBeingTold) {
+    ASSERT_TRUE(g_App->ChangeScreenMode(false, true, 800, 600));
+    gui.SetActiveWindow(guitest::MakeWindow("root", 1024, 600));
+    gui.Update();
+    // 1024 x 600 kept in 800 x 600: scale 0.78125, a bar of 66 above.
+    CPoint p = gui.ScreenToGui(CPoint(400, 100));
+    EXPECT_EQ(p.X, 512);
+    EXPECT_EQ(p.Y, 43);
+    // Stretched: the whole client area, 0.78125 across and 1 down.
+    g_App->GetRenderer()->SetKeepAspect(false);
+    p = gui.ScreenToGui(CPoint(400, 100));
+    EXPECT_EQ(p.X, 512);
+    EXPECT_EQ(p.Y, 100);
+    EXPECT_EQ(gui.GuiToScreen(CPoint(512, 100)).Y, 100);
+    g_App->GetRenderer()->SetKeepAspect(true);
+    EXPECT_EQ(gui.ScreenToGui(CPoint(400, 100)).Y, 43);
+}
 
 }  // namespace

@@ -31,29 +31,12 @@ protected:
         if (!why.empty()) GTEST_SKIP() << why;
         m_Renderer = m_Gl.Renderer();
     }
-    void TearDown() override {
-        m_Surfaces.clear();
-        m_Gl.Close();
-    }
+    void TearDown() override { m_Gl.Close(); }
     CDrawableImage MakeImage(int width, int height, const std::vector<uint32_t>& texels) {
-        auto* device = CD3DDevice::Instance().GetDevice();
-        auto texture = device->CreateTexture(uint32_t(width), uint32_t(height), kw::platform::FmtA8R8G8B8,
-                                             kw::platform::UsageNone, nullptr);
-        EXPECT_NE(texture, nullptr);
-        kw::platform::LockedRect r;
-        EXPECT_EQ(texture->Lock(r), kw::platform::kDeviceOk);
-        for (int row = 0; row < height; ++row)
-            std::memcpy(static_cast<uint8_t*>(r.Bits) + row * r.Pitch, texels.data() + row * width, size_t(width) * 4);
-        EXPECT_EQ(texture->Unlock(), kw::platform::kDeviceOk);
-        auto surface = std::make_unique<CTextureSurface>(uint16_t(width), uint16_t(height), 0, "gui_test");
-        surface->SetTexture(std::move(texture));
-        CDrawableImage image = CDrawableImage::FromSurface(surface.get());
-        m_Surfaces.push_back(std::move(surface));
-        return image;
+        return m_Gl.MakeImage(width, height, texels);
     }
     GlRenderHarness m_Gl;
     CRenderer* m_Renderer = nullptr;
-    std::vector<std::unique_ptr<CTextureSurface>> m_Surfaces;
 };
 
 uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
