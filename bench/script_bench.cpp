@@ -1,5 +1,5 @@
 // Script speed: one frame's update of levels of 500, 2,000 and 10,000
-// blocks; the hint search on chain, grid and complete door graphs of 5, 10
+// blocks and the build of their scripts; the hint search on chain, grid and complete door graphs of 5, 10
 // and 15 scenes, with and without a reachable target; and the save fill of
 // a level with 1,000 objects and 2,000 blocks.
 
@@ -87,6 +87,20 @@ void ScriptFrameUpdate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ScriptFrameUpdate)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Building the level's script (block wiring included) of 500, 2,000 and
+// 10,000 blocks.
+void ScriptLevelBuild(benchmark::State& state) {
+    CLevel level(BlockLevel(int(state.range(0))));
+    for (auto _ : state) {
+        CQuiet quiet;
+        CQuestWorld world(&quiet);
+        world.Build(CQuestData::GetInstance().FindLevel("L"), nullptr, &quiet);
+        benchmark::DoNotOptimize(&world.GetScript());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ScriptLevelBuild)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Door graphs: 0 chain, 1 grid, 2 complete. The target for "x/k" stands in
 // the last scene when reachable, nowhere otherwise.

@@ -455,7 +455,10 @@ void CMinigameBlock::Activate() {
     // A block that already hosts its mini-game keeps it.
     if (m_Minigame) return;
     m_Minigame = CreateMinigame(this, m_Record.Name(112));
-    if (m_Minigame) m_Minigame->Init();
+    if (!m_Minigame) return;
+    m_Minigame->Init();
+    // The report above came before the game could name its target.
+    if (CanActivate() && !Has(kFinishReported)) m_SceneScript->ReportMinigameTarget(this);
 }
 
 void CMinigameBlock::Refresh() {
@@ -589,10 +592,8 @@ CGroupBlock::CGroupBlock(BlockView record, CSceneScript* sceneScript, void* game
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {}
 
-void CGroupBlock::ResolveMembers(CBlockBase* const* blocks, int count) {
-    m_Members.clear();
-    for (int i = 0; i < count; ++i)
-        if (Lists(m_Layout.members, blocks[i]->GetGuid())) m_Members.push_back(blocks[i]);
+void CGroupBlock::SetMembers(std::vector<CBlockBase*> members) {
+    m_Members = std::move(members);
     if (!m_Unblocks.IsComplete()) BlockMembers();
 }
 

@@ -39,6 +39,7 @@ public:
     // set is complete.
     bool Add(Guid sender);
     bool IsExpected(Guid guid) const;
+    GuidList GetExpected() const { return m_Expected; }
     bool IsComplete() const { return int(m_Received.size()) == m_Expected.count; }
     void Clear() { m_Received.clear(); }
     int GetReceivedCount() const { return int(m_Received.size()); }
@@ -61,6 +62,8 @@ public:
     virtual void Reset() = 0;
     virtual void Run() = 0;
     virtual bool HasInput(const CBlockBase& block) const = 0;
+    // The guid lists HasInput looks in (the level wires outputs from them).
+    virtual std::vector<GuidList> GetInputLists() const = 0;
     virtual void OnInput(CBlockBase& sender, bool silent) = 0;
     virtual void Block() = 0;
     virtual void Unblock() = 0;
@@ -107,6 +110,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -143,6 +147,7 @@ public:
     void Reset() override;
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override { Clear(block_flags::kBlocked); }
@@ -164,6 +169,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override { return m_Unblocks.IsExpected(block.GetGuid()); }
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override;
@@ -187,6 +193,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -195,6 +202,10 @@ public:
     bool OnClick(CSceneObject* object);
     CSceneObject* GetObject() const;
     std::string_view GetTargetSceneName() const { return m_Record.Name(208); }
+    // Index of the target scene's script in the level, -1 when none (set
+    // once at level build).
+    int GetTargetScriptIndex() const { return m_TargetScript; }
+    void SetTargetScriptIndex(int index) { m_TargetScript = index; }
     bool IsActive() const { return !Has(block_flags::kLocked | block_flags::kBlocked); }
     uint8_t GetStage() const { return m_Flags & block_flags::kStageMask; }
 
@@ -209,6 +220,7 @@ private:
     CInputSet m_Blocks, m_Unblocks;
     // The one-off "open_scene" leaf, in the block's own storage.
     uint8_t m_OpenLeaf[kLeafSize] = {};
+    int m_TargetScript = -1;
 };
 
 class CMinigameBlock : public CBlockBase {
@@ -220,6 +232,7 @@ public:
     void Reset() override {}
     void Run() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override;
     void Unblock() override;
@@ -256,6 +269,7 @@ public:
     void Reset() override;
     void Run() override;
     bool HasInput(const CBlockBase& block) const override { return m_Unblocks.IsExpected(block.GetGuid()); }
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool) override { m_Unblocks.Add(sender.GetGuid()); }
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override { Clear(block_flags::kBlocked); }
@@ -278,10 +292,13 @@ public:
     void Reset() override {}
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override {}
     void Unblock() override {}
-    void ResolveMembers(CBlockBase* const* blocks, int count);
+    // Members are the blocks listed as members, in the level's block order.
+    GuidList GetMemberList() const { return m_Layout.members; }
+    void SetMembers(std::vector<CBlockBase*> members);
     const std::vector<CBlockBase*>& GetMembers() const { return m_Members; }
 
 protected:
@@ -299,6 +316,7 @@ public:
     void Refresh() override;
     void Reset() override;
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Blocks.GetExpected(), m_Unblocks.GetExpected(), m_Loops.GetExpected()}; }
     void OnInput(CBlockBase& sender, bool silent) override;
 
 private:
@@ -314,6 +332,7 @@ public:
     void Reset() override { Clear(block_flags::kDone | block_flags::kInputArrived); }
     void Run() override {}
     bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Inputs}; }
     void OnInput(CBlockBase& sender, bool silent) override;
     void Block() override { Set(block_flags::kBlocked); }
     void Unblock() override;

@@ -73,7 +73,10 @@ CSceneScript::CSceneScript(CQuestScript* questScript, SceneRecordView record, CS
         }
     }
     m_Active.Reserve(m_Count[0], m_Count[3], m_Count[4]);
-    for (size_t i = 0; i < m_Blocks.size(); ++i) m_CheatBlocks.push_back(std::make_unique<CBlockCheat>(m_Blocks[i].get(), int(i)));
+    for (size_t i = 0; i < m_Blocks.size(); ++i) {
+        m_CheatBlocks.push_back(std::make_unique<CBlockCheat>(m_Blocks[i].get(), int(i)));
+        m_CheatIndex.emplace(m_Blocks[i].get(), i);
+    }
     if (m_Scene) m_Scene->SetScript(this);
 }
 
@@ -82,9 +85,8 @@ CSceneScript::~CSceneScript() {
 }
 
 CSceneScript::CBlockCheat* CSceneScript::Cheat(const CBlockBase* block) const {
-    for (size_t i = 0; i < m_Blocks.size(); ++i)
-        if (m_Blocks[i].get() == block) return m_CheatBlocks[i].get();
-    return nullptr;
+    auto it = m_CheatIndex.find(block);
+    return it == m_CheatIndex.end() ? nullptr : m_CheatBlocks[it->second].get();
 }
 
 void CSceneScript::ReportActionBlock(CActionBlock* block, bool active) {
@@ -98,6 +100,9 @@ void CSceneScript::ReportSceneBlock(CSceneBlock* block, bool active) {
 void CSceneScript::ReportMinigameBlock(CMinigameBlock* block, bool active) {
     m_Active.Report(block, active);
     if (CBlockCheat* cheat = Cheat(block)) m_Cheats.ReportMinigameBlock(cheat, block->GetTargetObject(), active);
+}
+void CSceneScript::ReportMinigameTarget(CMinigameBlock* block) {
+    if (CBlockCheat* cheat = Cheat(block)) m_Cheats.ReportMinigameBlock(cheat, block->GetTargetObject(), true);
 }
 
 void CSceneScript::BeginBusy() { m_QuestScript->BeginBusy(); }
@@ -302,15 +307,54 @@ CQuestScript::CQuestScript(LevelRecordView level, CQuestWorld* world, void* game
         m_SceneScripts.push_back(std::move(script));
     }
     m_Visited.assign(m_SceneScripts.size(), 0);
-    for (CBlockBase* b : all) {
-        std::vector<CBlockBase*> outputs;
-        for (CBlockBase* c : all)
-            if (c->HasInput(*b)) outputs.push_back(c);
-        if (!outputs.empty()) b->SetOutputs(std::move(outputs));
+    for (size_t i = 0; i < m_SceneScripts.size(); ++i) {
+        m_ScriptIndex.emplace(m_SceneScripts[i].get(), int(i));
+        if (CScene* scene = m_SceneScripts[i]->GetScene())
+            m_ScriptsByName.emplace(std::string(scene->GetName().View()), int(i));  // the first of a name wins
     }
+    WireBlocks(all);
     for (CBlockBase* b : all)
-        if (b->GetKind() == BlockKind::Group || b->GetKind() == BlockKind::Cycle)
-            static_cast<CGroupBlock*>(b)->ResolveMembers(all.data(), int(all.size()));
+        if (b->GetKind() == BlockKind::Scene) {
+            auto* door = static_cast<CSceneBlock*>(b);
+            auto it = m_ScriptsByName.find(door->GetTargetSceneName());
+            door->SetTargetScriptIndex(it == m_ScriptsByName.end() ? -1 : it->second);
+        }
+}
+
+// Outputs of a block are the blocks that list it as an input, members of a
+// group the blocks it lists; both in level order. One pass over the lists
+// through a guid index.
+void CQuestScript::WireBlocks(const std::vector<CBlockBase*>& all) {
+    std::unordered_map<Guid, std::vector<int>> byGuid;
+    byGuid.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) byGuid[all[i]->GetGuid()].push_back(int(i));
+    std::vector<std::vector<CBlockBase*>> outputs(all.size());
+    for (size_t c = 0; c < all.size(); ++c)
+        for (const GuidList& list : all[c]->GetInputLists())
+            for (int k = 0; k < list.count; ++k) {
+                auto it = byGuid.find(list.At(k));
+                if (it == byGuid.end()) continue;
+                for (int b : it->second) {
+                    auto& out = outputs[size_t(b)];
+                    if (out.empty() || out.back() != all[c]) out.push_back(all[c]);
+                }
+            }
+    for (size_t b = 0; b < all.size(); ++b)
+        if (!outputs[b].empty()) all[b]->SetOutputs(std::move(outputs[b]));
+    for (CBlockBase* b : all) {
+        if (b->GetKind() != BlockKind::Group && b->GetKind() != BlockKind::Cycle) continue;
+        auto* group = static_cast<CGroupBlock*>(b);
+        GuidList list = group->GetMemberList();
+        std::vector<int> at;
+        for (int k = 0; k < list.count; ++k)
+            if (auto it = byGuid.find(list.At(k)); it != byGuid.end()) at.insert(at.end(), it->second.begin(), it->second.end());
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        std::vector<CBlockBase*> members;
+        members.reserve(at.size());
+        for (int i : at) members.push_back(all[size_t(i)]);
+        group->SetMembers(std::move(members));
+    }
 }
 
 CQuestScript::~CQuestScript() = default;
@@ -337,13 +381,13 @@ void CQuestScript::EndBusy() {
 }
 
 CScene* CQuestScript::FindScene(std::string_view name) const {
+    if (CSceneScript* s = FindSceneScript(name)) return s->GetScene();
     return m_World ? m_World->FindScene(std::string(name).c_str()) : nullptr;
 }
 
 CSceneScript* CQuestScript::FindSceneScript(std::string_view sceneName) const {
-    for (const auto& s : m_SceneScripts)
-        if (s->GetScene() && s->GetScene()->GetName().View() == sceneName) return s.get();
-    return nullptr;
+    auto it = m_ScriptsByName.find(sceneName);
+    return it == m_ScriptsByName.end() ? nullptr : m_SceneScripts[size_t(it->second)].get();
 }
 
 // Breadth first: the fewest transitions from the door's target to a scene
@@ -351,28 +395,22 @@ CSceneScript* CQuestScript::FindSceneScript(std::string_view sceneName) const {
 int32_t CQuestScript::GetSceneDistance(const CSceneScript* from, std::string_view target, std::string_view item) {
     std::fill(m_Visited.begin(), m_Visited.end(), 0);
     m_BestDistance = kUnreachable;
-    auto index = [&](const CSceneScript* s) {
-        for (size_t i = 0; i < m_SceneScripts.size(); ++i)
-            if (m_SceneScripts[i].get() == s) return int(i);
-        return -1;
-    };
-    if (int f = index(from); f >= 0) m_Visited[size_t(f)] = 1;
-    std::vector<CSceneScript*> frontier, next;
-    CSceneScript* first = FindSceneScript(target);
-    if (!first || m_Visited[size_t(index(first))]) return m_BestDistance;
-    m_Visited[size_t(index(first))] = 1;
-    frontier.push_back(first);
+    if (auto f = m_ScriptIndex.find(from); f != m_ScriptIndex.end()) m_Visited[size_t(f->second)] = 1;
+    auto first = m_ScriptsByName.find(target);
+    if (first == m_ScriptsByName.end() || m_Visited[size_t(first->second)]) return m_BestDistance;
+    m_Visited[size_t(first->second)] = 1;
+    std::vector<int>& frontier = m_Frontier;
+    std::vector<int>& next = m_Next;
+    frontier.assign(1, first->second);
     for (int32_t depth = 1; !frontier.empty(); ++depth) {
-        for (CSceneScript* s : frontier)
-            if (s->HasHintObject(item)) return m_BestDistance = depth;
+        for (int s : frontier)
+            if (m_SceneScripts[size_t(s)]->HasHintObject(item)) return m_BestDistance = depth;
         next.clear();
-        for (CSceneScript* s : frontier)
-            for (CSceneBlock* door : s->GetActiveBlocks().GetScenes()) {
-                CSceneScript* t = FindSceneScript(door->GetTargetSceneName());
-                if (!t) continue;
-                int ti = index(t);
-                if (m_Visited[size_t(ti)]) continue;
-                m_Visited[size_t(ti)] = 1;
+        for (int s : frontier)
+            for (CSceneBlock* door : m_SceneScripts[size_t(s)]->GetActiveBlocks().GetScenes()) {
+                int t = door->GetTargetScriptIndex();
+                if (t < 0 || m_Visited[size_t(t)]) continue;
+                m_Visited[size_t(t)] = 1;
                 next.push_back(t);
             }
         frontier.swap(next);

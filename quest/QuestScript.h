@@ -8,7 +8,11 @@
 #include "quest/CheatMarkers.h"
 #include "quest/SceneScript.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qe {
@@ -64,6 +68,8 @@ public:
     void ReportActionBlock(CActionBlock* block, bool active);
     void ReportSceneBlock(CSceneBlock* block, bool active);
     void ReportMinigameBlock(CMinigameBlock* block, bool active);
+    // An active mini-game block's game now exists: its target gets its marker.
+    void ReportMinigameTarget(CMinigameBlock* block);
     const CActiveBlocks& GetActiveBlocks() const { return m_Active; }
     void BeginBusy();
     void EndBusy();
@@ -123,6 +129,7 @@ private:
     };
     CBlockCheat* Cheat(const CBlockBase* block) const;
     std::vector<std::unique_ptr<CBlockCheat>> m_CheatBlocks;
+    std::unordered_map<const CBlockBase*, size_t> m_CheatIndex;
     CCheatMarkers m_Cheats;
     CActiveBlocks m_Active;
     Guid m_Guid;
@@ -162,10 +169,15 @@ public:
     int GetBlockCount() const { return m_BlockCount; }
 
 private:
+    void WireBlocks(const std::vector<CBlockBase*>& all);
+
     CQuestWorld* m_World;
     std::vector<std::unique_ptr<CSceneScript>> m_SceneScripts;
     int32_t m_BestDistance = 0;
     std::vector<uint8_t> m_Visited;
+    std::map<std::string, int, std::less<>> m_ScriptsByName;
+    std::unordered_map<const CSceneScript*, int> m_ScriptIndex;
+    std::vector<int> m_Frontier, m_Next;
     bool m_Activated = false;
     int m_BlockCount = 0;
     int m_Busy = 0;

@@ -1,8 +1,10 @@
 // Commands over a stepped frame delta: hide and show with their fade
-// times, sleep, play_sound's timed stop, play_animation on an area,
+// times, sleep, play_sound's timed stop, play_animation on an area and on
+// the demo pack's clips, animated image and looping and one-shot videos,
 // sequences and parallels that complete at once, an unknown keyword
 // skipped with its message, and the path forms of FindObject.
 
+#include "SceneObjectTestSupport.h"
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -200,6 +202,105 @@ TEST_F(Commands, FindObjectPathForms) {
         ASSERT_NE(o, nullptr) << c.path;
         EXPECT_EQ(o->GetName().View(), c.name) << c.path;
     }
+}
+
+
+// play_animation on real objects of the demo pack: the wait is the given
+// length, else the clip's longest once-layer, the image's animation length
+// or a one-shot video's duration; a looping video ends at once.
+class DemoAnimations : public DemoPackTest {
+protected:
+    void SetUp() override {
+        DemoPackTest::SetUp();
+        g_CommandLog.clear();
+        g_Boxes.clear();
+        g_FrameDelta = 0;
+        scripts::SetCommandFrameDeltaSource(&SteppedDelta);
+        RegisterStandIns();
+        scripts::CScriptData::Instance();
+    }
+    void TearDown() override {
+        scripts::SetCommandFrameDeltaSource(nullptr);
+        m_Level.reset();
+        DemoPackTest::TearDown();
+    }
+    void Make(const std::vector<std::string>& trees) {
+        std::string scripts;
+        for (size_t i = 0; i < trees.size(); ++i)
+            scripts += "<auto_action_block guid=\"t" + std::to_string(i) + "\"><commands>" + trees[i] +
+                       "</commands></auto_action_block>";
+        std::string objects =
+            "<clip id=\"modes\" guid=\"CM\" clip_id=\"demo_modes\" size=\"400 300\" animation_flags=\"0\"/>"
+            "<clip id=\"badge\" guid=\"CB\" clip_id=\"demo_badge\" size=\"80 80\" animation_flags=\"0\"/>"
+            "<image id=\"spin\" guid=\"IS\" image_id=\"anim_loop\" size=\"64 64\"/>"
+            "<video id=\"once\" guid=\"VO\" video_id=\"videos/opaque.webm\" size=\"320 240\"/>"
+            "<video id=\"loop\" guid=\"VL\" video_id=\"videos/opaque.webm\" size=\"320 240\" animation_flags=\"2\"/>";
+        m_Level = std::make_unique<CScriptLevel>(Level({{"hall", "H", "1", objects, scripts}}));
+    }
+    CommandPtr Create(int i) {
+        auto* ss = m_Level->SceneScript("hall");
+        auto tree = scripts::GetAutoActionLayout(ss->GetBlock(i)->GetRecord()).tree;
+        return scripts::CreateCommand(tree, m_Level->Scene("hall"), nullptr);
+    }
+    // Updates at delta 100 until the command finishes; the number of updates.
+    static int UpdatesToFinish(scripts::CCommandBase& c, int limit = 1000) {
+        g_FrameDelta = 100;
+        int n = 0;
+        while (!c.IsFinished() && n < limit) {
+            c.Update();
+            ++n;
+        }
+        return n;
+    }
+    std::unique_ptr<CScriptLevel> m_Level;
+};
+
+TEST_F(DemoAnimations, WaitFollowsTheObjectKindOrTheGivenLength) {
+    Make({"<play_animation object=\"modes\"/>", "<play_animation object=\"modes\" time=\"250\"/>",
+          "<play_animation object=\"badge\"/>", "<play_animation object=\"spin\"/>",
+          "<play_animation object=\"spin\" time=\"0\"/>"});
+    auto* modes = static_cast<CClipObject*>(m_Level->Object("hall", "modes"));
+    auto* spin = static_cast<CImageObject*>(m_Level->Object("hall", "spin"));
+    ASSERT_EQ(modes->GetLongestOnceDuration(), 1500);
+    ASSERT_EQ(spin->GetAnimationLength(), 800);
+
+    EXPECT_FALSE(modes->IsPlaying());
+    CommandPtr clip = Create(0);
+    EXPECT_TRUE(modes->IsPlaying()) << "the clip is started";
+    EXPECT_FALSE(clip->IsFinished());
+    EXPECT_EQ(UpdatesToFinish(*clip), 15);
+    EXPECT_EQ(UpdatesToFinish(*Create(1)), 3) << "the given length wins";
+    // A clip with no once-layer (only looping ones) waits for nothing.
+    EXPECT_EQ(UpdatesToFinish(*Create(2)), 1);
+
+    EXPECT_EQ(UpdatesToFinish(*Create(3)), 8);
+    EXPECT_EQ(UpdatesToFinish(*Create(4)), 1);
+}
+
+TEST_F(DemoAnimations, AOneShotVideoWaitsItsDurationALoopingOneEndsAtOnce) {
+    Make({"<play_animation object=\"once\"/>", "<play_animation object=\"loop\"/>",
+          "<play_animation object=\"once\" time=\"200\"/>", "<play_animation object=\"loop\" time=\"200\"/>"});
+    auto* once = static_cast<CVideoObject*>(m_Level->Object("hall", "once"));
+    auto* loop = static_cast<CVideoObject*>(m_Level->Object("hall", "loop"));
+    ASSERT_TRUE(loop->IsLooping());
+    ASSERT_FALSE(once->IsLooping());
+    // The videos are made into the binary folder at build time.
+    char old[4096];
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(KW_BIN_DIR), 0);
+    CommandPtr oneShot = Create(0);
+    ASSERT_NE(once->GetVideo(), nullptr) << "the video is opened";
+    EXPECT_EQ(once->GetDuration(), 3000u);
+    EXPECT_FALSE(oneShot->IsFinished());
+    EXPECT_EQ(UpdatesToFinish(*oneShot), 30);
+    EXPECT_EQ(UpdatesToFinish(*Create(2)), 2);
+
+    CommandPtr looping = Create(1);
+    EXPECT_TRUE(looping->IsFinished()) << "a looping video never ends: the command does not wait";
+    EXPECT_NE(loop->GetVideo(), nullptr);
+    EXPECT_TRUE(loop->IsPlaying());
+    EXPECT_TRUE(Create(3)->IsFinished()) << "not even for a given length";
+    ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace

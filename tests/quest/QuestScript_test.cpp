@@ -7,6 +7,8 @@
 
 #include "quest/MiniGame.h"
 
+#include <unistd.h>
+
 namespace {
 
 using namespace qe;
@@ -280,6 +282,28 @@ TEST_F(MinigameTest, UnblockingKeepsTheMinigameItHolds) {
     EXPECT_EQ(level.IdleCalls(), 1);
 }
 
+// The block reports itself active before its game exists; the game's
+// target still gets its red marker on the first activation, and loses it
+// when the game is done.
+TEST_F(MinigameTest, AFirstActivationMarksTheTargetTheNewGameNames) {
+    struct CTargeted : CTestMinigame {
+        CSceneObject* GetTargetObject() override { return m_Hint; }
+    } game;
+    CScriptLevel level(Level({{"s", "S", "1", Area("lid", 0), "<minigame_block guid=\"M\" minigame=\"lock\"/>"}}));
+    game.m_Hint = level.Object("s", "lid");
+    RegisterMinigame("lock", [&game](std::string_view) -> CMinigameBase* { return &game; });
+    level.Frame();
+    const auto& markers = level.SceneScript("s")->GetCheatMarkers();
+    ASSERT_EQ(game.m_Inits, 1);
+    ASSERT_EQ(markers.GetInactive().size(), 1u);
+    EXPECT_EQ(markers.GetInactive()[0]->object, game.m_Hint);
+    EXPECT_TRUE(markers.GetActive().empty());
+    game.Finish();
+    level.Frame();
+    EXPECT_TRUE(markers.GetInactive().empty());
+    RegisterMinigame("lock", [](std::string_view) -> CMinigameBase* { return nullptr; });
+}
+
 // Run (the cheat marker) on a block whose mini-game name is not registered.
 TEST_F(MinigameTest, RunWithoutAMinigameKeepsTheBusyCountBalanced) {
     CScriptLevel level(Level({{"s", "S", "1", Area("a", 0),
@@ -375,6 +399,30 @@ TEST_F(ScriptTest, HoverKinds) {
     }
 }
 
+// Every object's flags and depth, every block byte, the active lists, the
+// busy count and the saved state agree between two copies of a level.
+void ExpectSameWorlds(CScriptLevel& going, CScriptLevel& loaded, const std::string& when) {
+    for (int s = 0; s < going.World().GetSceneCount(); ++s) {
+        CScene* a = going.World().GetScene(s);
+        CScene* b = loaded.World().GetScene(s);
+        ASSERT_EQ(a->GetObjectCount(), b->GetObjectCount());
+        for (int o = 0; o < a->GetObjectCount(); ++o) {
+            EXPECT_EQ(a->GetObject(o)->GetFlags(), b->GetObject(o)->GetFlags()) << when;
+            EXPECT_EQ(a->GetObject(o)->GetDepth(), b->GetObject(o)->GetDepth()) << when;
+        }
+    }
+    for (int s = 0; s < going.Script().GetSceneScriptCount(); ++s) {
+        CSceneScript* a = going.Script().GetSceneScript(s);
+        CSceneScript* b = loaded.Script().GetSceneScript(s);
+        for (int i = 0; i < a->GetBlockCount(); ++i)
+            EXPECT_EQ(a->GetBlock(i)->GetFlags(), b->GetBlock(i)->GetFlags()) << when << " block " << i;
+        EXPECT_EQ(a->GetActiveBlocks().GetActions().size(), b->GetActiveBlocks().GetActions().size()) << when;
+        EXPECT_EQ(a->GetActiveBlocks().GetScenes().size(), b->GetActiveBlocks().GetScenes().size()) << when;
+    }
+    EXPECT_EQ(going.Script().GetBusyCount(), loaded.Script().GetBusyCount()) << when;
+    EXPECT_EQ(going.Save(), loaded.Save()) << when;
+}
+
 // The strongest check: a level saved at a point and loaded into a fresh
 // world plays on exactly like the one that went on.
 TEST_F(ScriptTest, LoadedLevelBehavesLikeTheContinuedOne) {
@@ -390,27 +438,7 @@ TEST_F(ScriptTest, LoadedLevelBehavesLikeTheContinuedOne) {
     ASSERT_TRUE(loaded.Load(state));
     EXPECT_EQ(loaded.Save(), state);
 
-    auto same = [&](const char* when) {
-        for (int s = 0; s < going.World().GetSceneCount(); ++s) {
-            CScene* a = going.World().GetScene(s);
-            CScene* b = loaded.World().GetScene(s);
-            ASSERT_EQ(a->GetObjectCount(), b->GetObjectCount());
-            for (int o = 0; o < a->GetObjectCount(); ++o) {
-                EXPECT_EQ(a->GetObject(o)->GetFlags(), b->GetObject(o)->GetFlags()) << when;
-                EXPECT_EQ(a->GetObject(o)->GetDepth(), b->GetObject(o)->GetDepth()) << when;
-            }
-        }
-        for (int s = 0; s < going.Script().GetSceneScriptCount(); ++s) {
-            CSceneScript* a = going.Script().GetSceneScript(s);
-            CSceneScript* b = loaded.Script().GetSceneScript(s);
-            for (int i = 0; i < a->GetBlockCount(); ++i)
-                EXPECT_EQ(a->GetBlock(i)->GetFlags(), b->GetBlock(i)->GetFlags()) << when << " block " << i;
-            EXPECT_EQ(a->GetActiveBlocks().GetActions().size(), b->GetActiveBlocks().GetActions().size()) << when;
-            EXPECT_EQ(a->GetActiveBlocks().GetScenes().size(), b->GetActiveBlocks().GetScenes().size()) << when;
-        }
-        EXPECT_EQ(going.Script().GetBusyCount(), loaded.Script().GetBusyCount()) << when;
-        EXPECT_EQ(going.Save(), loaded.Save()) << when;
-    };
+    auto same = [&](const char* when) { ExpectSameWorlds(going, loaded, when); };
     same("after load");
     struct Step {
         const char* scene;
@@ -434,6 +462,62 @@ TEST_F(ScriptTest, LoadedLevelBehavesLikeTheContinuedOne) {
         same(st.object);
     }
     EXPECT_TRUE(static_cast<CActionBlock*>(going.Block("A3"))->IsDone());
+}
+
+// The same check on the shipped demo data: both images as the pack holds
+// them ("quest.bindump", "quest_script.bindump"), the demo level's coin,
+// doors and close-up.
+TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
+    char old[4096];
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(KW_BIN_DIR "/../pack_source"), 0);
+    CQuestData::GetInstance().Load();
+    scripts::CScriptData::Instance().Load();
+    ASSERT_EQ(chdir(old), 0);
+    ASSERT_FALSE(scripts::CScriptData::Instance().IsCompiled()) << "read from the shipped image";
+    ASSERT_TRUE(g_Boxes.empty());
+
+    CScriptLevel going("", false, "demo");
+    ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 3);
+    going.Frame();
+    EXPECT_FALSE(going.Click("hall", "door")) << "locked until the coin is taken";
+    ASSERT_TRUE(going.Click("hall", "coin"));
+    for (int f = 0; f < 40; ++f) going.Frame(20);
+    ASSERT_FALSE(going.Script().IsBusy());
+    EXPECT_TRUE(going.Object("hall", "coin")->HasFlags(CSceneObject::kHidden));
+    std::vector<uint8_t> state = going.Save();
+
+    CScriptLevel loaded("", false, "demo");
+    ASSERT_TRUE(loaded.Load(state));
+    EXPECT_EQ(loaded.Save(), state);
+    ExpectSameWorlds(going, loaded, "after load");
+    struct Step {
+        const char* scene;
+        const char* object;
+        int frames;
+    } steps[] = {{"hall", "door", 2}, {"garden", "gate", 2}, {"hall", "frame", 2},
+                 {"desk", "letter", 2}, {"desk", "drawer", 10}, {"hall", "coin", 1}};
+    for (const Step& st : steps) {
+        g_CommandLog.clear();
+        bool a = going.Click(st.scene, st.object);
+        Log logA = g_CommandLog;
+        g_CommandLog.clear();
+        bool b = loaded.Click(st.scene, st.object);
+        EXPECT_EQ(a, b) << st.object;
+        EXPECT_EQ(logA, g_CommandLog) << st.object;
+        for (int f = 0; f < st.frames; ++f) {
+            going.Frame(20);
+            loaded.Frame(20);
+        }
+        ExpectSameWorlds(going, loaded, std::string("after ") + st.scene + "/" + st.object);
+    }
+    EXPECT_TRUE(static_cast<CActionBlock*>(going.Block("DeskLetAct"))->IsDone());
+    EXPECT_TRUE(going.Object("desk", "letter")->HasFlags(CSceneObject::kHidden));
+    // The garden's videos are not staged with these tests; nothing else is
+    // reported (no unknown command, no bad image).
+    for (const std::string& box : g_Boxes) EXPECT_NE(box.find("video"), std::string::npos) << box;
+    CQuestData::GetInstance().Free();
+    scripts::CScriptData::Instance().Release();
 }
 
 // A state byte saved in the middle of a transition or of a finish: no

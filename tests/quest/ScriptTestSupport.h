@@ -105,8 +105,8 @@ inline const std::string kProlog = "<?xml version=\"1.0\"?>";
 class CScriptLevel {
 public:
     // Compiles the document into both images (unless compile is false: the
-    // images held are used), then builds the level.
-    explicit CScriptLevel(const std::string& xml, bool compile = true)
+    // images held are used), then builds the level of that name.
+    explicit CScriptLevel(const std::string& xml, bool compile = true, const char* level = "L")
         : m_World(std::make_unique<CQuestWorld>(&m_Listener)) {
         if (compile) {
             EXPECT_TRUE(CQuestData::GetInstance().CompileXmlText(xml));
@@ -114,7 +114,7 @@ public:
             EXPECT_TRUE(doc.ParseXmlString(kProlog + xml));
             EXPECT_TRUE(scripts::CScriptData::Instance().Compile(doc));
         }
-        m_World->Build(CQuestData::GetInstance().FindLevel("L"), nullptr, &m_Listener);
+        m_World->Build(CQuestData::GetInstance().FindLevel(level), nullptr, &m_Listener);
     }
     std::vector<uint8_t> Save() {
         CSaveWriter w;
