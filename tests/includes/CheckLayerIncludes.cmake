@@ -28,8 +28,6 @@ set(library_known
 set(mutual_known
   "game/menus/MainMenuWindow <-> game/menus/OptionsWindow"
   "game/menus/MainMenuWindow <-> game/menus/ProfileWindows"
-  "quest/Block <-> quest/QuestScript"
-  "quest/MiniGame <-> quest/QuestScript"
   "quest/QuestWorld <-> quest/Scene"
   "quest/Scene <-> quest/SceneObject")
 if(KNOWN_NONE)
