@@ -1,5 +1,7 @@
-// Start-up pieces: loading ten profiles and "settings.xml" from the saves
-// folder, and digesting and decoding the five splash logos of the demo.
+// Start-up: the whole game from its application object to the first frame
+// of the main menu (under the splash); and its pieces, loading ten profiles
+// and "settings.xml" from the saves folder, and digesting and decoding the
+// five splash logos of the demo.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -8,7 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "core/TextConvert.h"
+#include "game/menus/GameApplication.h"
+#include "game/menus/MainMenuWindow.h"
+#include "graphics/ApplicationRenderer.h"
+#include "gui/GuiManager.h"
 #include "game/menus/Branch.h"
 #include "game/menus/ProfileManager.h"
 #include "graphics/ImageDecoders.h"
@@ -28,6 +37,41 @@ fs::path MakeSaves() {
     manager.Save();
     return folder;
 }
+
+// One run per process: the application and its singletons exist once. The
+// saves go to a folder of its own; the program's folder is KW_BIN.
+void BM_StartUpToFirstMainMenuFrame(benchmark::State& state) {
+    const char* dir = std::getenv("KW_BIN");
+    if (!dir || !fs::exists(fs::path(dir) / "game.pack")) {
+        state.SkipWithError("set KW_BIN to the folder of the built program (game.pack)");
+        return;
+    }
+    fs::path old = fs::current_path();
+    fs::path user = fs::temp_directory_path() / ("startup_bench_app_" + std::to_string(::getpid()));
+    fs::remove_all(user);
+    ::setenv("XDG_DATA_HOME", user.c_str(), 1);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        fs::current_path(dir);
+        game::CProfileManager::DestroyInstanceForTests();
+        kw::core::SetApplicationLayers(&kw::gui::GetGuiLayer(), &kw::graphics::CreateApplicationRenderer);
+        game::CGameApplication application;
+        bool started = application.Init();
+        // The pending main menu becomes current at the first update.
+        if (started) {
+            application.Update();
+            application.Render();
+        }
+        bool menu = dynamic_cast<game::CMainMenuWindow*>(application.GetActiveWindow().get()) != nullptr;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        application.Shutdown();
+        if (!started || !menu) state.SkipWithError("the main menu did not come up");
+    }
+    fs::current_path(old);
+    fs::remove_all(user);
+}
+BENCHMARK(BM_StartUpToFirstMainMenuFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadTenProfiles(benchmark::State& state) {
     fs::path folder = MakeSaves();

@@ -133,11 +133,15 @@ bool CBranch::QueueLogo(const char* path) {
     entry.fadeTime = 1000;
     entry.width = width;
     entry.height = height;
+    entry.image = kw::graphics::CDrawableImage::FromSurface(entry.surface);
+    Append(std::move(entry));
+    return true;
+}
+
+void CBranch::Append(LogoEntry&& entry) {
     m_Queue.push_back(std::move(entry));
     LogoEntry& queued = m_Queue.back();
-    queued.image = kw::graphics::CDrawableImage::FromSurface(queued.surface);
     queued.instance = kw::graphics::CImageInstance(&queued.image);
-    return true;
 }
 
 void CBranch::ShowNextLogo() {
@@ -148,7 +152,11 @@ void CBranch::ShowNextLogo() {
         if (front.width > 2) break;
         m_Queue.pop_front();
     }
-    if (m_Queue.empty()) return;
+    // The image widget never keeps a logo that has left the queue.
+    if (m_Queue.empty()) {
+        m_Image->SetImage(kw::graphics::CImageInstance());
+        return;
+    }
     const LogoEntry& front = m_Queue.front();
     m_Image->SetSize(static_cast<float>(front.width), static_cast<float>(front.height));
     m_Image->SetPosition(static_cast<float>(static_cast<int>(kDesignWidth - front.width) / 2),

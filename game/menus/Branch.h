@@ -72,7 +72,8 @@ protected:
     // The picture's size, a surface with its pixels, display 4000 and fade
     // 1000 ms; false (nothing queued) when the picture is unusable.
     bool QueueLogo(const char* path);
-    void Append(LogoEntry&& entry) { m_Queue.push_back(std::move(entry)); }
+    // The queued entry's instance draws the entry's own image.
+    void Append(LogoEntry&& entry);
     void ShowNextLogo();
 
 private:

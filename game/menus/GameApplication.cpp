@@ -13,6 +13,9 @@
 #include "gui/Window.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundDeclarations.h"
+#include "quest/QuestData.h"
+#include "quest/ScriptData.h"
+#include "game/GameRegistries.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/QuitHook.h"
 #include "game/menus/WindowPreviewer.h"
@@ -37,6 +40,10 @@ bool CGameApplication::Init() {
     // armed again for the start window.
     SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));
     SetLogoSplashFlag(true);
+    RegisterGameCommands();
+    RegisterMinigames();
+    qe::CQuestData::GetInstance().Load();
+    qe::scripts::CScriptData::Instance().Load();
     OnGameStarted();
     if (IsPreviewerMode())
         SetActiveWindow(kw::core::GuiWindowHandle(new CWindowPreviewer()));

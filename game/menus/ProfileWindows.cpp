@@ -231,4 +231,16 @@ void CProfilesWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
     }
 }
 
+CCCorruptProfileDlg::CCCorruptProfileDlg() : CQuestionWindow("corrupt_dlg") {
+    SetName(kw::core::CFixedString("corrupt_dlg"));
+    UpdateLayout();
+}
+
+void CCCorruptProfileDlg::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
+    kw::gui::CWindow::OnEvent(name, sender);
+    if (!Is(name, "pressed") || !sender || !Is(sender->GetName().c_str(), "ok_button")) return;
+    if (kw::gui::CBaseWidget* parent = GetParentWidget()) parent->OnEvent("corrupt_dlg_ok", nullptr);
+    Close();
+}
+
 }  // namespace game

@@ -89,4 +89,12 @@ private:
     kw::gui::WidgetHandle m_Ok;
 };
 
+// A one-button message: the player's files could not be read. "ok_button"
+// tells the parent "corrupt_dlg_ok".
+class CCCorruptProfileDlg : public CQuestionWindow {
+public:
+    CCCorruptProfileDlg();
+    void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override;
+};
+
 }  // namespace game

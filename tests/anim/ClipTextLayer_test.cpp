@@ -50,12 +50,12 @@ void SetGameTime(int32_t ms) {
 const char* kClips = R"(<?xml version="1.0"?>
 <clips>
   <Clip id="fits" w="400" h="200">
-    <text id="t" ft="font_14" tx_fl="5266" bnd="0 0 240 24" tx="$15" vis="true" bk_c="-1" ins="4 4 4 4">
+    <text id="t" ft="font_14" tx_fl="5266" bnd="0 0 240 24" tx="$22" vis="true" bk_c="-1" ins="4 4 4 4">
       <kp t="0" p="200 100" py="-120 -12 120 -12 120 12 -120 12" c="-1"/>
     </text>
   </Clip>
   <Clip id="wraps" w="400" h="200">
-    <text id="t" ft="font_14" tx_fl="5266" bnd="0 0 120 24" tx="$15" vis="true">
+    <text id="t" ft="font_14" tx_fl="5266" bnd="0 0 120 24" tx="$22" vis="true">
       <kp t="0" p="200 100" py="-60 -12 60 -12 60 12 -60 12" c="-1" itpl="true"/>
       <kp t="1000" p="200 100" py="-120 -24 120 -24 120 24 -120 24" c="-1"/>
     </text>
@@ -148,7 +148,7 @@ void LoadPackOnce() {
     ClipsLoader::Instance().BuildFromXmlText(kClips, std::strlen(kClips));
     g_PackReady = kw::core::CFontManager::Instance().FindFont("font_14") &&
                   kw::core::CFontManager::Instance().FindFont("font_24") &&
-                  kw::core::StringTable::Instance().Has(15) && ClipsLoader::Instance().FindClip("keyed");
+                  kw::core::StringTable::Instance().Has(22) && ClipsLoader::Instance().FindClip("keyed");
 }
 
 CFont* Font(const char* name) { return kw::core::CFontManager::Instance().FindFont(name); }
@@ -188,8 +188,8 @@ TEST_F(ClipTextLayerTest, LoadedTextFromTheStringTableKeepsFittingBounds) {
     EXPECT_EQ(layer->GetFont(), Font("font_14"));
     EXPECT_EQ(layer->GetFontName(), "font_14");
     EXPECT_TRUE(layer->GetBackgroundImageName().IsEmpty());
-    EXPECT_EQ(layer->GetTextId(), "$15");
-    EXPECT_EQ(layer->GetText(), std::u16string(kw::core::StringTable::Instance().Get(15)));
+    EXPECT_EQ(layer->GetTextId(), "$22");
+    EXPECT_EQ(layer->GetText(), std::u16string(kw::core::StringTable::Instance().Get(22)));
     EXPECT_FALSE(layer->GetText().empty());
     // One line: the wrapped height stays inside the declared 24 pixels.
     EXPECT_EQ(layer->GetBounds(), CRectF(0, 0, 240, 24));
@@ -294,7 +294,7 @@ TEST_F(ClipTextLayerTest, AlignmentFlagsPlaceTheTextInItsBounds) {
 TEST_F(ClipTextLayerTest, TextWiderThanUnwrappedBoundsWidensTheQuadAroundItsAnchor) {
     CFont* font = Font("font_24");
     ASSERT_NE(font, nullptr);
-    const std::u16string text = kw::core::StringTable::Instance().Get(15);
+    const std::u16string text = kw::core::StringTable::Instance().Get(22);
     CTextRender render;
     CPoint size;
     ASSERT_TRUE(render.GetTextSize(font, text.c_str(), CRect(0, 0, 100, 20), 0, int(text.size()), size));
@@ -313,7 +313,7 @@ TEST_F(ClipTextLayerTest, TextWiderThanUnwrappedBoundsWidensTheQuadAroundItsAnch
         layer.SetTextFlags(0x2 | 0x10 | t.resize);
         layer.SetQuad(CQuad::FromRect(0, 0, 100, 20));
         layer.SetBounds(CRectF(0, 0, 100, 20), true);
-        layer.SetTextId("$15");
+        layer.SetTextId("$22");
         EXPECT_EQ(layer.GetBounds(), CRectF(0, 0, float(size.X), float(std::max(size.Y, 20))));
         CQuad q = layer.GetPlacement().GetQuad();
         EXPECT_NEAR(q.Corners[0].X, t.left, 1e-3) << std::hex << t.resize;

@@ -114,6 +114,8 @@ TEST_F(BranchTest, AlphaFadesInHoldsAndFadesOutOverEachLogo) {
         branch->Update();
     }
     EXPECT_FALSE(branch->IsDone());
+    // The frame drawn before the ending update shows no logo that has gone.
+    EXPECT_EQ(nullptr, branch->GetImageChild().GetImage().GetDrawableImage());
     branch->Update();
     EXPECT_TRUE(branch->IsDone());
 }
@@ -128,6 +130,7 @@ TEST_F(BranchTest, EachPressSkipsOneLogoAndOtherMouseEventsAreSwallowed) {
     // The press on the last logo empties the queue; the next update ends it.
     Press(*branch);
     EXPECT_EQ(0u, branch->GetQueuedCount());
+    EXPECT_EQ(nullptr, branch->GetImageChild().GetImage().GetDrawableImage());
     EXPECT_FALSE(branch->IsDone());
     branch->Update();
     EXPECT_TRUE(branch->IsDone());

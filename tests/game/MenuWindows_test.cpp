@@ -186,6 +186,43 @@ TEST_F(ProfileWindowsTest, NameRulesFilterDollarsAndRefuseTakenNames) {
     EXPECT_EQ(u"aSbS", game::FilterProfileName(u"a$b$"));
 }
 
+// Text 11 names a profile being created and text 15 says a name is taken,
+// in both languages of the demo.
+TEST_F(ProfileWindowsTest, NewProfileNameAndTakenMessageComeFromTheirOwnTexts) {
+    EXPECT_EQ(u"Player", std::u16string(kw::core::StringTable::Instance().Get(11)));
+    EXPECT_EQ(u"That name is already taken.", std::u16string(kw::core::StringTable::Instance().Get(15)));
+    boost::intrusive_ptr<game::CEditProfileWindow> window(new game::CEditProfileWindow(0, nullptr));
+    ASSERT_NE(nullptr, Edit(*window));
+    EXPECT_EQ(u"Player", Edit(*window)->GetText());
+    Edit(*window)->SetText(u"Anna");
+    Press(*window, "ok");
+    EXPECT_EQ(u"That name is already taken.", Message(*window));
+    EXPECT_FALSE(window->IsRemoved());
+}
+
+class CEventRecorder : public kw::gui::CWindow {
+public:
+    void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override {
+        if (!sender) events.emplace_back(name);
+        kw::gui::CWindow::OnEvent(name, sender);
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(ProfileWindowsTest, CorruptProfileDialogTellsItsParentOnceOnOk) {
+    boost::intrusive_ptr<CEventRecorder> parent(new CEventRecorder());
+    boost::intrusive_ptr<game::CCCorruptProfileDlg> dialog(new game::CCCorruptProfileDlg());
+    EXPECT_STREQ("corrupt_dlg", dialog->GetName().c_str());
+    parent->ShowChildWindow(dialog);
+    ASSERT_NE(nullptr, Child(*dialog, "message"));
+    EXPECT_FALSE(dynamic_cast<kw::gui::CLabelWidget*>(Child(*dialog, "message"))->GetText().empty());
+    dialog->OnEvent("pressed", parent.get());
+    EXPECT_TRUE(parent->events.empty()) << "only its own button answers";
+    Press(*dialog, "ok_button");
+    EXPECT_EQ(std::vector<std::string>{"corrupt_dlg_ok"}, parent->events);
+    EXPECT_TRUE(dialog->IsRemoved());
+}
+
 TEST_F(ProfileWindowsTest, ListButtonsFollowTheProfileCount) {
     const std::pair<int, std::array<bool, 3>> table[] = {{1, {true, false, true}}, {2, {true, true, true}},
                                                         {10, {false, true, true}}};
