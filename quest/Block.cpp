@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "quest/MiniGame.h"
-#include "quest/QuestScript.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
 
@@ -42,9 +41,9 @@ void CBlockBase::SignalOutputs(bool silent) {
     for (CBlockBase* output : m_Outputs) output->OnInput(*this, silent);
 }
 
-CScene* CBlockBase::GetScene() const { return m_SceneScript ? m_SceneScript->GetScene() : nullptr; }
-void CBlockBase::BeginBusy() { m_SceneScript->BeginBusy(); }
-void CBlockBase::EndBusy() { m_SceneScript->EndBusy(); }
+CScene* CBlockBase::GetScene() const { return m_Host ? m_Host->GetScene() : nullptr; }
+void CBlockBase::BeginBusy() { m_Host->BeginBusy(); }
+void CBlockBase::EndBusy() { m_Host->EndBusy(); }
 CommandPtr CBlockBase::Create(CommandView tree) const {
     if (!tree) return nullptr;
     CommandPtr c = CreateCommand(tree, GetScene(), m_GameWindow);
@@ -55,7 +54,7 @@ CommandPtr CBlockBase::CreateBusy(CommandView tree) {
     if (!tree) return nullptr;
     BeginBusy();
     CommandPtr c = Create(tree);
-    if (!c) m_SceneScript->CancelBusy();
+    if (!c) m_Host->CancelBusy();
     return c;
 }
 
@@ -66,8 +65,8 @@ bool CBlockBase::LoadState(CSaveReader& reader) {
 
 // ---------------------------------------------------------------- action
 
-CActionBlock::CActionBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow),
+CActionBlock::CActionBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow),
       m_Layout(GetActionLayout(record)),
       m_Conditions(m_Layout.conditions),
       m_Unblocks(m_Layout.unblocks) {}
@@ -83,14 +82,14 @@ CSceneObject* CActionBlock::GetObject() const {
 
 bool CActionBlock::Matches(CSceneObject* object) const { return object && object->GetName().View() == GetObjectName(); }
 
-void CActionBlock::Refresh() { m_SceneScript->ReportActionBlock(this, IsActive()); }
+void CActionBlock::Refresh() { m_Host->ReportActionBlock(this, IsActive()); }
 
 void CActionBlock::Reset() {
     m_Conditions.Clear();
     m_Unblocks.Clear();
     m_Completing = false;
     Clear(kDone);
-    m_SceneScript->ReportActionBlock(this, IsActive());
+    m_Host->ReportActionBlock(this, IsActive());
 }
 
 void CActionBlock::Run() {
@@ -125,17 +124,17 @@ bool CActionBlock::HasInput(const CBlockBase& block) const {
 void CActionBlock::OnInput(CBlockBase& sender, bool silent) {
     m_Unblocks.Add(sender.GetGuid());
     m_Conditions.Add(sender.GetGuid());
-    if (!silent && IsActive()) m_SceneScript->ReportActionBlock(this, true);
+    if (!silent && IsActive()) m_Host->ReportActionBlock(this, true);
 }
 
 void CActionBlock::Block() {
-    if (IsActive()) m_SceneScript->ReportActionBlock(this, false);
+    if (IsActive()) m_Host->ReportActionBlock(this, false);
     Set(kBlocked);
 }
 
 void CActionBlock::Unblock() {
     Clear(kBlocked);
-    if (IsActive()) m_SceneScript->ReportActionBlock(this, true);
+    if (IsActive()) m_Host->ReportActionBlock(this, true);
 }
 
 void CActionBlock::Update() {
@@ -155,7 +154,7 @@ bool CActionBlock::LoadState(CSaveReader& reader) {
 
 bool CActionBlock::OnUse(CSceneObject* object, std::string_view held) {
     if (!Matches(object) || !m_Layout.correct || !IsActive() || GetActiveObject() != held) return false;
-    m_SceneScript->ReportActionBlock(this, false);
+    m_Host->ReportActionBlock(this, false);
     Run();
     return true;
 }
@@ -180,8 +179,8 @@ bool CActionBlock::OnGroupUse(CSceneObject* object, std::string_view held) {
 
 // ---------------------------------------------------------------- environment
 
-CEnvironmentBlock::CEnvironmentBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow),
+CEnvironmentBlock::CEnvironmentBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow),
       m_Layout(GetEnvironmentLayout(record)),
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {
@@ -242,8 +241,8 @@ void CEnvironmentBlock::Reset() {
 
 // ---------------------------------------------------------------- auto-action
 
-CAutoActionBlock::CAutoActionBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow), m_Layout(GetAutoActionLayout(record)), m_Unblocks(m_Layout.unblocks) {}
+CAutoActionBlock::CAutoActionBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow), m_Layout(GetAutoActionLayout(record)), m_Unblocks(m_Layout.unblocks) {}
 
 void CAutoActionBlock::TryRun() {
     if (Has(kDone | kBlocked) || m_Running) return;
@@ -297,8 +296,8 @@ bool CAutoActionBlock::LoadState(CSaveReader& reader) {
 
 // ---------------------------------------------------------------- scene
 
-CSceneBlock::CSceneBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow),
+CSceneBlock::CSceneBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow),
       m_Layout(GetSceneBlockLayout(record)),
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {
@@ -321,14 +320,14 @@ CSceneObject* CSceneBlock::GetObject() const {
 
 void CSceneBlock::Refresh() {
     if (!m_Unblocks.IsComplete()) Set(kLocked);
-    m_SceneScript->ReportSceneBlock(this, IsActive());
+    m_Host->ReportSceneBlock(this, IsActive());
 }
 
 bool CSceneBlock::OnClick(CSceneObject* object) {
     if (!IsActive() || m_Command || GetStage() != kStageIdle || !object ||
         object->GetName().View() != m_Record.Name(112))
         return false;
-    m_SceneScript->ReportSceneBlock(this, false);
+    m_Host->ReportSceneBlock(this, false);
     Run();
     return true;
 }
@@ -363,7 +362,7 @@ void CSceneBlock::EndTransition() {
     SetStage(kStageIdle);
     SignalOutputs(false);
     EndBusy();
-    if (IsActive()) m_SceneScript->ReportSceneBlock(this, true);
+    if (IsActive()) m_Host->ReportSceneBlock(this, true);
 }
 
 void CSceneBlock::Poll() {
@@ -403,25 +402,25 @@ void CSceneBlock::OnInput(CBlockBase& sender, bool silent) {
         return;
     }
     if (m_Blocks.Add(sender.GetGuid())) {
-        if (IsActive()) m_SceneScript->ReportSceneBlock(this, false);
+        if (IsActive()) m_Host->ReportSceneBlock(this, false);
         Set(kLocked);
         m_Blocks.Clear();
     }
     if (m_Unblocks.Add(sender.GetGuid())) {
         Clear(kLocked);
         m_Unblocks.Clear();
-        if (IsActive()) m_SceneScript->ReportSceneBlock(this, true);
+        if (IsActive()) m_Host->ReportSceneBlock(this, true);
     }
 }
 
 void CSceneBlock::Block() {
-    if (IsActive()) m_SceneScript->ReportSceneBlock(this, false);
+    if (IsActive()) m_Host->ReportSceneBlock(this, false);
     Set(kBlocked);
 }
 
 void CSceneBlock::Unblock() {
     Clear(kBlocked);
-    if (IsActive()) m_SceneScript->ReportSceneBlock(this, true);
+    if (IsActive()) m_Host->ReportSceneBlock(this, true);
 }
 
 void CSceneBlock::Reset() {
@@ -429,7 +428,7 @@ void CSceneBlock::Reset() {
     m_Unblocks.Clear();
     Clear(kLocked);
     if (!m_Unblocks.IsComplete()) Set(kLocked);
-    m_SceneScript->ReportSceneBlock(this, IsActive());
+    m_Host->ReportSceneBlock(this, IsActive());
 }
 
 bool CSceneBlock::LoadState(CSaveReader& reader) {
@@ -441,8 +440,8 @@ bool CSceneBlock::LoadState(CSaveReader& reader) {
 
 // ---------------------------------------------------------------- mini-game
 
-CMinigameBlock::CMinigameBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow),
+CMinigameBlock::CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow),
       m_Layout(GetMinigameLayout(record)),
       m_Conditions(m_Layout.conditions),
       m_Unblocks(m_Layout.unblocks) {}
@@ -451,20 +450,20 @@ bool CMinigameBlock::IsIgnoredByHint() const { return m_Record.I32(216) & record
 bool CMinigameBlock::CanActivate() const { return !Has(kBlocked | kDone) && m_Unblocks.IsComplete(); }
 
 void CMinigameBlock::Activate() {
-    m_SceneScript->ReportMinigameBlock(this, true);
+    m_Host->ReportMinigameBlock(this, true);
     // A block that already hosts its mini-game keeps it.
     if (m_Minigame) return;
     m_Minigame = CreateMinigame(this, m_Record.Name(112));
     if (!m_Minigame) return;
     m_Minigame->Init();
     // The report above came before the game could name its target.
-    if (CanActivate() && !Has(kFinishReported)) m_SceneScript->ReportMinigameTarget(this);
+    if (CanActivate() && !Has(kFinishReported)) m_Host->ReportMinigameTarget(this);
 }
 
 void CMinigameBlock::Refresh() {
     if (Has(kDone)) return;
     if (CanActivate()) Activate();
-    else m_SceneScript->ReportMinigameBlock(this, false);
+    else m_Host->ReportMinigameBlock(this, false);
 }
 
 bool CMinigameBlock::HasInput(const CBlockBase& block) const {
@@ -478,7 +477,7 @@ void CMinigameBlock::OnInput(CBlockBase& sender, bool silent) {
 }
 
 void CMinigameBlock::Block() {
-    if (CanActivate()) m_SceneScript->ReportMinigameBlock(this, false);
+    if (CanActivate()) m_Host->ReportMinigameBlock(this, false);
     Set(kBlocked);
 }
 
@@ -499,7 +498,7 @@ void CMinigameBlock::Update() {
         SignalOutputs(false);
         EndBusy();
         m_Minigame = nullptr;
-        m_SceneScript->ReportMinigameBlock(this, false);
+        m_Host->ReportMinigameBlock(this, false);
     }
     if (m_Command) {
         m_Command->Update();
@@ -540,8 +539,8 @@ bool CMinigameBlock::LoadState(CSaveReader& reader) {
 
 // ---------------------------------------------------------------- scene event
 
-CSceneEventBlock::CSceneEventBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow), m_Layout(GetSceneEventLayout(record)), m_Unblocks(m_Layout.unblocks) {}
+CSceneEventBlock::CSceneEventBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow), m_Layout(GetSceneEventLayout(record)), m_Unblocks(m_Layout.unblocks) {}
 
 void CSceneEventBlock::OnSceneEvent(bool opened) {
     if (Has(kDone | kBlocked) || m_Command || !m_Unblocks.IsComplete()) return;
@@ -586,8 +585,8 @@ bool CSceneEventBlock::LoadState(CSaveReader& reader) {
 
 // ---------------------------------------------------------------- group and cycle
 
-CGroupBlock::CGroupBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow, bool cycle)
-    : CBlockBase(record, sceneScript, gameWindow),
+CGroupBlock::CGroupBlock(BlockView record, IBlockHost* host, void* gameWindow, bool cycle)
+    : CBlockBase(record, host, gameWindow),
       m_Layout(GetGroupLayout(record, cycle)),
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {}
@@ -627,8 +626,8 @@ void CGroupBlock::OnInput(CBlockBase& sender, bool silent) {
     }
 }
 
-CCycleBlock::CCycleBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CGroupBlock(record, sceneScript, gameWindow, true), m_Loops(m_Layout.loops) {}
+CCycleBlock::CCycleBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CGroupBlock(record, host, gameWindow, true), m_Loops(m_Layout.loops) {}
 
 bool CCycleBlock::HasInput(const CBlockBase& block) const {
     return CGroupBlock::HasInput(block) || m_Loops.IsExpected(block.GetGuid());
@@ -667,8 +666,8 @@ void CCycleBlock::Refresh() {
 
 // ---------------------------------------------------------------- or
 
-COrBlock::COrBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-    : CBlockBase(record, sceneScript, gameWindow), m_Inputs(GetOrInputs(record)) {}
+COrBlock::COrBlock(BlockView record, IBlockHost* host, void* gameWindow)
+    : CBlockBase(record, host, gameWindow), m_Inputs(GetOrInputs(record)) {}
 
 bool COrBlock::HasInput(const CBlockBase& block) const { return Lists(m_Inputs, block.GetGuid()); }
 

@@ -17,7 +17,23 @@ class CSceneObject;
 
 namespace qe::scripts {
 
-class CSceneScript;
+class CActionBlock;
+class CMinigameBlock;
+class CSceneBlock;
+
+// What a block asks of the scene script that owns it.
+class IBlockHost {
+public:
+    virtual ~IBlockHost() = default;
+    virtual CScene* GetScene() const = 0;
+    virtual void BeginBusy() = 0;
+    virtual void EndBusy() = 0;
+    virtual void CancelBusy() = 0;
+    virtual void ReportActionBlock(CActionBlock* block, bool active) = 0;
+    virtual void ReportSceneBlock(CSceneBlock* block, bool active) = 0;
+    virtual void ReportMinigameBlock(CMinigameBlock* block, bool active) = 0;
+    virtual void ReportMinigameTarget(CMinigameBlock* block) = 0;
+};
 
 // The flags byte, named per kind (bit 0 means done, locked or members
 // blocked depending on the kind).
@@ -51,8 +67,8 @@ private:
 
 class CBlockBase {
 public:
-    CBlockBase(BlockView record, CSceneScript* sceneScript, void* gameWindow)
-        : m_SceneScript(sceneScript), m_GameWindow(gameWindow), m_Record(record) {}
+    CBlockBase(BlockView record, IBlockHost* host, void* gameWindow)
+        : m_Host(host), m_GameWindow(gameWindow), m_Record(record) {}
     virtual ~CBlockBase() = default;
     CBlockBase(const CBlockBase&) = delete;
     CBlockBase& operator=(const CBlockBase&) = delete;
@@ -77,7 +93,7 @@ public:
 
     Guid GetGuid() const { return m_Record.GetGuid(); }
     BlockView GetRecord() const { return m_Record; }
-    CSceneScript* GetSceneScript() const { return m_SceneScript; }
+    IBlockHost* GetHost() const { return m_Host; }
     CScene* GetScene() const;
     void* GetGameWindow() const { return m_GameWindow; }
     uint8_t GetFlags() const { return m_Flags; }
@@ -95,7 +111,7 @@ protected:
     CommandPtr CreateBusy(CommandView tree);
 
     std::vector<CBlockBase*> m_Outputs;
-    CSceneScript* m_SceneScript;
+    IBlockHost* m_Host;
     void* m_GameWindow;
     BlockView m_Record;
     uint8_t m_Flags = 0;
@@ -103,7 +119,7 @@ protected:
 
 class CActionBlock : public CBlockBase {
 public:
-    CActionBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CActionBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Action; }
     void Update() override;
     void Refresh() override;
@@ -140,7 +156,7 @@ private:
 
 class CEnvironmentBlock : public CBlockBase {
 public:
-    CEnvironmentBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CEnvironmentBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Environment; }
     void Update() override;
     void Refresh() override {}
@@ -162,7 +178,7 @@ private:
 
 class CAutoActionBlock : public CBlockBase {
 public:
-    CAutoActionBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CAutoActionBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::AutoAction; }
     void Update() override;
     void Refresh() override { TryRun(); }
@@ -186,7 +202,7 @@ private:
 
 class CSceneBlock : public CBlockBase {
 public:
-    CSceneBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CSceneBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Scene; }
     void Update() override;
     void Refresh() override;
@@ -225,7 +241,7 @@ private:
 
 class CMinigameBlock : public CBlockBase {
 public:
-    CMinigameBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Minigame; }
     void Update() override;
     void Refresh() override;
@@ -262,7 +278,7 @@ private:
 
 class CSceneEventBlock : public CBlockBase {
 public:
-    CSceneEventBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CSceneEventBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::SceneEvent; }
     void Update() override;
     void Refresh() override {}
@@ -285,7 +301,7 @@ private:
 
 class CGroupBlock : public CBlockBase {
 public:
-    CGroupBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow, bool cycle = false);
+    CGroupBlock(BlockView record, IBlockHost* host, void* gameWindow, bool cycle = false);
     BlockKind GetKind() const override { return BlockKind::Group; }
     void Update() override {}
     void Refresh() override {}
@@ -311,7 +327,7 @@ protected:
 
 class CCycleBlock : public CGroupBlock {
 public:
-    CCycleBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    CCycleBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Cycle; }
     void Refresh() override;
     void Reset() override;
@@ -325,7 +341,7 @@ private:
 
 class COrBlock : public CBlockBase {
 public:
-    COrBlock(BlockView record, CSceneScript* sceneScript, void* gameWindow);
+    COrBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Or; }
     void Update() override {}
     void Refresh() override { TryComplete(); }

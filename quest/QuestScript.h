@@ -46,7 +46,7 @@ private:
     std::vector<CMinigameBlock*> m_Minigames;
 };
 
-class CSceneScript : public ISceneScript {
+class CSceneScript : public ISceneScript, public IBlockHost {
 public:
     CSceneScript(CQuestScript* questScript, SceneRecordView record, CScene* scene, void* gameWindow);
     ~CSceneScript() override;
@@ -65,15 +65,15 @@ public:
     std::pair<CSceneObject*, int> GetHover() const override { return {m_Active.m_HoverObject, m_Active.m_HoverKind}; }
     CScene* GetHoverScene() const override { return m_Active.m_HoverScene; }
 
-    void ReportActionBlock(CActionBlock* block, bool active);
-    void ReportSceneBlock(CSceneBlock* block, bool active);
-    void ReportMinigameBlock(CMinigameBlock* block, bool active);
+    void ReportActionBlock(CActionBlock* block, bool active) override;
+    void ReportSceneBlock(CSceneBlock* block, bool active) override;
+    void ReportMinigameBlock(CMinigameBlock* block, bool active) override;
     // An active mini-game block's game now exists: its target gets its marker.
-    void ReportMinigameTarget(CMinigameBlock* block);
+    void ReportMinigameTarget(CMinigameBlock* block) override;
     const CActiveBlocks& GetActiveBlocks() const { return m_Active; }
-    void BeginBusy();
-    void EndBusy();
-    void CancelBusy();
+    void BeginBusy() override;
+    void EndBusy() override;
+    void CancelBusy() override;
 
     // The active lists for the game. The collectors look at the first
     // min(capacity, list length) active scene blocks and return how many
@@ -106,7 +106,7 @@ public:
     int GetSaveSize() const { return 8 + 4 + 9 * GetBlockCount(); }
 
     Guid GetGuid() const { return m_Guid; }
-    CScene* GetScene() const { return m_Scene; }
+    CScene* GetScene() const override { return m_Scene; }
     CQuestScript* GetQuestScript() const { return m_QuestScript; }
     int GetBlockCount() const { return int(m_Blocks.size()); }
     CBlockBase* GetBlock(int i) const { return m_Blocks[size_t(i)].get(); }

@@ -36,7 +36,7 @@ void CQuestWorld::Build(const CRecordRef& level, void* gameWindow, CSavableState
     m_SaveSize = 4 + 8 * m_SceneCount;
     CRecordRef at = level.At(level::kHeadSize);
     for (int i = 0; i < m_SceneCount; ++i) {
-        m_Scenes[size_t(i)].Build(at, this);
+        m_Scenes[size_t(i)].Build(at, this, this);
         m_SaveSize += m_Scenes[size_t(i)].GetSaveSize();
         at = at.At(uint32_t(at.I32(scene::kByteSize)));
     }

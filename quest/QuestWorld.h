@@ -21,10 +21,10 @@ class CQuestWorld;
 using QuestScriptFactory = std::unique_ptr<IQuestScript> (*)(CQuestWorld& world, void* gameWindow);
 void SetQuestScriptFactory(QuestScriptFactory factory);
 
-class CQuestWorld {
+class CQuestWorld : public IObjectWorld {
 public:
     explicit CQuestWorld(CSavableState* listener);
-    ~CQuestWorld();
+    ~CQuestWorld() override;
     CQuestWorld(const CQuestWorld&) = delete;
     CQuestWorld& operator=(const CQuestWorld&) = delete;
 
@@ -47,14 +47,14 @@ public:
 
     void SetPaused(bool paused);
     bool IsPaused() const;
-    kw::core::CTimeGroup* GetTimeGroup() const { return m_TimeGroup; }
+    kw::core::CTimeGroup* GetTimeGroup() const override { return m_TimeGroup; }
     void SetCheatMarkersVisible(bool visible);
 
-    CImageObject* GetPlaceholderImage() const { return m_PlaceImage.get(); }
-    CClipObject* GetPlaceholderClip() const { return m_PlaceClip.get(); }
-    CVideoObject* GetPlaceholderVideo() const { return m_PlaceVideo.get(); }
-    CAreaObject* GetPlaceholderArea() const { return m_PlaceArea.get(); }
-    CGroupObject* GetPlaceholderGroup() const { return m_PlaceGroup.get(); }
+    CImageObject* GetPlaceholderImage() const override { return m_PlaceImage.get(); }
+    CClipObject* GetPlaceholderClip() const override { return m_PlaceClip.get(); }
+    CVideoObject* GetPlaceholderVideo() const override { return m_PlaceVideo.get(); }
+    CAreaObject* GetPlaceholderArea() const override { return m_PlaceArea.get(); }
+    CGroupObject* GetPlaceholderGroup() const override { return m_PlaceGroup.get(); }
 
     void SaveState(CSaveWriter& writer) const;
     bool LoadState(const void* block, int32_t size);

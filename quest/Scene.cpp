@@ -1,7 +1,6 @@
 #include "quest/Scene.h"
 
 #include "core/Log.h"
-#include "quest/QuestWorld.h"
 #include "quest/SceneScript.h"
 
 #include <algorithm>
@@ -43,9 +42,12 @@ CScene::~CScene() {
     for (auto& i : m_Insertions) delete i.object;
 }
 
-void CScene::Build(const CRecordRef& record, CQuestWorld* world) {
+CScene* CSceneObject::GetScene() const { return static_cast<CScene*>(m_Scene); }
+
+void CScene::Build(const CRecordRef& record, CQuestWorld* world, const IObjectWorld* objects) {
     if (!world) return;
     m_World = world;
+    m_Objects = objects;
     m_Name = record.Name(scene::kName);
     m_Guid = record.U64(scene::kGuid);
     m_Flags = record.I32(scene::kFlags);
@@ -222,19 +224,19 @@ T* CScene::Typed(const char* name, int kind, const char* word, T* placeholder) c
 }
 
 CImageObject* CScene::GetImage(const char* name) const {
-    return Typed(name, kind::kImage, "Image", m_World ? m_World->GetPlaceholderImage() : nullptr);
+    return Typed(name, kind::kImage, "Image", m_Objects ? m_Objects->GetPlaceholderImage() : nullptr);
 }
 CClipObject* CScene::GetClip(const char* name) const {
-    return Typed(name, kind::kClip, "Clip", m_World ? m_World->GetPlaceholderClip() : nullptr);
+    return Typed(name, kind::kClip, "Clip", m_Objects ? m_Objects->GetPlaceholderClip() : nullptr);
 }
 CVideoObject* CScene::GetVideo(const char* name) const {
-    return Typed(name, kind::kVideo, "Video", m_World ? m_World->GetPlaceholderVideo() : nullptr);
+    return Typed(name, kind::kVideo, "Video", m_Objects ? m_Objects->GetPlaceholderVideo() : nullptr);
 }
 CAreaObject* CScene::GetArea(const char* name) const {
-    return Typed(name, kind::kArea, "Area", m_World ? m_World->GetPlaceholderArea() : nullptr);
+    return Typed(name, kind::kArea, "Area", m_Objects ? m_Objects->GetPlaceholderArea() : nullptr);
 }
 CGroupObject* CScene::GetGroup(const char* name) const {
-    return Typed(name, kind::kGroup, "Group", m_World ? m_World->GetPlaceholderGroup() : nullptr);
+    return Typed(name, kind::kGroup, "Group", m_Objects ? m_Objects->GetPlaceholderGroup() : nullptr);
 }
 template <class T>
 std::pair<bool, T*> CScene::TryTyped(const char* name, int kind, T* placeholder) const {
@@ -244,19 +246,19 @@ std::pair<bool, T*> CScene::TryTyped(const char* name, int kind, T* placeholder)
 }
 
 std::pair<bool, CImageObject*> CScene::TryGetImage(const char* name) const {
-    return TryTyped(name, kind::kImage, m_World ? m_World->GetPlaceholderImage() : nullptr);
+    return TryTyped(name, kind::kImage, m_Objects ? m_Objects->GetPlaceholderImage() : nullptr);
 }
 std::pair<bool, CClipObject*> CScene::TryGetClip(const char* name) const {
-    return TryTyped(name, kind::kClip, m_World ? m_World->GetPlaceholderClip() : nullptr);
+    return TryTyped(name, kind::kClip, m_Objects ? m_Objects->GetPlaceholderClip() : nullptr);
 }
 std::pair<bool, CVideoObject*> CScene::TryGetVideo(const char* name) const {
-    return TryTyped(name, kind::kVideo, m_World ? m_World->GetPlaceholderVideo() : nullptr);
+    return TryTyped(name, kind::kVideo, m_Objects ? m_Objects->GetPlaceholderVideo() : nullptr);
 }
 std::pair<bool, CAreaObject*> CScene::TryGetArea(const char* name) const {
-    return TryTyped(name, kind::kArea, m_World ? m_World->GetPlaceholderArea() : nullptr);
+    return TryTyped(name, kind::kArea, m_Objects ? m_Objects->GetPlaceholderArea() : nullptr);
 }
 std::pair<bool, CGroupObject*> CScene::TryGetGroup(const char* name) const {
-    return TryTyped(name, kind::kGroup, m_World ? m_World->GetPlaceholderGroup() : nullptr);
+    return TryTyped(name, kind::kGroup, m_Objects ? m_Objects->GetPlaceholderGroup() : nullptr);
 }
 
 // The script's flag means "this scene only": transitions not allowed.

@@ -38,20 +38,20 @@ void SetWrongItemCallback(WrongItemCallback callback);
 // epsilon the greater guid as a signed number.
 bool CompareObjectDepth(const CSceneObject* a, const CSceneObject* b);
 
-class CScene {
+class CScene : public ISceneHost {
 public:
     enum Flag : int32_t { kMain = 1, kCloseUp = 2, kNoFrame = 4 };
 
     CScene();
-    ~CScene();
+    ~CScene() override;
     CScene(const CScene&) = delete;
     CScene& operator=(const CScene&) = delete;
 
-    void Build(const CRecordRef& record, CQuestWorld* world);
+    void Build(const CRecordRef& record, CQuestWorld* world, const IObjectWorld* objects);
     // The object of the record at the cursor, which moves past the record.
     // Null for a custom kind ("ctype") without a creator, and null with
     // the cursor unchanged for a record type outside 1 to 5.
-    CSceneObject* CreateObject(CRecordRef& cursor);
+    CSceneObject* CreateObject(CRecordRef& cursor) override;
 
     void Update();
     void Draw(CRenderer& renderer);
@@ -89,7 +89,7 @@ public:
     int GetActionBlockCount() const;
     scripts::CActionBlock* GetActionBlock(int index) const;
 
-    const CFixedString& GetName() const { return m_Name; }
+    const CFixedString& GetName() const override { return m_Name; }
     Guid GetGuid() const { return m_Guid; }
     CPoint GetSize() const { return m_Size; }
     const kw::core::CRect& GetWorkArea() const { return m_WorkArea; }
@@ -97,6 +97,7 @@ public:
     int32_t GetFlags() const { return m_Flags; }
     int GetVisits() const { return m_Visits; }
     CQuestWorld* GetWorld() const { return m_World; }
+    const IObjectWorld* GetObjectWorld() const override { return m_Objects; }
     ISceneScript* GetScript() const { return m_Script; }
     void SetScript(ISceneScript* script) { m_Script = script; }
     void SetSortFlag(bool sort) { m_Sort = sort; }
@@ -140,6 +141,7 @@ private:
     int32_t m_Visits = 0;
     ISceneScript* m_Script = nullptr;
     CQuestWorld* m_World = nullptr;
+    const IObjectWorld* m_Objects = nullptr;
     bool m_Sort = false;
     std::vector<Insertion> m_Insertions;
     std::vector<CSceneObject*> m_Removals;

@@ -7,8 +7,6 @@
 #include "graphics/TextureManager.h"
 #include "graphics/TexturesAlpha.h"
 #include "graphics/TextureSurface.h"
-#include "quest/QuestWorld.h"
-#include "quest/Scene.h"
 
 #include <cmath>
 
@@ -139,7 +137,7 @@ void CImageObject::JumpToFrame(int frame) { m_AnimTime = m_Image ? m_Image->GetF
 
 void CImageObject::Update() {
     if (!m_Image || !m_Image->IsAnimated() || m_Stopped) return;
-    CQuestWorld* world = m_Scene ? m_Scene->GetWorld() : nullptr;
+    const IObjectWorld* world = m_Scene ? m_Scene->GetObjectWorld() : nullptr;
     int32_t delta = world && world->GetTimeGroup() ? world->GetTimeGroup()->GetDelta() : 0;
     m_AnimTime += int32_t(float(delta) * m_Rate);
 }
@@ -564,16 +562,16 @@ void CClipObject::SetMuted(bool muted) {
 namespace {
 
 template <class T>
-std::pair<bool, T*> TypedChild(const CGroupObject& group, const char* name, int kind, T* (CQuestWorld::*placeholder)() const) {
+std::pair<bool, T*> TypedChild(const CGroupObject& group, const char* name, int kind, T* (IObjectWorld::*placeholder)() const) {
     CSceneObject* o = group.FindChild(name ? name : "");
     if (o && o->GetType() == kind) return {true, static_cast<T*>(o)};
-    CQuestWorld* world = group.GetScene() ? group.GetScene()->GetWorld() : nullptr;
+    const IObjectWorld* world = group.GetSceneHost() ? group.GetSceneHost()->GetObjectWorld() : nullptr;
     return {false, world ? (world->*placeholder)() : nullptr};
 }
 
 template <class T>
 T* ReportedChild(const CGroupObject& group, const char* name, int kind, const char* word,
-                 T* (CQuestWorld::*placeholder)() const) {
+                 T* (IObjectWorld::*placeholder)() const) {
     auto [found, object] = TypedChild(group, name, kind, placeholder);
     if (!found)
         kw::core::ShowMessageBoxF("Error", "Can't find object or object has different type.\nId: '%s'  Type: '%s'  Scene: '%s'.",
@@ -584,28 +582,28 @@ T* ReportedChild(const CGroupObject& group, const char* name, int kind, const ch
 }  // namespace
 
 CImageObject* CGroupObject::GetImage(const char* name) const {
-    return ReportedChild(*this, name, kind::kImage, "Image", &CQuestWorld::GetPlaceholderImage);
+    return ReportedChild(*this, name, kind::kImage, "Image", &IObjectWorld::GetPlaceholderImage);
 }
 CClipObject* CGroupObject::GetClip(const char* name) const {
-    return ReportedChild(*this, name, kind::kClip, "Clip", &CQuestWorld::GetPlaceholderClip);
+    return ReportedChild(*this, name, kind::kClip, "Clip", &IObjectWorld::GetPlaceholderClip);
 }
 CVideoObject* CGroupObject::GetVideo(const char* name) const {
-    return ReportedChild(*this, name, kind::kVideo, "Video", &CQuestWorld::GetPlaceholderVideo);
+    return ReportedChild(*this, name, kind::kVideo, "Video", &IObjectWorld::GetPlaceholderVideo);
 }
 CAreaObject* CGroupObject::GetArea(const char* name) const {
-    return ReportedChild(*this, name, kind::kArea, "Area", &CQuestWorld::GetPlaceholderArea);
+    return ReportedChild(*this, name, kind::kArea, "Area", &IObjectWorld::GetPlaceholderArea);
 }
 std::pair<bool, CImageObject*> CGroupObject::TryGetImage(const char* name) const {
-    return TypedChild(*this, name, kind::kImage, &CQuestWorld::GetPlaceholderImage);
+    return TypedChild(*this, name, kind::kImage, &IObjectWorld::GetPlaceholderImage);
 }
 std::pair<bool, CClipObject*> CGroupObject::TryGetClip(const char* name) const {
-    return TypedChild(*this, name, kind::kClip, &CQuestWorld::GetPlaceholderClip);
+    return TypedChild(*this, name, kind::kClip, &IObjectWorld::GetPlaceholderClip);
 }
 std::pair<bool, CVideoObject*> CGroupObject::TryGetVideo(const char* name) const {
-    return TypedChild(*this, name, kind::kVideo, &CQuestWorld::GetPlaceholderVideo);
+    return TypedChild(*this, name, kind::kVideo, &IObjectWorld::GetPlaceholderVideo);
 }
 std::pair<bool, CAreaObject*> CGroupObject::TryGetArea(const char* name) const {
-    return TypedChild(*this, name, kind::kArea, &CQuestWorld::GetPlaceholderArea);
+    return TypedChild(*this, name, kind::kArea, &IObjectWorld::GetPlaceholderArea);
 }
 
 }  // namespace qe

@@ -20,12 +20,46 @@
 #include <utility>
 #include <vector>
 
+namespace kw::core {
+class CTimeGroup;
+}
+
 namespace qe {
 
 using kw::core::CPoint;
 using kw::graphics::CRenderer;
 
 class CScene;
+class CSceneObject;
+class CImageObject;
+class CClipObject;
+class CVideoObject;
+class CAreaObject;
+class CGroupObject;
+
+// What objects ask of the level's world: its clock and the placeholders
+// failed typed lookups return.
+class IObjectWorld {
+public:
+    virtual ~IObjectWorld() = default;
+    virtual kw::core::CTimeGroup* GetTimeGroup() const = 0;
+    virtual CImageObject* GetPlaceholderImage() const = 0;
+    virtual CClipObject* GetPlaceholderClip() const = 0;
+    virtual CVideoObject* GetPlaceholderVideo() const = 0;
+    virtual CAreaObject* GetPlaceholderArea() const = 0;
+    virtual CGroupObject* GetPlaceholderGroup() const = 0;
+};
+
+// What an object asks of its scene.
+class ISceneHost {
+public:
+    virtual ~ISceneHost() = default;
+    virtual const CFixedString& GetName() const = 0;
+    // The object of the record at the cursor (a group's children).
+    virtual CSceneObject* CreateObject(CRecordRef& cursor) = 0;
+    // Null before the scene is built.
+    virtual const IObjectWorld* GetObjectWorld() const = 0;
+};
 
 // Angles within this of 0 are drawn and hit-tested as unrotated.
 inline constexpr float kAngleTolerance = 0.008726389f;
@@ -34,7 +68,7 @@ class CSceneObject {
 public:
     enum Flag : uint16_t { kInactive = 0x1, kHidden = 0x2, kFound = 0x4 };
 
-    explicit CSceneObject(CScene* scene) : m_Scene(scene) {}
+    explicit CSceneObject(ISceneHost* scene) : m_Scene(scene) {}
     virtual ~CSceneObject() = default;
 
     virtual void Update() = 0;
@@ -63,7 +97,9 @@ public:
     const char* GetHint() const;
     Guid GetGuid() const { return m_Guid; }
     const CRecordRef& GetRecord() const { return m_Record; }
-    CScene* GetScene() const { return m_Scene; }
+    // The scene this object belongs to (defined with the scene).
+    CScene* GetScene() const;
+    ISceneHost* GetSceneHost() const { return m_Scene; }
 
     float GetDepth() const { return m_Depth; }
     void SetDepth(float depth) { m_Depth = depth; }
@@ -88,7 +124,7 @@ protected:
     // Reads the base record; false for another guid or a failed read.
     bool LoadBase(CSaveReader& reader, int32_t& word) const;
 
-    CScene* m_Scene;
+    ISceneHost* m_Scene;
     CRecordRef m_Record;
     CFixedString m_Name;
     Guid m_Guid = 0;

@@ -27,11 +27,7 @@ set(library_known
 # Cycles still to be split, as "<a> <-> <b>" (paths without the ending, a < b).
 set(mutual_known
   "game/menus/MainMenuWindow <-> game/menus/OptionsWindow"
-  "game/menus/MainMenuWindow <-> game/menus/ProfileWindows"
-  "quest/Block <-> quest/QuestScript"
-  "quest/MiniGame <-> quest/QuestScript"
-  "quest/QuestWorld <-> quest/Scene"
-  "quest/Scene <-> quest/SceneObject")
+  "game/menus/MainMenuWindow <-> game/menus/ProfileWindows")
 if(KNOWN_NONE)
   set(known)
   set(library_known)
