@@ -19,6 +19,12 @@ std::vector<std::pair<const CClipObject*, int>>& LayerSounds() {
     return *list;
 }
 
+// Keypoint times come from data: spans and doubled lengths are worked out in
+// 64 bits and clamped back into the clip's 32-bit time.
+int32_t SaturateTime(int64_t ms) {
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+}
+
 CVector2 Rotate(const CVector2& v, float a) {
     float c = std::cos(a), s = std::sin(a);
     return {v.X * c - v.Y * s, v.X * s + v.Y * c};
@@ -162,8 +168,8 @@ int32_t CClipObject::GetElapsed() const {
 int32_t CClipObject::GetDuration() const {
     int n = GetKeypointCount();
     if (n == 0) return 0;
-    int32_t last = m_Keypoints[n - 1].time;
-    return m_Mode == PingPong ? last * 2 : last;
+    const int64_t last = m_Keypoints[n - 1].time;
+    return SaturateTime(m_Mode == PingPong ? last * 2 : last);
 }
 
 // Loop and ping-pong need a cycle that moves time forward; a cycle of zero
@@ -172,7 +178,7 @@ int CClipObject::EffectiveMode() const {
     if (m_Mode == Once) return Once;
     int n = GetKeypointCount();
     if (n < 2) return Once;
-    if (m_Keypoints[n - 1].time <= 0 || m_Keypoints[n - 1].time - m_Keypoints[0].time <= 0) return Once;
+    if (m_Keypoints[n - 1].time <= 0 || int64_t(m_Keypoints[n - 1].time) - m_Keypoints[0].time <= 0) return Once;
     return m_Mode;
 }
 
@@ -383,8 +389,8 @@ void CClipObject::Evaluate(const ClipTransform& transform) {
         } else {
             for (int k = 0; k + 1 < n; ++k) {
                 if (kp[k].time <= now && now <= kp[k + 1].time) {
-                    float span = static_cast<float>(kp[k + 1].time - kp[k].time);
-                    float t = kp[k].interpolate && span > 0 ? static_cast<float>(now - kp[k].time) / span : 0.0f;
+                    float span = static_cast<float>(int64_t(kp[k + 1].time) - kp[k].time);
+                    float t = kp[k].interpolate && span > 0 ? static_cast<float>(int64_t(now) - kp[k].time) / span : 0.0f;
                     m_From = &kp[k];
                     m_To = &kp[k + 1];
                     Interpolate(t, transform);
@@ -404,9 +410,9 @@ void CClipObject::Evaluate(const ClipTransform& transform) {
     int first = 0, last = n - 1, dir = 1;
     if (m_Reverse == 1) std::swap(first, last), dir = -1;
     int64_t base = 0;
-    const int32_t duration = mode == PingPong ? kp[n - 1].time * 2 : kp[n - 1].time;
+    const int64_t duration = mode == PingPong ? int64_t(kp[n - 1].time) * 2 : kp[n - 1].time;
     if (m_LastEvaluated != -1 && mode != Once && duration > 0)
-        base = int64_t(duration) * (m_LastEvaluated / duration);
+        base = duration * (m_LastEvaluated / duration);
     int cur = first;
     auto step = [&]() -> bool {
         if (cur == last) {
@@ -420,7 +426,7 @@ void CClipObject::Evaluate(const ClipTransform& transform) {
         }
         if (cur != last) {
             int next = cur + dir;
-            base += int64_t(kp[next].time - kp[cur].time) * dir;
+            base += (int64_t(kp[next].time) - kp[cur].time) * dir;
             cur = next;
         }
         return true;

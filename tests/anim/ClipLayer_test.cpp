@@ -62,6 +62,10 @@ protected:
         xml += "<Clip id=\"flags\">" +
                Layer("image", "img", "", R"(<kp t="0" fl="0" c="-16777216" itpl="true"/><kp t="10000" fl="1" c="-1"/>)") +
                Layer("particle", "fx", "", R"(<kp t="0" cf="2" itpl="true"/><kp t="10000" cf="4"/>)") + "</Clip>";
+        xml += "<Clip id=\"extreme\">" +
+               Layer("image", "l", "at=\"1\"", R"(<kp t="-1073741824" p="0 0" itpl="true"/><kp t="1869573120" p="9 0"/>)") +
+               Layer("image", "m", "at=\"2\"", R"(<kp t="0" p="0 0" itpl="true"/><kp t="2000000000" p="9 0"/>)") +
+               "</Clip>";
         xml += "<Clip id=\"hidden\"><image id=\"shown\" vis=\"true\"/><image id=\"hidden\"/></Clip>";
         xml += "<Clip id=\"inner\" w=\"50\" h=\"50\">" + Layer("image", "l", "at=\"1\"", kThreeKeys) + "</Clip>";
         xml += "<Clip id=\"outer\" w=\"400\" h=\"300\">" +
@@ -212,6 +216,20 @@ TEST_F(ClipLayerTest, ZeroLengthCyclePlaysOnceInsteadOfLoopingForEver) {
         EXPECT_EQ(clip.GetLayer(0)->GetLocalTime(), 0);
     }
     EXPECT_NEAR(clip.GetLayer(1)->GetPosition().X, 2, 0.11) << "a cycle that starts and ends at 500";
+}
+
+TEST_F(ClipLayerTest, KeypointTimesNearTheEndsOfTheRangeDoNotOverflow) {
+    CClip clip;
+    LoadAt(clip, "extreme", 32000000);
+    EXPECT_EQ(clip.GetLayer(1)->GetDuration(), INT32_MAX) << "a doubled ping-pong length saturates";
+    for (int32_t t : {0, 16, 1000, 100000}) {
+        SetGameTime(32000000 + t);
+        clip.Update();
+    }
+    clip.Stop();
+    clip.Update();
+    EXPECT_GE(clip.GetLayer(0)->GetPosition().X, 0);
+    EXPECT_LE(clip.GetLayer(0)->GetPosition().X, 9);
 }
 
 TEST_F(ClipLayerTest, StoppedLayerBeforeItsFirstKeypointAppliesNothing) {
