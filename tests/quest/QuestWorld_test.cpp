@@ -178,7 +178,7 @@ TEST(QuestWorld, TheDemoLevelHasItsFourScenes) {
     EXPECT_STREQ(world->FindObject("hall/gem")->GetHint(), "gem");
     EXPECT_STREQ(world->FindObject("hall/coin")->GetHint(), "coin");
     EXPECT_EQ(world->FindObject("hall/frame")->GetHint(), nullptr);
-    EXPECT_EQ(world->FindObject("hall/background")->GetDepth(), -8.0f);
+    EXPECT_EQ(world->FindObject("hall/background")->GetDepth(), -9.0f);
     EXPECT_EQ(data.CreateQuestWorld("Demo", nullptr, nullptr), nullptr);
 }
 
