@@ -5,7 +5,10 @@
 // window whose world never came, and the demo level drawn and played on
 // llvmpipe.
 
+#include "core/ByteReader.h"
+#include "core/Log.h"
 #include "core/TextConvert.h"
+#include "game/commands/GameCommands.h"
 #include "game/GameRegistries.h"
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
@@ -443,6 +446,45 @@ TEST_F(GameWindowTest, LightAndHiddenObjectSceneObjectsShowOnlyOnComfortDifficul
         EXPECT_EQ(window->GetQuestWorld()->FindObject("hall/HOG_box")->GetAlpha(), expected);
         EXPECT_EQ(window->GetQuestWorld()->FindObject("hall/lamp")->GetAlpha(), -1.0f);
     }
+}
+
+// "take" with one argument: the object of the command's scene.
+std::string TakeLeaf(const char* object) {
+    kw::core::CByteWriter w;
+    w.WriteI32(int32_t(qe::scripts::kLeafSize));
+    w.WriteI32(qe::scripts::kLeaf);
+    w.WriteFixedString(kw::core::CFixedString("take"));
+    w.WriteU32(1);
+    w.WriteFixedString(kw::core::CFixedString("object"));
+    w.WriteFixedString(kw::core::CFixedString(object));
+    return w.Buffer();
+}
+
+// A full inventory refuses the item: it stays in its scene instead of
+// vanishing from both.
+TEST_F(GameWindowTest, TakeIntoAFullInventoryLeavesTheObjectInItsScene) {
+    kw::core::SetMessageBoxesSuppressed(true);
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    qe::CScene* kitchen = window->GetQuestWorld()->FindScene("kitchen");
+    qe::CSceneObject* key = window->GetQuestWorld()->FindObject("kitchen/key");
+    game::CInventory& inventory = window->GetGameScreen().GetInventory();
+    std::string leaf = TakeLeaf("key");
+    qe::scripts::CommandView view{reinterpret_cast<const uint8_t*>(leaf.data())};
+
+    for (int i = 0; i < game::CInventory::kCellCount; ++i)
+        ASSERT_TRUE(inventory.AddItem(window->GetQuestWorld()->FindObject("kitchen/door"), false));
+    game::CTakeCommand refused(view, kitchen, window.get());
+    EXPECT_TRUE(refused.IsFinished());
+    EXPECT_FALSE(key->HasFlags(qe::CSceneObject::kHidden)) << "the take failed visibly";
+    EXPECT_EQ(inventory.GetItemCount(), game::CInventory::kCellCount);
+
+    inventory.Reset();
+    game::CTakeCommand taken(view, kitchen, window.get());
+    EXPECT_TRUE(key->HasFlags(qe::CSceneObject::kHidden));
+    ASSERT_EQ(inventory.GetItemCount(), 1);
+    EXPECT_EQ(inventory.GetItem(0), key);
+    kw::core::SetMessageBoxesSuppressed(false);
 }
 
 }  // namespace
