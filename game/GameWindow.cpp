@@ -294,7 +294,10 @@ bool CGameWindow::OnClick(CPoint point) {
             return true;
         }
     }
-    if (!held.IsEmpty()) m_Screen.GetPanel(PanelId::SayBubble).Say(215 + std::rand() % 4);
+    if (!held.IsEmpty()) {
+        unsigned draw = m_Random ? m_Random() : unsigned(std::rand());
+        m_Screen.GetPanel(PanelId::SayBubble).Say(215 + int(draw % 4));
+    }
     held.Clear();
     return false;
 }

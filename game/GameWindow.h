@@ -17,6 +17,7 @@
 #include "quest/QuestImage.h"
 #include "quest/SavableState.h"
 
+#include <functional>
 #include <memory>
 
 namespace qe {
@@ -104,6 +105,9 @@ public:
     bool IsFading() const { return m_FadeDelay != 0 || m_FadeOutStart >= 0 || m_FadeInStart >= 0; }
     int32_t GetFadeAlpha() const { return m_FadeAlpha; }
     const CAutosaveTimer& GetAutosave() const { return m_Autosave; }
+    // The generator of the lines said for an item used on nothing (tests
+    // seed their own).
+    void SetRandomSource(std::function<unsigned()> source) { m_Random = std::move(source); }
     // The two developer objects shown for the developer profile.
     int GetDeveloperObjectCount() const { return m_DeveloperObjectCount; }
 
@@ -172,6 +176,7 @@ private:
     bool m_PendingNewGame = false;
     const qe::CQuestData* m_Data = nullptr;
     int m_DeveloperObjectCount = 0;
+    std::function<unsigned()> m_Random;
 };
 
 // The current game window, or null once it has been destroyed.

@@ -12,6 +12,7 @@
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MainMenuWindow.h"
+#include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "game/menus/SmallWindows.h"
 #include "graphics/ImageDecoders.h"
@@ -153,6 +154,23 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_LT(((after >> 8) & 0xFF) + (after & 0xFF), ((before >> 8) & 0xFF) + (before & 0xFF) + 1)
         << "the room darkens behind the close-up";
     EXPECT_NE(after, before);
+
+    // The options over the game: the veil lies over the scenes, under the
+    // options window.
+    window->OpenOptions();
+    ASSERT_NE(window->GetChildWindow(), nullptr);
+    Frames(gui, 2);
+    std::vector<uint32_t> veiled = Draw(gui, "game_window_options.png");
+    ASSERT_EQ(veiled.size(), first.size());
+    const uint32_t under = At(veiled, corner);
+    EXPECT_LT((under >> 16) & 0xFF, ((after >> 16) & 0xFF) * 3 / 4) << std::hex << under << " over " << after;
+    auto* options = dynamic_cast<kw::gui::CWindow*>(window->GetChildWindow());
+    ASSERT_NE(options, nullptr);
+    const kw::core::CVector2 o = options->GetAbsolutePosition(true);
+    const kw::core::CVector2 size = options->GetSize();
+    const CPoint inside(int(o.X + size.X / 2), int(o.Y + 8));
+    EXPECT_NE(At(veiled, inside), At(closeup, inside)) << "the options window is drawn";
+    game::SetGamePausedFlag(false);
     gui.SetActiveWindow(kw::core::GuiWindowHandle());
     gui.Update();
 }

@@ -46,7 +46,8 @@ const char* kLevel =
     "<scene id=\"shelf\" guid=\"S\" flags=\"2\" size=\"400 300\"/></level></Structure>"
     "<scene_content guid=\"K\"><objects><area id=\"door\" guid=\"D\"/><area id=\"key\" guid=\"E\"/></objects>"
     "</scene_content><scene_content guid=\"H\"><objects><area id=\"lamp\" guid=\"G\"/>"
-    "<area id=\"light_beam\" guid=\"LB\"/><area id=\"HOG_box\" guid=\"HB\"/></objects></scene_content></q>";
+    "<area id=\"light_beam\" guid=\"LB\"/><area id=\"HOG_box\" guid=\"HB\"/>"
+    "<image id=\"cup\" guid=\"CU\" image_id=\"obj_coin\" offset=\"900 100\" size=\"10 10\"/></objects></scene_content></q>";
 
 std::vector<std::string>* g_Log = nullptr;
 
@@ -61,6 +62,7 @@ public:
     bool IsClickAllowed(CPoint) override { return Log("allowed"), allowsClick; }
     void Clear() override { Log("clear"); }
     void SetObject(const qe::CSceneObject*) override { Log("object"); }
+    void Say(int textId) override { Log(("say " + std::to_string(textId)).c_str()); }
 
     bool takesClick = false;
     bool takesMove = false;
@@ -485,6 +487,28 @@ TEST_F(GameWindowTest, TakeIntoAFullInventoryLeavesTheObjectInItsScene) {
     ASSERT_EQ(inventory.GetItemCount(), 1);
     EXPECT_EQ(inventory.GetItem(0), key);
     kw::core::SetMessageBoxesSuppressed(false);
+}
+
+// An item used on nothing is let go with one of the lines 215 to 218.
+TEST_F(GameWindowTest, AHeldItemUsedOnNothingIsReleasedWithOneOfFourLines) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    std::vector<std::string> log;
+    g_Log = &log;
+    RecordingPanel bubble("bubble");
+    window->GetGameScreen().SetPanel(PanelId::SayBubble, &bubble);
+    window->SetRandomSource([] { return 6u; });
+    game::CHeldItem& held = window->GetGameScreen().GetHeldItem();
+    ASSERT_TRUE(held.Take(window->GetQuestWorld()->FindObject("hall/cup"), true));
+    EXPECT_FALSE(window->OnMouseDown({300, 300}, 0, 0, false));
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_FALSE(window->GetQuestWorld()->FindObject("hall/cup")->HasFlags(qe::CSceneObject::kHidden))
+        << "shown in its scene again";
+    EXPECT_EQ(log, (std::vector<std::string>{"bubble.click", "bubble.say 217"}));
+    log.clear();
+    window->OnMouseDown({300, 300}, 0, 0, false);
+    EXPECT_EQ(log, std::vector<std::string>{"bubble.click"}) << "nothing held: nothing said";
+    g_Log = nullptr;
 }
 
 }  // namespace
