@@ -82,7 +82,7 @@ CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
 }
 
 CGameWindow::~CGameWindow() {
-    // The scenes go before the world they belong to.
+    // The stack forgets the world before it goes; its views are never read again.
     m_Stack.SetWorld(nullptr, nullptr);
     m_Minigames.DestroyAll();
     m_World.reset();
@@ -127,6 +127,7 @@ bool CGameWindow::StartLevel(const qe::CRecordRef& level, const char* sceneName)
     std::unique_ptr<qe::CQuestWorld> world(Data().CreateQuestWorld(name.c_str(), this, this));
     if (!world) return false;
     // The scene stack lets go of the old world's scenes before it goes.
+    m_Stack.ReleaseScenes();
     m_Stack.SetWorld(nullptr, this);
     m_World = std::move(world);
     m_Stack.SetWorld(m_World.get(), this);
@@ -152,6 +153,7 @@ LoadResult CGameWindow::LoadSavedGame() {
         return present ? LoadResult::Invalid : LoadResult::Missing;
     }
     if (m_LevelComplete) m_Screen.PushMode(6);
+    m_Stack.ReleaseScenes();
     m_Stack.SetWorld(nullptr, this);
     m_World = std::move(loaded.world);
     m_Stack.SetWorld(m_World.get(), this);

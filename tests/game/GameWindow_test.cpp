@@ -511,4 +511,27 @@ TEST_F(GameWindowTest, AHeldItemUsedOnNothingIsReleasedWithOneOfFourLines) {
     g_Log = nullptr;
 }
 
+// The next level replaces the world under the scene stack: the views of
+// the old level's scenes are let go before that world goes.
+TEST_F(GameWindowTest, StartingTheNextLevelLetsGoOfTheOldLevelsScenes) {
+    qe::CQuestData two;
+    ASSERT_TRUE(two.CompileXmlText(
+        "<q><Structure><level id=\"One\"><scene id=\"Bedroom\" guid=\"B\" flags=\"1\"/>"
+        "<scene id=\"desk\" guid=\"D\" flags=\"2\" size=\"400 300\"/></level>"
+        "<level id=\"Two\"><scene id=\"Gallery\" guid=\"G\" flags=\"1\"/></level></Structure></q>"));
+    boost::intrusive_ptr<CGameWindow> window(new CGameWindow(&two, &audio));
+    ASSERT_TRUE(window->NewGame());
+    window->GetSceneStack().OpenScene("desk");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    ASSERT_TRUE(window->StartLevel(two.GetLevel(1), nullptr));
+    EXPECT_EQ(window->GetQuestWorld()->GetName(), kw::core::CFixedString("Two"));
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), kw::core::CFixedString("Gallery"));
+    // Bedroom and Gallery share their music: it plays on, the ambience follows the room.
+    int music = 0;
+    for (const std::string& p : audio.played) music += p == "music:corvia_dream_music";
+    EXPECT_EQ(music, 1);
+    EXPECT_EQ(audio.played.back(), "music:Gallery_back_15");
+}
+
 }  // namespace
