@@ -144,6 +144,7 @@ bool CGameWindow::StartLevel(const qe::CRecordRef& level, const char* sceneName)
 
 LoadResult CGameWindow::LoadSavedGame() {
     m_Started = true;
+    m_Screen.GetTutorial().SetMode(!IsComfortDifficulty(), GetTutorialFlag());
     m_LevelComplete = Profiles() && Profiles()->GetEndGame();
     char16_t path[kMaxSavePathLength];
     if (!SavePath(path)) return LoadResult::Missing;
@@ -223,8 +224,7 @@ void CGameWindow::NextTutorialStep() { m_Screen.GetTutorial().NextStep(); }
 
 void CGameWindow::OnSceneChanged() {
     qe::CSceneView& top = m_Stack.GetTopView();
-    HoverInfo hover;
-    m_Cursors.OnSceneChanged(hover);
+    m_Cursors.OnSceneChanged(TopHover());
     m_Minigames.OnSceneChanged(top);
     m_Screen.OnSceneChanged(top);
     UpdateObjectVisibility();
@@ -237,15 +237,19 @@ void CGameWindow::OnCloseupClosed() { m_Screen.GetHintButton().SetRefreshFlag();
 
 void CGameWindow::PlayClick() { kw::sound::CAudioManager::Instance().PlayInGroup("click", "sound"); }
 
-void CGameWindow::ChooseCursor() {
-    qe::CScene* scene = m_Stack.GetTopView().GetScene();
-    if (!scene) return;
+HoverInfo CGameWindow::TopHover() {
     HoverInfo hover;
+    qe::CScene* scene = m_Stack.GetTopView().GetScene();
+    if (!scene) return hover;
     qe::CSceneObject* object = nullptr;
     hover.kind = scene->GetHoverInfo(object);
     hover.object = object;
     hover.opens = scene->GetHoverScene();
-    m_Cursors.OnMouseMove(hover);
+    return hover;
+}
+
+void CGameWindow::ChooseCursor() {
+    if (m_Stack.GetTopView().GetScene()) m_Cursors.OnMouseMove(TopHover());
 }
 
 void CGameWindow::OnScriptIdle() {

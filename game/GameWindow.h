@@ -145,6 +145,8 @@ private:
     const qe::CQuestData& Data() const;
     void UpdateFade();
     void ChooseCursor();
+    // What the top scene reports under the mouse.
+    HoverInfo TopHover();
     // The menu button: back to the main menu after the last level, else
     // the options.
     void OnMenuButton();
