@@ -325,6 +325,56 @@ bool CGameScreen::LoadState(qe::CSaveReader& reader, qe::CQuestWorld& world) {
     return true;
 }
 
+CHintButtonHost::HintResult CGameScreen::FindHint() {
+    if (!m_Stack) return CHintButtonHost::kNoHint;
+    for (;;) {
+        qe::CSceneView& view = m_Stack->GetTopView();
+        qe::CScene* scene = view.GetScene();
+        if (!scene || !scene->GetWorld() || scene->GetWorld()->IsScriptBusy()) return CHintButtonHost::kNoHint;
+        CHintButtonHost::HintResult result = CHintButtonHost::kHint;
+        int cell = -1;
+        qe::CSceneObject* target = scene->FindHintObject(nullptr, true);
+        for (int i = 0; !target && i < m_Inventory.GetItemCount(); ++i) {
+            target = scene->FindHintObject(m_Inventory.GetItem(i)->GetFullName().c_str(), true);
+            if (target) cell = i;
+        }
+        if (!target) {
+            result = CHintButtonHost::kRedirect;
+            int32_t distance = 0;
+            if (scene->FindHintScene(nullptr, distance)) target = scene->FindHintObject(nullptr, false);
+            for (int i = 0; !target && i < m_Inventory.GetItemCount(); ++i) {
+                const char* item = m_Inventory.GetItem(i)->GetFullName().c_str();
+                if (scene->FindHintScene(item, distance)) target = scene->FindHintObject(item, false);
+            }
+        }
+        if (!target) {
+            if (!scene->HasFlag(qe::CScene::kCloseUp)) return CHintButtonHost::kNoHint;
+            m_Stack->CloseSceneRecord(scene);
+            m_HintButton.ClearRefreshFlag();
+            continue;
+        }
+        const qe::CSceneObject* at = target;
+        kw::core::CVector2 position;
+        if (target->GetType() == qe::kind::kGroup) {
+            at = static_cast<qe::CGroupObject*>(target)->GetFirstVisibleChild();
+            if (at) position = at->GetPos();
+        } else {
+            position = target->GetPos();
+        }
+        kw::core::CVector2 p = view.SceneToView(position);
+        m_HintTarget = target;
+        m_HintPoint = {int(p.X), int(p.Y)};
+        m_HintCell = cell;
+        m_Audio->PlayInGroup("hint_use", "sound");
+        return result;
+    }
+}
+
+void CGameScreen::ClearHint() {
+    m_HintTarget = nullptr;
+    m_HintCell = -1;
+}
+
 void CGameScreen::CPieceHosts::OnHintUsed() { m_Screen.m_Tutorial.OnHintUsed(); }
 
 void CGameScreen::CPieceHosts::PlaySound(const char* name) { m_Screen.m_Audio->PlayInGroup(name, "sound"); }

@@ -151,6 +151,17 @@ public:
     CSceneMusic& GetSceneMusic() { return m_Music; }
     const qe::CSceneView& GetSceneView() const { return m_SceneView; }
 
+    // The hint search over the top scene (close-ups without a hint are
+    // closed): a target in the scene or for an inventory item, a redirect
+    // towards the scene that has one, or none. "hint_use" plays for both.
+    CHintButtonHost::HintResult FindHint();
+    void ClearHint();
+    // The object the last hint points at (null: none), where its glow is in
+    // view coordinates, and the cell of the item it needs (-1: none).
+    const qe::CSceneObject* GetHintTarget() const { return m_HintTarget; }
+    kw::core::CPoint GetHintPoint() const { return m_HintPoint; }
+    int GetHintCell() const { return m_HintCell; }
+
     void RecordInputTime();
     bool IsIdleFor(int seconds) const;
     void ClickNotepadButton() { OnClick(kNotepadButtonPoint); }
@@ -160,8 +171,8 @@ private:
     class CPieceHosts : public CHintButtonHost, public CHeldItemCursors, public CMapHost {
     public:
         explicit CPieceHosts(CGameScreen& screen) : m_Screen(screen) {}
-        HintResult FindHint() override { return kNoHint; }
-        void ClearGlow() override {}
+        HintResult FindHint() override { return m_Screen.FindHint(); }
+        void ClearGlow() override { m_Screen.ClearHint(); }
         void OnHintUsed() override;
         void PlaySound(const char* name) override;
         void ShowInventory() override {}
@@ -200,6 +211,9 @@ private:
     CModeStack m_Modes;
     CSceneMusic m_Music;
     qe::CSceneView m_SceneView;
+    const qe::CSceneObject* m_HintTarget = nullptr;
+    kw::core::CPoint m_HintPoint;
+    int m_HintCell = -1;
 };
 
 }  // namespace game

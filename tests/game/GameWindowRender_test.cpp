@@ -144,6 +144,16 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_NE(At(taken, key), At(first, key)) << "the key left the picture";
     EXPECT_EQ(At(taken, corner), At(first, corner));
 
+    // The hint button points at what the hall's script waits for.
+    window->OnMouseDown({970, 700}, 0, 0, false);
+    game::CGameScreen& screen = window->GetGameScreen();
+    EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kShowing);
+    ASSERT_NE(screen.GetHintTarget(), nullptr);
+    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("coin"));
+    EXPECT_EQ(screen.GetHintPoint(), CPoint(200, 300));
+    Frames(gui, 60);
+    EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
+
     window->OnMouseDown(frame, 0, 0, false);
     Frames(gui, 10);
     ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);

@@ -534,4 +534,19 @@ TEST_F(GameWindowTest, StartingTheNextLevelLetsGoOfTheOldLevelsScenes) {
     EXPECT_EQ(audio.played.back(), "music:Gallery_back_15");
 }
 
+// No hint anywhere: every close-up is closed on the way, the button stays
+// ready and nothing plays.
+TEST_F(GameWindowTest, AHintSearchWithoutTargetClosesTheCloseUpsAndLeavesTheButtonReady) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    window->GetSceneStack().OpenScene("shelf");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    audio.played.clear();
+    EXPECT_TRUE(window->OnMouseDown({970, 700}, 0, 0, false)) << "the hint button takes the click";
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    EXPECT_EQ(window->GetGameScreen().GetHintButton().GetState(), game::CHintButton::kReady);
+    EXPECT_EQ(window->GetGameScreen().GetHintTarget(), nullptr);
+    for (const std::string& p : audio.played) EXPECT_NE(p, "sound:hint_use");
+}
+
 }  // namespace
