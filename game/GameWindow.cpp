@@ -43,7 +43,6 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
-int32_t FrameDelta() { return kw::core::CTimeManager::Instance().GetFrameDelta(); }
 int32_t GameTime() { return kw::core::CTimeManager::Instance().GetTime(); }
 
 CProfileManager* Profiles() { return CProfileManager::GetInstance(); }
@@ -453,7 +452,7 @@ void CGameWindow::Update() {
         m_Minigames.Update();
     }
     m_Cutscene.Update();
-    CAutosaveTimer::Step step = m_Autosave.Update(FrameDelta(), IsScriptBusy());
+    CAutosaveTimer::Step step = m_Autosave.Update(GetFrameDelta(), IsScriptBusy());
     if (step.write) WriteSaveFile();
     if (step.becameIdle) OnScriptIdle();
     UpdateFade();
@@ -462,7 +461,7 @@ void CGameWindow::Update() {
 void CGameWindow::UpdateFade() {
     int32_t now = GameTime();
     if (m_FadeDelay > 0) {
-        m_FadeDelay -= FrameDelta();
+        m_FadeDelay -= GetFrameDelta();
         if (m_FadeDelay <= 0) {
             m_FadeDelay = 0;
             m_FadeOutStart = now;

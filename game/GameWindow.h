@@ -100,6 +100,9 @@ public:
     void UpdateObjectVisibility();
     bool OnClick(kw::core::CPoint point);
 
+    // The game-time milliseconds of this frame (the time manager's).
+    int32_t GetFrameDelta() const override { return CGameScreenHost::GetFrameDelta(); }
+
     bool IsStarted() const { return m_Started; }
     bool IsLevelComplete() const { return m_LevelComplete; }
     bool IsFading() const { return m_FadeDelay != 0 || m_FadeOutStart >= 0 || m_FadeInStart >= 0; }

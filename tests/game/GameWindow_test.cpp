@@ -549,4 +549,28 @@ TEST_F(GameWindowTest, AHintSearchWithoutTargetClosesTheCloseUpsAndLeavesTheButt
     for (const std::string& p : audio.played) EXPECT_NE(p, "sound:hint_use");
 }
 
+// Frames of a fixed length.
+class SteppedGameWindow : public CGameWindow {
+public:
+    SteppedGameWindow(const qe::CQuestData* data, game::CGameAudio* audio) : CGameWindow(data, audio) {}
+    int32_t GetFrameDelta() const override { return 1000; }
+};
+
+// The saved game is written again once 15 s of game time have run out,
+// and not while the options pause the game.
+TEST_F(GameWindowTest, TheAutosaveWritesWhenItsFifteenSecondsRanOutOutsideThePause) {
+    boost::intrusive_ptr<CGameWindow> window(new SteppedGameWindow(&data, &audio));
+    ASSERT_TRUE(window->NewGame());
+    fs::remove(SavePath());
+    game::SetGamePausedFlag(true);
+    for (int i = 0; i < 20; ++i) window->Update();
+    EXPECT_FALSE(fs::exists(SavePath())) << "paused";
+    game::SetGamePausedFlag(false);
+    for (int i = 0; i < 14; ++i) window->Update();
+    EXPECT_FALSE(fs::exists(SavePath()));
+    window->Update();
+    EXPECT_TRUE(fs::exists(SavePath())) << "the fifteenth second";
+    EXPECT_EQ(window->GetAutosave().GetCountdown(), game::CAutosaveTimer::kIntervalMs);
+}
+
 }  // namespace
