@@ -148,6 +148,10 @@ void CGameScreen::SetOwners(CSceneStack* stack) {
 void CGameScreen::Reset() {
     m_Tutorial.SetMode(!m_Host.IsComfortDifficulty(), m_Host.GetTutorialFlag());
     m_HintButton.SetState(CHintButton::kReady);
+    // Nothing of the old level stays on the cursor or under a glow: its
+    // world is about to go.
+    m_HeldItem.Clear();
+    ClearHint();
     m_Inventory.Reset();
 }
 

@@ -111,7 +111,7 @@ public:
 
     // Links the panels with the scene stack; the input time is recorded.
     void SetOwners(CSceneStack* stack);
-    // Hint button ready, inventory empty: every level start.
+    // Hint button ready, nothing held, inventory empty: every level start.
     void Reset();
     void Layout() {}
 

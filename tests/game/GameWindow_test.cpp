@@ -512,18 +512,24 @@ TEST_F(GameWindowTest, AHeldItemUsedOnNothingIsReleasedWithOneOfFourLines) {
 }
 
 // The next level replaces the world under the scene stack: the views of
-// the old level's scenes are let go before that world goes.
+// the old level's scenes and the item on the cursor are let go before that
+// world goes.
 TEST_F(GameWindowTest, StartingTheNextLevelLetsGoOfTheOldLevelsScenes) {
     qe::CQuestData two;
     ASSERT_TRUE(two.CompileXmlText(
         "<q><Structure><level id=\"One\"><scene id=\"Bedroom\" guid=\"B\" flags=\"1\"/>"
         "<scene id=\"desk\" guid=\"D\" flags=\"2\" size=\"400 300\"/></level>"
-        "<level id=\"Two\"><scene id=\"Gallery\" guid=\"G\" flags=\"1\"/></level></Structure></q>"));
+        "<level id=\"Two\"><scene id=\"Gallery\" guid=\"G\" flags=\"1\"/></level></Structure>"
+        "<scene_content guid=\"B\"><objects><image id=\"cup\" guid=\"CU\" image_id=\"obj_coin\" size=\"10 10\"/>"
+        "</objects></scene_content></q>"));
     boost::intrusive_ptr<CGameWindow> window(new CGameWindow(&two, &audio));
     ASSERT_TRUE(window->NewGame());
     window->GetSceneStack().OpenScene("desk");
     ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    ASSERT_TRUE(window->GetGameScreen().GetHeldItem().Take(window->GetQuestWorld()->FindObject("Bedroom/cup"), true));
     ASSERT_TRUE(window->StartLevel(two.GetLevel(1), nullptr));
+    EXPECT_TRUE(window->GetGameScreen().GetHeldItem().IsEmpty());
+    window->OnMouseDown({300, 300}, 0, 0, false);
     EXPECT_EQ(window->GetQuestWorld()->GetName(), kw::core::CFixedString("Two"));
     EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0);
     EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), kw::core::CFixedString("Gallery"));
