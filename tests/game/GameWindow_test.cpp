@@ -63,6 +63,8 @@ public:
     void Clear() override { Log("clear"); }
     void SetObject(const qe::CSceneObject*) override { Log("object"); }
     void Say(int textId) override { Log(("say " + std::to_string(textId)).c_str()); }
+    void Start(bool continueAfter) override { Log(continueAfter ? "start continue" : "start"); }
+    void Resume() override { Log("resume"); }
 
     bool takesClick = false;
     bool takesMove = false;
@@ -577,6 +579,25 @@ TEST_F(GameWindowTest, TheAutosaveWritesWhenItsFifteenSecondsRanOutOutsideThePau
     window->Update();
     EXPECT_TRUE(fs::exists(SavePath())) << "the fifteenth second";
     EXPECT_EQ(window->GetAutosave().GetCountdown(), game::CAutosaveTimer::kIntervalMs);
+}
+
+// The end of the level: the credits start, and from then on each frame
+// runs only the credits while clicks and moves no longer reach the scenes.
+TEST_F(GameWindowTest, AfterTheLevelEndsEachFrameRunsOnlyTheCredits) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    RecordedScreen recorded;  // for its panels and log
+    for (int i = 0; i < game::kPanelCount; ++i) window->GetGameScreen().SetPanel(PanelId(i), &recorded.panels[i]);
+    window->CompleteLevel();
+    EXPECT_EQ(recorded.Joined(), "credits.start");
+    EXPECT_TRUE(CProfileManager::GetInstance()->GetEndGame());
+    recorded.log.clear();
+    window->Update();
+    EXPECT_EQ(recorded.Joined(), "credits.resume credits.update");
+    recorded.log.clear();
+    EXPECT_FALSE(window->OnMouseDown({300, 300}, 0, 0, false));
+    EXPECT_EQ(recorded.Joined(), "credits.click tutorial.allowed credits.click");
+    for (int i = 0; i < game::kPanelCount; ++i) window->GetGameScreen().SetPanel(PanelId(i), nullptr);
 }
 
 }  // namespace
