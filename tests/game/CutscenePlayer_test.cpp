@@ -225,6 +225,8 @@ struct Exit {
     const char* message;  // logged, or null
 };
 
+void PrintTo(const Exit& exit, std::ostream* os) { *os << exit.name; }
+
 class CutsceneExit : public CutscenePlayerTest, public ::testing::WithParamInterface<Exit> {};
 
 TEST_P(CutsceneExit, MusicVolumeOfTheProfileComesBack) {

@@ -1,15 +1,20 @@
 // The replica window: one click per line and a last one that only lets it
 // slide out (still swallowed), the speaker changing sides only when the
 // picture name changes, no pictures for an empty or used-up list, and the
-// frame laid 37 below the measured text.
+// frame laid 37 below the measured text; drawn on the GL device, the
+// speaker shows on its side (mirrored on the right) over the darkened scene.
 
 #include "../graphics/DemoPackSupport.h"
+#include "../graphics/RendererTestSupport.h"
+#include "graphics/ImageDecoders.h"
 #include "core/StringTable.h"
 #include "game/window/ReplicaWindow.h"
 #include "graphics/TextureManager.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,5 +122,51 @@ INSTANTIATE_TEST_SUITE_P(
               {"L:replica_inspector", "R:replica_maid"}},
         Sides{"stops_at_zero", "2110 0 2111", "replica_maid replica_maid", {"L:replica_maid"}}),
     [](const ::testing::TestParamInfo<Sides>& info) { return std::string(info.param.name); });
+
+// Mean brightness of a rectangle of the back buffer.
+double Brightness(const std::vector<uint32_t>& px, int width, const kw::core::CRect& r) {
+    double sum = 0;
+    for (int y = r.Y; y < r.Y + r.Height; ++y)
+        for (int x = r.X; x < r.X + r.Width; ++x) {
+            const uint32_t p = px[size_t(y) * size_t(width) + size_t(x)];
+            sum += 0.299 * double((p >> 16) & 255) + 0.587 * double((p >> 8) & 255) + 0.114 * double(p & 255);
+        }
+    return sum / double(r.Width * r.Height);
+}
+
+TEST_F(ReplicaWindowTest, DrawnOnTheGlDeviceTheSpeakerShowsOnItsSideOverTheDarkenedScene) {
+    kw::graphics::test::GlRenderHarness gl;
+    const std::string why = gl.Open(1024, 768, 1024, 768, "replica");
+    if (!why.empty()) GTEST_SKIP() << why;
+    kw::graphics::CRenderer& renderer = *gl.Renderer();
+    game::CReplicaWindow replica;
+    replica.Show("2110 2111", "replica_maid replica_inspector");
+    replica.UpdateSlide(1000);
+    std::vector<double> left, right, frame, scene;
+    for (const char* name : {"replica_left.png", "replica_right.png"}) {
+        ASSERT_TRUE(renderer.BeginFrame());
+        renderer.Clear(kw::core::CColor::FromArgb(0xFF808080u));
+        replica.Draw(renderer);
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(renderer.ReadBackBuffer(px, w, h, kw::core::CRect()));
+        renderer.EndFrame();
+        ASSERT_EQ(w * h, 1024 * 768);
+        left.push_back(Brightness(px, w, {156, 300, 200, 200}));
+        right.push_back(Brightness(px, w, {668, 300, 200, 200}));
+        frame.push_back(Brightness(px, w, {162, 2, 700, replica.GetTextRect().Height}));
+        scene.push_back(Brightness(px, w, {0, 740, 60, 28}));
+        std::string png;
+        ASSERT_TRUE(kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), png));
+        const std::filesystem::path out = std::filesystem::path(KW_BIN_DIR).parent_path() / "replica_render";
+        std::filesystem::create_directories(out);
+        std::ofstream(out / name, std::ios::binary).write(png.data(), std::streamsize(png.size()));
+        replica.ShowNext();
+    }
+    EXPECT_NEAR(scene[0], 128.0 * 64.0 / 255.0, 3.0) << "the scene is darkened by black at 191";
+    EXPECT_GT(left[0], right[0] + 10.0) << "the first speaker shows on the left";
+    EXPECT_GT(right[1], left[1] + 10.0) << "the second speaker shows on the right";
+    EXPECT_GT(frame[0], scene[0] + 5.0) << "no text in the frame";
+}
 
 }  // namespace
