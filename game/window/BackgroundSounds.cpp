@@ -16,6 +16,8 @@ namespace game {
 
 using kw::core::CFixedString;
 
+CBackgroundSounds::CBackgroundSounds() : CBackgroundSounds(CAudioManagerCalls::Instance()) {}
+
 CBackgroundSounds::CBackgroundSounds(CSoundCalls& audio, std::function<int()> random)
     : m_Audio(audio), m_Random(random ? std::move(random) : [] { return std::rand(); }) {}
 

@@ -47,6 +47,8 @@ public:
     static constexpr int32_t kStateId = 25504;
 
     // The random source of the pauses (default: the C library's rand).
+    // Over the audio manager.
+    CBackgroundSounds();
     explicit CBackgroundSounds(CSoundCalls& audio, std::function<int()> random = nullptr);
     ~CBackgroundSounds();
     CBackgroundSounds(const CBackgroundSounds&) = delete;

@@ -34,6 +34,11 @@ private:
     kw::graphics::CWebMOpaqueVideo m_Video;
 };
 
+CCutsceneHost& DefaultHost() {
+    static CCutsceneHost host;
+    return host;
+}
+
 }  // namespace
 
 std::unique_ptr<CCutsceneVideo> CreateWebMCutsceneVideo() { return std::make_unique<CWebMCutsceneVideo>(); }
@@ -42,6 +47,8 @@ unsigned CCutsceneHost::GetMusicVolume() const {
     const CProfileManager* profiles = CProfileManager::GetInstance();
     return profiles ? profiles->GetMusicVolume() : 100;
 }
+
+CCutscenePlayer::CCutscenePlayer() : CCutscenePlayer(DefaultHost(), CAudioManagerCalls::Instance(), CreateWebMCutsceneVideo()) {}
 
 CCutscenePlayer::CCutscenePlayer(CCutsceneHost& host, CSoundCalls& audio, std::unique_ptr<CCutsceneVideo> video,
                                  const char* document)

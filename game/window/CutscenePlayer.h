@@ -60,6 +60,8 @@ public:
         bool skippable = false;
     };
 
+    // The game's: the profile's music volume, the audio manager, WebM videos.
+    CCutscenePlayer();
     CCutscenePlayer(CCutsceneHost& host, CSoundCalls& audio, std::unique_ptr<CCutsceneVideo> video,
                     const char* document = "properties/cutscenes.xml");
     ~CCutscenePlayer();
