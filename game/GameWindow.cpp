@@ -8,6 +8,7 @@
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/ProfileManager.h"
+#include "game/window/SoundCalls.h"
 #include "graphics/TextureManager.h"
 #include "gui/CursorManager.h"
 #include "quest/QuestData.h"
@@ -65,7 +66,10 @@ void ContinueSavedGame() {
 void SetDeveloperObjectPrefix(const std::string& prefix) { DeveloperObjectPrefix() = prefix; }
 
 CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
-    : m_Screen(*this, audio), m_Saved(*this), m_Data(data) {
+    : m_Screen(*this, audio),
+      m_Saved(*this),
+      m_Cutscene(*this, CAudioManagerCalls::Instance(), CreateWebMCutsceneVideo()),
+      m_Data(data) {
     g_GameWindow = this;
     LoadWindowLayout(*this, "main_game_window");
     SetMoveable(false);

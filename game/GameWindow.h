@@ -8,6 +8,8 @@
 
 #include "core/FixedString.h"
 #include "game/window/Autosave.h"
+#include "game/window/BackgroundSounds.h"
+#include "game/window/CutscenePlayer.h"
 #include "game/window/GameCursors.h"
 #include "game/window/GameScreen.h"
 #include "game/window/SavedGame.h"
@@ -28,8 +30,6 @@ class CQuestWorld;
 namespace game {
 
 using CMinigameHost = CMinigameHostStandIn;
-using CCutscenePlayer = CCutscenePlayerStandIn;
-using CBackgroundSounds = CBackgroundSoundsStandIn;
 
 // What a load of the profile's saved game came to.
 enum class LoadResult {
@@ -44,7 +44,8 @@ class CGameWindow : public kw::gui::CWindow,
                     public qe::CSavableState,
                     private CSceneStackOwner,
                     private CSaveRecords,
-                    private CGameScreenHost {
+                    private CGameScreenHost,
+                    private CCutsceneHost {
 public:
     static constexpr int32_t kFadeMs = 300;
 
@@ -57,6 +58,8 @@ public:
     CGameScreen& GetGameScreen() { return m_Screen; }
     CMinigameHost& GetMinigameHost() { return m_Minigames; }
     CGameCursors& GetGameCursors() { return m_Cursors; }
+    CCutscenePlayer& GetCutscenePlayer() { return m_Cutscene; }
+    CBackgroundSounds& GetBackgroundSounds() { return m_BackgroundSounds; }
     qe::CQuestWorld* GetQuestWorld() const { return m_World.get(); }
 
     // Level 0 of the quest data from its main scene; false without levels,
@@ -144,6 +147,8 @@ private:
     void SetCustomCursors(bool on) override;
     bool GetTutorialFlag() const override;
     const char* GetLastClickedMinigame() const override { return m_Minigames.GetLastClickedName(); }
+    // CCutsceneHost
+    void ClearSayBubble() override { m_Screen.GetPanel(PanelId::SayBubble).Clear(); }
 
     const qe::CQuestData& Data() const;
     void UpdateFade();

@@ -68,10 +68,26 @@ CCloseMinisceneCommand::CCloseMinisceneCommand(qe::scripts::CommandView leaf, qe
     window->GetSceneStack().CloseScene(name.c_str());
 }
 
+CCutSceneCommand::CCutSceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
+    : CCommandBase(scene, gameWindow) {
+    CGameWindow* window = game::GetGameWindow();
+    if (!window) {
+        Finish();
+        return;
+    }
+    window->PlayCutscene(Argument(leaf, 0).c_str());
+}
+
+void CCutSceneCommand::Update() {
+    CGameWindow* window = game::GetGameWindow();
+    if (!window || !window->IsCutscenePlaying()) Finish();
+}
+
 void RegisterWindowCommands() {
     qe::scripts::RegisterCommand("take", Creator<CTakeCommand>());
     qe::scripts::RegisterCommand("open_scene", Creator<COpenSceneCommand>());
     qe::scripts::RegisterCommand("close_miniscene", Creator<CCloseMinisceneCommand>());
+    qe::scripts::RegisterCommand("cut_scene", Creator<CCutSceneCommand>());
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // The game's script commands that reach the game window: taking an item
-// into the inventory, opening a scene and closing a close-up. Each does its
-// work at once and finishes.
+// into the inventory, opening a scene, closing a close-up and playing a
+// cut-scene. All but the cut-scene do their work at once and finish.
 
 #include "quest/Command.h"
 
@@ -23,6 +23,13 @@ class CCloseMinisceneCommand : public qe::scripts::CCommandBase {
 public:
     CCloseMinisceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow);
     void Update() override {}
+};
+
+// Plays a cut-scene and finishes once the player has stopped.
+class CCutSceneCommand : public qe::scripts::CCommandBase {
+public:
+    CCutSceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow);
+    void Update() override;
 };
 
 // Adds the keywords above to the command registry.

@@ -39,6 +39,20 @@ private:
     CGameScreenHost& m_Host;
 };
 
+class CReplicaPanel : public CGamePanel {
+public:
+    CReplicaPanel(CReplicaWindow& replica, CGameScreenHost& host) : m_Replica(replica), m_Host(host) {}
+    void Update() override { m_Replica.UpdateSlide(m_Host.GetFrameDelta()); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Replica.Draw(renderer); }
+    bool OnClick(CPoint p) override { return m_Replica.OnClick(p); }
+    bool OnMouseMove(CPoint p) override { return m_Replica.OnMouseMove(p); }
+    bool IsShown() const override { return m_Replica.IsShown(); }
+
+private:
+    CReplicaWindow& m_Replica;
+    CGameScreenHost& m_Host;
+};
+
 class CInventoryPanel : public CGamePanel {
 public:
     explicit CInventoryPanel(CInventory& inventory) : m_Inventory(inventory) {}
@@ -124,6 +138,7 @@ CGameScreen::CGameScreen(CGameScreenHost& host, CGameAudio* audio)
       m_Music(*m_Audio) {
     for (auto& panel : m_Own) panel = std::make_unique<CGamePanel>();
     m_Own[size_t(PanelId::HintButton)] = std::make_unique<CHintButtonPanel>(m_HintButton, m_Host);
+    m_Own[size_t(PanelId::Replica)] = std::make_unique<CReplicaPanel>(m_Replica, m_Host);
     m_Own[size_t(PanelId::Inventory)] = std::make_unique<CInventoryPanel>(m_Inventory);
     m_Own[size_t(PanelId::HeldItem)] = std::make_unique<CHeldItemPanel>(m_HeldItem);
     m_Own[size_t(PanelId::Map)] = std::make_unique<CMapPanel>(m_Map);

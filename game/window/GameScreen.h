@@ -10,6 +10,7 @@
 #include "game/window/HintButton.h"
 #include "game/window/Inventory.h"
 #include "game/window/Map.h"
+#include "game/window/ReplicaWindow.h"
 #include "game/window/SceneMusic.h"
 #include "game/window/Tutorial.h"
 #include "graphics/Renderer.h"
@@ -143,6 +144,7 @@ public:
     CGamePanel& GetPanel(PanelId id) { return Panel(id); }
 
     CHintButton& GetHintButton() { return m_HintButton; }
+    CReplicaWindow& GetReplicaWindow() { return m_Replica; }
     CInventory& GetInventory() { return m_Inventory; }
     CHeldItem& GetHeldItem() { return m_HeldItem; }
     CMap& GetMap() { return m_Map; }
@@ -197,6 +199,7 @@ private:
     CGameAudio* m_Audio;
     CPieceHosts m_PieceHosts{*this};
     CHintButton m_HintButton;
+    CReplicaWindow m_Replica;
     CInventory m_Inventory;
     CHeldItem m_HeldItem;
     CMap m_Map;

@@ -2,7 +2,8 @@
 // difficulty and opens the game window on the level's first scene, drawn
 // over the whole screen; a click takes the key into the inventory and it
 // leaves the picture; a click on the frame opens the close-up over its
-// darkening. The frames go to PNGs in the build folder.
+// darkening; the gem plays the intro cut-scene, skipped to its second
+// video. The frames go to PNGs in the build folder.
 
 #include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
@@ -164,6 +165,27 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_LT(((after >> 8) & 0xFF) + (after & 0xFF), ((before >> 8) & 0xFF) + (before & 0xFF) + 1)
         << "the room darkens behind the close-up";
     EXPECT_NE(after, before);
+
+    // The gem plays the intro: a click beside the skip label is swallowed,
+    // one on it goes to the second video, which plays to its end.
+    window->GetSceneStack().CloseScene("desk");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    window->OnMouseDown({300, 300}, 0, 0, false);
+    Frames(gui, 3);
+    ASSERT_TRUE(window->IsCutscenePlaying());
+    game::CCutscenePlayer& player = window->GetCutscenePlayer();
+    EXPECT_EQ(player.GetCurrentIndex(), 0);
+    Draw(gui, "game_window_cutscene.png");
+    EXPECT_TRUE(window->OnMouseDown(frame, 0, 0, false));
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0) << "the click did not reach the hall";
+    const kw::core::CRect skip = player.GetSkipRect();
+    window->OnMouseDown({skip.X + skip.Width / 2, skip.Y + skip.Height / 2}, 0, 0, false);
+    Frames(gui, 2);
+    EXPECT_EQ(player.GetCurrentIndex(), 1);
+    for (int i = 0; i < 1500 && window->IsCutscenePlaying(); ++i) Frames(gui, 1);
+    EXPECT_FALSE(window->IsCutscenePlaying());
+    Frames(gui, 2);
+    EXPECT_FALSE(window->GetQuestWorld()->IsScriptBusy()) << "the command ended with the cut-scene";
 
     // The options over the game: the veil lies over the scenes, under the
     // options window.
