@@ -104,7 +104,7 @@ void CSayBubble::Draw(kw::graphics::CRenderer& renderer) {
         renderer.MultiplyTransform(
             kw::core::Matrix3::MakeScaleAbout(m_Scale, m_Scale, float(kw::gui::GetDesignSize().X) / 2.0f, 0.0f));
         if (m_TopFrame) renderer.DrawImageNineSlice(m_TopFrame, ToF(m_Frame), 0, kWhite);
-        renderer.DrawText(m_Font, m_Text, m_TextRect, kWrapCentre, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        renderer.DrawText(m_Font, m_Text, m_TextRect, kWrapCentre, 0, nullptr, nullptr, nullptr, nullptr, -1, -1);
         renderer.PopTransform();
         return;
     }
@@ -113,7 +113,7 @@ void CSayBubble::Draw(kw::graphics::CRenderer& renderer) {
     renderer.MultiplyTransform(kw::core::Matrix3::MakeScale(m_Scale, m_Scale));
     if (m_BubbleFrame) renderer.DrawImageNineSlice(m_BubbleFrame, ToF(m_Frame), 0, kWhite);
     renderer.DrawText(m_Font, m_Text, m_TextRect, kWrapCentre | kw::graphics::kTextMiddle, 0, nullptr, nullptr, nullptr,
-                      nullptr, 0, 0);
+                      nullptr, -1, -1);
     renderer.PopTransform();
 }
 
