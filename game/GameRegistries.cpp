@@ -1,5 +1,6 @@
 #include "game/GameRegistries.h"
 
+#include "game/commands/GameCommands.h"
 #include "game/minigames/Minigame.h"
 #include "quest/Command.h"
 #include "quest/MiniGame.h"
@@ -10,7 +11,10 @@ namespace game {
 
 // Each of the game's commands adds its creator here as it is built; the
 // registry exists from here on, with the quest engine's own keywords.
-void RegisterGameCommands() { (void)qe::scripts::GetCommandRegistry(); }
+void RegisterGameCommands() {
+    (void)qe::scripts::GetCommandRegistry();
+    RegisterWindowCommands();
+}
 
 const std::vector<MinigameKind>& GetMinigameKinds() {
     // In registration order: "hog", "minigame_pier_parcel",

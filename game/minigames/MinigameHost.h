@@ -50,6 +50,7 @@ public:
     // Stops the active games, then activates the created games of the
     // view's scene in created order.
     void OnSceneChanged(qe::CSceneView* view);
+    void OnSceneChanged(qe::CSceneView& view) { OnSceneChanged(&view); }
 
     void Update();
     void Render(kw::graphics::CRenderer& renderer);
@@ -57,6 +58,8 @@ public:
     // are removed afterwards.
     bool OnClick(const kw::core::CVector2& point);
     bool OnMouseMove(const kw::core::CVector2& point);
+    bool OnClick(kw::core::CPoint point) { return OnClick(kw::core::CVector2(float(point.X), float(point.Y))); }
+    bool OnMouseMove(kw::core::CPoint point) { return OnMouseMove(kw::core::CVector2(float(point.X), float(point.Y))); }
     bool HasActiveInScene(const qe::CScene* scene) const;
     void LayoutActive();
     bool HasActiveOutsideCloseup() const;
@@ -70,7 +73,7 @@ public:
     bool LoadState(qe::CSaveReader& reader);
     void DestroyAll();
 
-    const std::string& GetLastClickedName() const { return m_LastClickedName; }
+    const char* GetLastClickedName() const { return m_LastClickedName.c_str(); }
     int GetCreatedCount() const { return m_CreatedCount; }
     int GetActiveCount() const { return m_ActiveCount; }
     CMinigame* GetCreated(int i) const { return m_Created[size_t(i)]; }

@@ -120,7 +120,7 @@ TEST_F(MinigameHostTest, ClicksAndMovesReachTheActiveGamesInOrderUntilOneTakesTh
     host.OnSceneChanged(&a);
     g_Calls.clear();
     EXPECT_FALSE(host.OnClick({10, 10}));
-    EXPECT_EQ(host.GetLastClickedName(), "two") << "the last game offered the click, though it did not take it";
+    EXPECT_EQ(std::string(host.GetLastClickedName()), "two") << "the last game offered the click, though it did not take it";
     EXPECT_FALSE(host.OnMouseMove({10, 10}));
     EXPECT_EQ(g_Calls, (Log{"one click", "two click", "one move", "two move"}));
 
@@ -129,7 +129,7 @@ TEST_F(MinigameHostTest, ClicksAndMovesReachTheActiveGamesInOrderUntilOneTakesTh
     EXPECT_TRUE(host.OnClick({10, 10}));
     EXPECT_TRUE(host.OnMouseMove({10, 10}));
     EXPECT_EQ(g_Calls, (Log{"one click", "one move"})) << "the second game never sees a taken event";
-    EXPECT_EQ(host.GetLastClickedName(), "one");
+    EXPECT_EQ(std::string(host.GetLastClickedName()), "one");
     host.DestroyAll();
 }
 
