@@ -119,15 +119,15 @@ TEST_F(MinigameHostTest, ClicksAndMovesReachTheActiveGamesInOrderUntilOneTakesTh
     CSceneView a = Show(level, "a");
     host.OnSceneChanged(&a);
     g_Calls.clear();
-    EXPECT_FALSE(host.OnClick({10, 10}));
+    EXPECT_FALSE(host.OnClick(kw::core::CPoint{10, 10}));
     EXPECT_EQ(std::string(host.GetLastClickedName()), "two") << "the last game offered the click, though it did not take it";
-    EXPECT_FALSE(host.OnMouseMove({10, 10}));
+    EXPECT_FALSE(host.OnMouseMove(CVector2{10, 10}));
     EXPECT_EQ(g_Calls, (Log{"one click", "two click", "one move", "two move"}));
 
     Probe(level, "M1")->m_Takes = true;
     g_Calls.clear();
-    EXPECT_TRUE(host.OnClick({10, 10}));
-    EXPECT_TRUE(host.OnMouseMove({10, 10}));
+    EXPECT_TRUE(host.OnClick(kw::core::CPoint{10, 10}));
+    EXPECT_TRUE(host.OnMouseMove(CVector2{10, 10}));
     EXPECT_EQ(g_Calls, (Log{"one click", "one move"})) << "the second game never sees a taken event";
     EXPECT_EQ(std::string(host.GetLastClickedName()), "one");
     host.DestroyAll();
@@ -155,7 +155,7 @@ TEST_F(MinigameHostTest, SolvedGamesAreDeletedWithoutStopActiveOrNot) {
     Probe(level, "M2")->Skip();
     level.Frame();
     g_Calls.clear();
-    EXPECT_FALSE(host.OnClick({0, 0}));
+    EXPECT_FALSE(host.OnClick(kw::core::CPoint{0, 0}));
     EXPECT_EQ(g_Calls, (Log{"two click", "two deleted"}));
     EXPECT_EQ(host.GetCreatedCount(), 0);
     EXPECT_EQ(host.GetActiveCount(), 0);
