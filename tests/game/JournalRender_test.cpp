@@ -1,14 +1,19 @@
-// The journal and the say bubble drawn by the OpenGL renderer on llvmpipe
-// from the demo pack: the frames go to PNGs in the build folder and a few
-// pixels are checked (the book, the note's ink, the shown and the hidden
-// page arrow, the bubble's white text on its dark frame).
+// The journal, the say bubble and the generic dialog drawn by the OpenGL
+// renderer on llvmpipe from the demo pack: the frames go to PNGs in the
+// build folder and a few pixels are checked (the book, the note's ink, the
+// shown and the hidden page arrow, the bubble's white text on its dark
+// frame, the dialog's two buttons side by side on its frame).
 
 #include <gtest/gtest.h>
 
 #include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
 #include "anim/clips/ClipsLoader.h"
+#include "core/Settings.h"
+#include "game/menus/GenericDialog.h"
+#include "game/menus/GuiLayouts.h"
 #include "game/window/Notepad.h"
+#include "gui/WidgetFactory.h"
 #include "game/window/SayBubble.h"
 #include "graphics/ImageDecoders.h"
 #include "graphics/TextRender.h"
@@ -145,6 +150,37 @@ TEST_F(JournalRender, BubbleDrawsItsArrowAtThePointAndItsFrameAbove) {
     for (int y = text.Y; y < text.Y + text.Height; ++y)
         for (int x = text.X; x < text.X + text.Width; ++x) white += Brightness(At(x, y)) > 600;
     EXPECT_GT(white, 50);
+}
+
+TEST_F(JournalRender, YesNoDialogDrawsBothButtonsCentredOnItsFrame) {
+    static kw::core::CSettings* docs = [] {
+        kw::gui::RegisterStandardWidgets();
+        auto* d = new kw::core::CSettings();
+        d->LoadXml("properties/guitemplates.xml");
+        d->LoadXml("properties/gui.xml");
+        return d;
+    }();
+    game::SetLayoutDocument(docs);
+    boost::intrusive_ptr<kw::gui::CWindow> screen(new kw::gui::CWindow());
+    screen->SetSize(1024, 768);
+    auto dialog = game::CGenericDialog::CreateWithTitle(game::CGenericDialog::kYesNo);
+    dialog->SetTitle(1201).SetMessage(1200);
+    screen->ShowChildWindow(dialog);
+    screen->UpdateTree();
+    Frame("generic_dialog", [&](kw::graphics::CRenderer& r) { screen->Render(r); });
+    game::SetLayoutDocument(nullptr);
+    const kw::core::CVector2 at = dialog->GetAbsolutePosition(true), size = dialog->GetSize();
+    EXPECT_EQ(At(int(at.X) - 10, int(at.Y + size.Y / 2)), 0x102030u) << "outside the dialog";
+    const uint32_t frame = At(int(at.X + size.X / 2), int(at.Y + size.Y - 12));
+    EXPECT_NE(frame, 0x102030u) << "the frame";
+    for (kw::gui::CBaseWidget* button : {dialog->GetYesButton(), dialog->GetNoButton()}) {
+        const kw::core::CVector2 b = button->GetAbsolutePosition(true) + kw::core::CVector2(10, button->GetSize().Y / 2);
+        EXPECT_NE(At(int(b.X), int(b.Y)), frame) << "a button face";
+    }
+    // The gap between the two buttons shows the frame again.
+    const float gapX = at.X + size.X / 2;
+    const float rowY = dialog->GetYesButton()->GetAbsolutePosition(true).Y + dialog->GetYesButton()->GetSize().Y / 2;
+    EXPECT_NE(At(int(gapX), int(rowY)), At(int(dialog->GetYesButton()->GetAbsolutePosition(true).X + 10), int(rowY)));
 }
 
 }  // namespace
