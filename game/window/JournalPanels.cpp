@@ -47,7 +47,7 @@ public:
     bool OnClick(kw::core::CPoint p) override { return m_Bubble.OnClick(p); }
     bool OnMouseMove(kw::core::CPoint p) override { return m_Bubble.OnMouseMove(p); }
     void Clear() override { m_Bubble.Clear(); }
-    bool IsShown() const override { return m_Bubble.HasText(); }
+    void Say(int textId) override { m_Bubble.Say(textId); }
 
 private:
     CSayBubble& m_Bubble;

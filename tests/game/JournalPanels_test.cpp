@@ -78,9 +78,9 @@ TEST_F(JournalPanelsTest, ButtonOpensTheJournalWhichSwallowsClicksUntilItsCloseB
     EXPECT_FALSE(journal.GetNotepad().IsShown());
 }
 
-TEST_F(JournalPanelsTest, AClickInTheSceneClearsTheBubbleAndGoesOn) {
-    journal.GetSayBubble().Say(1202);
-    ASSERT_TRUE(journal.GetSayBubble().HasText());
+TEST_F(JournalPanelsTest, ScreenSaysThroughTheBubbleAndASceneClickClearsItAndGoesOn) {
+    screen.GetPanel(game::PanelId::SayBubble).Say(1202);
+    ASSERT_EQ(journal.GetSayBubble().GetText(), std::u16string(kw::core::StringTable::Instance().Get(1202)));
     EXPECT_FALSE(screen.OnClick({600, 300}));
     EXPECT_FALSE(journal.GetSayBubble().HasText());
 }
