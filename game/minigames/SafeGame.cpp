@@ -1,6 +1,7 @@
 #include "game/minigames/SafeGame.h"
 
 #include "core/Log.h"
+#include "game/minigames/MinigameArguments.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/Command.h"
 #include "quest/Scene.h"
@@ -58,38 +59,20 @@ std::vector<int> CSafeGame::LineOf(int button) {
 }
 
 void CSafeGame::Init() {
-    ForEachArgument(*this,
-                    {"frame_duration", "pause_duration", "fade_duration", "move_sound", "fade_sound", "right_sequence"},
-                    [this](int parameter, std::string_view value) {
-                        switch (parameter) {
-                            case 0: m_FrameDuration = ParseArgumentInt(value); break;
-                            case 1: m_PauseDuration = ParseArgumentInt(value); break;
-                            case 2: m_FadeDuration = ParseArgumentInt(value); break;
-                            case 3: m_MoveSound = value; break;
-                            case 4: m_FadeSound = value; break;
-                            default: {
-                                m_Pattern.clear();
-                                m_InPattern.fill(false);
-                                const char* at = value.data();
-                                const char* end = at + value.size();
-                                for (;;) {
-                                    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) ++at;
-                                    int token = 0;
-                                    auto read = std::from_chars(at, end, token);
-                                    if (at == end || read.ec != std::errc()) break;
-                                    at = read.ptr;
-                                    if (token < 0 || token >= kTokens) {
-                                        kw::core::CLog::Instance().Print(
-                                            "game", kw::core::kLogWarning,
-                                            "minigame_safe: token %d of the right sequence is not on the door", token);
-                                        continue;
-                                    }
-                                    if (!m_InPattern[size_t(token)]) m_Pattern.push_back(token);
-                                    m_InPattern[size_t(token)] = true;
-                                }
-                            }
-                        }
-                    });
+    ForEachArgument(*this, [this](std::string_view key, std::string_view value) {
+        if (KeyHas(key, "frame_duration"))
+            m_FrameDuration = ParseInt(value);
+        else if (KeyHas(key, "pause_duration"))
+            m_PauseDuration = ParseInt(value);
+        else if (KeyHas(key, "fade_duration"))
+            m_FadeDuration = ParseInt(value);
+        else if (KeyHas(key, "move_sound"))
+            m_MoveSound = value;
+        else if (KeyHas(key, "fade_sound"))
+            m_FadeSound = value;
+        else if (KeyHas(key, "right_sequence"))
+            ReadPattern(value);
+    });
 
     qe::CScene* scene = GetScene();
     std::string missing;
@@ -133,6 +116,27 @@ void CSafeGame::Init() {
         SetHidden(token.light, true);
     }
     m_PressRecord = 0;
+}
+
+void CSafeGame::ReadPattern(std::string_view text) {
+    m_Pattern.clear();
+    m_InPattern.fill(false);
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (;;) {
+        while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) ++at;
+        int token = 0;
+        auto read = std::from_chars(at, end, token);
+        if (at == end || read.ec != std::errc()) break;
+        at = read.ptr;
+        if (token < 0 || token >= kTokens) {
+            kw::core::CLog::Instance().Print("game", kw::core::kLogWarning,
+                                             "minigame_safe: token %d of the right sequence is not on the door", token);
+            continue;
+        }
+        if (!m_InPattern[size_t(token)]) m_Pattern.push_back(token);
+        m_InPattern[size_t(token)] = true;
+    }
 }
 
 void CSafeGame::ShowPicture(Token& token, int picture) {

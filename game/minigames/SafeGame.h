@@ -53,6 +53,8 @@ private:
         bool flipped = false;
     };
 
+    // Token indices separated by white space, up to the first non-number.
+    void ReadPattern(std::string_view text);
     void ShowPicture(Token& token, int picture);
     void SwapButton(int button);
     void TestSolution();

@@ -1,5 +1,6 @@
 #include "game/minigames/StonesGame.h"
 
+#include "game/minigames/MinigameArguments.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/Command.h"
 #include "quest/Scene.h"
@@ -28,15 +29,16 @@ bool CStonesGame::AreNeighbours(int a, int b) {
 }
 
 void CStonesGame::Init() {
-    ForEachArgument(*this, {"move_duration", "fade_duration", "move_sound", "fade_sound"},
-                    [this](int parameter, std::string_view value) {
-                        switch (parameter) {
-                            case 0: m_MoveDuration = ParseArgumentInt(value); break;
-                            case 1: m_FadeDuration = ParseArgumentInt(value); break;
-                            case 2: m_MoveSound = value; break;
-                            default: m_FadeSound = value; break;
-                        }
-                    });
+    ForEachArgument(*this, [this](std::string_view key, std::string_view value) {
+        if (KeyHas(key, "move_duration"))
+            m_MoveDuration = ParseInt(value);
+        else if (KeyHas(key, "fade_duration"))
+            m_FadeDuration = ParseInt(value);
+        else if (KeyHas(key, "move_sound"))
+            m_MoveSound = value;
+        else if (KeyHas(key, "fade_sound"))
+            m_FadeSound = value;
+    });
     m_Timer = 0;
 
     qe::CScene* scene = GetScene();
