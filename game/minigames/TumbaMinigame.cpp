@@ -202,6 +202,12 @@ qe::CSceneObject* CTumbaMinigame::GetHintObject(std::string_view) {
 
 void CTumbaMinigame::Skip() {
     if (m_Finished || m_State == kHoming || m_State == kFinishing) return;
+    if (m_Inert) {
+        // No rings to turn home.
+        m_Finished = true;
+        Finish();
+        return;
+    }
     m_SoundFrames = 0;
     m_State = kHoming;
 }
