@@ -7,6 +7,8 @@
 
 namespace game {
 
+class CTutorial;
+
 class CGameWindow : public kw::gui::CWindow {
 public:
     // The newest game window becomes the game window.
@@ -22,6 +24,8 @@ public:
     virtual void ResetTutorialNotepadStep() {}
     // Fills the save buffer with the game's state.
     virtual void SaveState() {}
+    // The level's tutorial (the music box advances it); none by default.
+    virtual CTutorial* GetTutorial() { return nullptr; }
 };
 
 // The current game window, or null once it has been destroyed.

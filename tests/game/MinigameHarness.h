@@ -10,6 +10,7 @@
 #include "core/TextConvert.h"
 #include "game/menus/ProfileManager.h"
 #include "game/minigames/Minigame.h"
+#include "game/minigames/MinigameAudio.h"
 #include "quest/Block.h"
 #include "quest/MiniGame.h"
 #include "quest/SceneView.h"
@@ -37,6 +38,46 @@ public:
         T::Finish();
     }
     int m_FinishCalls = 0;
+};
+
+// Records the puzzles' sounds: "name" for a play, "name@group" in a group,
+// "name~" looping, "stop name/fade" for a stop; handles count from 1 and
+// play until stopped.
+class CRecordingAudio : public CMinigameAudio {
+public:
+    int Play(const char* name, int repeat) override {
+        if (!name || !*name) return 0;
+        m_Log.push_back(std::string(name) + (repeat == -1 ? "~" : ""));
+        return Start(name);
+    }
+    int PlayInGroup(const char* name, const char* group) override {
+        if (!name || !*name) return 0;
+        m_Log.push_back(std::string(name) + "@" + group);
+        return Start(name);
+    }
+    void Stop(int handle, int fadeMs) override {
+        if (handle <= 0 || size_t(handle) > m_Names.size()) return;
+        m_Log.push_back("stop " + m_Names[size_t(handle) - 1] + "/" + std::to_string(fadeMs));
+        m_Playing[size_t(handle) - 1] = false;
+    }
+    bool IsPlaying(int handle) const override {
+        return handle > 0 && size_t(handle) <= m_Playing.size() && m_Playing[size_t(handle) - 1];
+    }
+    int Count(const std::string& entry) const {
+        int n = 0;
+        for (const auto& e : m_Log) n += e == entry;
+        return n;
+    }
+    std::vector<std::string> m_Log;
+
+private:
+    int Start(const char* name) {
+        m_Names.emplace_back(name);
+        m_Playing.push_back(true);
+        return int(m_Names.size());
+    }
+    std::vector<std::string> m_Names;
+    std::vector<bool> m_Playing;
 };
 
 struct Argument {
@@ -94,6 +135,7 @@ protected:
         for (char& c : name)
             if (c == '/') c = '_';
         m_Log = std::make_unique<qe::test::LogCapture>(name);
+        SetMinigameAudio(&m_Audio);
     }
     void TearDown() override {
         m_Level.reset();
@@ -101,6 +143,7 @@ protected:
         if (!m_Kind.empty()) qe::RegisterMinigame(m_Kind, nullptr);
         qe::GetMinigameRegistry().SetCreatedCallback(nullptr, nullptr);
         if (m_Profiles) CProfileManager::DestroyInstanceForTests();
+        SetMinigameAudio(nullptr);
         ScriptTest::TearDown();
     }
 
@@ -202,6 +245,7 @@ protected:
     std::string LogText() const { return m_Log->Text(); }
 
     qe::CSceneView m_View;
+    CRecordingAudio m_Audio;
 
 private:
     template <class T>
