@@ -2,11 +2,11 @@
 
 #include "core/Log.h"
 #include "game/minigames/MinigameArguments.h"
+#include "game/minigames/MinigameAudio.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/Command.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
-#include "sound/AudioManager.h"
 
 #include <bit>
 #include <charconv>
@@ -25,7 +25,7 @@ constexpr uint32_t kAllButtons = (1u << CSafeGame::kButtons) - 1;
 constexpr uint32_t kComplement = kAllButtons & ~kSolution;
 
 void PlaySound(const kw::core::CFixedString& name) {
-    if (!name.IsEmpty()) kw::sound::CAudioManager::Instance().Play(name);
+    GetMinigameAudio().Play(name.c_str());
 }
 
 void SetHidden(qe::CSceneObject* object, bool hidden) {

@@ -1,11 +1,11 @@
 #include "game/minigames/StonesGame.h"
 
 #include "game/minigames/MinigameArguments.h"
+#include "game/minigames/MinigameAudio.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/Command.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
-#include "sound/AudioManager.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,7 +18,7 @@ constexpr const char* kName = "minigame_stones";
 constexpr int kRow = 5;
 
 void PlaySound(const kw::core::CFixedString& name) {
-    if (!name.IsEmpty()) kw::sound::CAudioManager::Instance().Play(name);
+    GetMinigameAudio().Play(name.c_str());
 }
 
 }  // namespace

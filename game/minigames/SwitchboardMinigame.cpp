@@ -1,11 +1,11 @@
 #include "game/minigames/SwitchboardMinigame.h"
 
 #include "core/Log.h"
+#include "game/minigames/MinigameAudio.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/SaveStream.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
-#include "sound/AudioManager.h"
 
 #include <bit>
 
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kName = "minigame_switchboard";
 constexpr const char* kRecordName = "SwitchboardMinigame";
 
-void PlayInSoundGroup(const char* name) { kw::sound::CAudioManager::Instance().PlayInGroup(name, "sound"); }
+void PlayInSoundGroup(const char* name) { GetMinigameAudio().PlayInGroup(name, "sound"); }
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "game/minigames/TumbaMinigame.h"
 
 #include "core/Log.h"
+#include "game/minigames/MinigameAudio.h"
 #include "game/minigames/PuzzleSupport.h"
 #include "quest/SaveStream.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
-#include "sound/AudioManager.h"
 
 #include <cmath>
 #include <string>
@@ -25,7 +25,7 @@ struct RingData {
 };
 constexpr RingData kRingData[CTumbaMinigame::kRings] = {{1, 144, -1}, {1, 288, 1}, {-1, 144, -1}, {1, 216, 1}};
 
-void PlayTurnSound() { kw::sound::CAudioManager::Instance().PlayInGroup("povorot", "sound"); }
+void PlayTurnSound() { GetMinigameAudio().PlayInGroup("povorot", "sound"); }
 
 bool IsHome(float degrees) { return degrees == 0.0f || degrees == 360.0f; }
 

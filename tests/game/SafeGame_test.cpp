@@ -41,8 +41,8 @@ protected:
                                       {{"frame_duration", "100"},
                                        {"pause_duration", "50"},
                                        {"fade_duration", "300"},
-                                       {"move_sound", ""},
-                                       {"fade_sound", ""},
+                                       {"move_sound", "safe_move"},
+                                       {"fade_sound", "safe_fade"},
                                        {"right_sequence", pattern}}};
         auto* safe = Make<CSafeGame>(scene, "minigame_safe");
         if (safe) Start(safe);
@@ -105,6 +105,8 @@ TEST_P(SafeMoves, OpenTheDoorOnlyForThePattern) {
     EXPECT_EQ(HintButton(safe), c.hint);
     EXPECT_EQ(safe->GetState(), c.opens ? CSafeGame::kOpening : CSafeGame::kWaiting);
     Frames(safe, 10, 50);
+    EXPECT_EQ(m_Audio.Count("safe_move"), int(c.presses.size()));
+    EXPECT_EQ(m_Audio.Count("safe_fade"), c.opens ? 1 : 0);
     EXPECT_EQ(Solved(), c.opens);
     EXPECT_EQ(safe->m_FinishCalls, c.opens ? 1 : 0);
     for (int t : {5, 8, 9, 11, 12, 13, 15, 16, 19}) {
@@ -146,6 +148,7 @@ TEST_F(SafeTest, FlipRunsThePicturesAlongTheLineAndBack) {
         seen.push_back(Shown(0));
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 2, 3, 3, 4}));
+    EXPECT_EQ(m_Audio.m_Log, (std::vector<std::string>{"safe_move"})) << "one move sound per flip";
     EXPECT_TRUE(safe->IsFlipped(0));
     EXPECT_EQ(safe->GetState(), CSafeGame::kWaiting);
     EXPECT_TRUE(Up(1)->IsVisible());
@@ -188,12 +191,14 @@ TEST_F(SafeTest, CoinSlotTurnsEveryTokenBackAndClearsTheRecord) {
     ASSERT_TRUE(safe->IsFlipped(6));
     EXPECT_FALSE(Click(safe, kCoinX, kCoinY)) << "the coin slot is not taken";
     EXPECT_EQ(safe->GetState(), CSafeGame::kTurningBack);
+    m_Audio.m_Log.clear();
     std::vector<int> seen;
     for (int i = 0; i < 6; ++i) {
         Frames(safe, 1, 50);
         seen.push_back(Shown(6));
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 2, 2, 1, 1, 0}));
+    EXPECT_EQ(m_Audio.m_Log, (std::vector<std::string>{"safe_move"}));
     EXPECT_EQ(Shown(7), 0) << "tokens that were not flipped keep their first picture";
     EXPECT_EQ(safe->GetState(), CSafeGame::kWaiting);
     for (int t = 0; t < CSafeGame::kTokens; ++t) EXPECT_FALSE(safe->IsFlipped(t)) << t;

@@ -38,7 +38,7 @@ class StonesTest : public game::test::MinigameTest {
 protected:
     game::test::CProbe<CStonesGame>* MakeStones(const std::string& objects = StonesObjects()) {
         game::test::PuzzleScene scene{objects,
-                                      {{"move_duration", "200"}, {"fade_duration", "100"}, {"move_sound", ""}, {"fade_sound", ""}}};
+                                      {{"move_duration", "200"}, {"fade_duration", "100"}, {"move_sound", "stone_move"}, {"fade_sound", "sign_fade"}}};
         auto* stones = Make<CStonesGame>(scene, "minigame_stones");
         if (stones) Start(stones);
         return stones;
@@ -167,6 +167,8 @@ TEST_F(StonesTest, SignFadesInAtHomeAndOutBeforeTheStoneLeaves) {
     EXPECT_EQ(Stone(7)->GetPos().Y, CellY(7));
     EXPECT_EQ(stones->GetState(), CStonesGame::kWaiting);
     EXPECT_EQ(yellow->GetAlpha(), 0.0f);
+    EXPECT_EQ(m_Audio.m_Log, (std::vector<std::string>{"stone_move", "sign_fade", "stone_move"}))
+        << "one sound per slide and per fade in; the fade out is silent";
 }
 
 TEST_F(StonesTest, SkipFinishesOnceAndAReloadStartsAgain) {

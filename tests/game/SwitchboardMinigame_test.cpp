@@ -119,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardCase{"SolutionAfterAReset", {3, kReset, 0, 4, 5, 6, 7}, 0, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SwitchboardTest, EachToggledLampSoundsAndTheWinSoundsOnce) {
+    auto* board = MakeBoard();
+    ASSERT_NE(board, nullptr);
+    Press(board, 7);
+    EXPECT_EQ(m_Audio.Count("lamp_on@sound"), 3);
+    EXPECT_EQ(m_Audio.Count("lamp_off@sound"), 6);
+    EXPECT_EQ(m_Audio.m_Log.size(), 9u) << "nine lamp sounds in one click";
+    m_Audio.m_Log.clear();
+    Press(board, kReset);
+    EXPECT_EQ(m_Audio.m_Log, (std::vector<std::string>{"click@sound"})) << "the reset lights the lamps silently";
+    m_Audio.m_Log.clear();
+    for (int s : {0, 4, 5, 6, 7}) Press(board, s);
+    m_Audio.m_Log.clear();
+    Frames(board, 5);
+    EXPECT_EQ(m_Audio.m_Log, (std::vector<std::string>{"win@sound"}));
+}
+
 TEST_F(SwitchboardTest, ResetButtonSpringsBackAfterTenUpdates) {
     auto* board = MakeBoard();
     ASSERT_NE(board, nullptr);

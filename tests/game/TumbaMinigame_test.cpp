@@ -138,6 +138,8 @@ TEST_F(TumbaTest, SolvedRingsMakeALastTurnInAlternatingDirections) {
     auto* tumba = MakeTumba();
     ASSERT_NE(tumba, nullptr);
     for (int ring : {1, 2, 2, 3, 3, 3, 0, 0, 0}) Turn(tumba, ring);
+    EXPECT_EQ(m_Audio.Count("povorot@sound"), 9) << "a turning sound per click";
+    m_Audio.m_Log.clear();
     Frames(tumba, 1);
     ASSERT_EQ(tumba->GetState(), CTumbaMinigame::kHoming);
     Frames(tumba, 1);
@@ -151,6 +153,7 @@ TEST_F(TumbaTest, SolvedRingsMakeALastTurnInAlternatingDirections) {
     Frames(tumba, 1);
     EXPECT_EQ(tumba->m_FinishCalls, 1);
     EXPECT_TRUE(Solved());
+    EXPECT_EQ(m_Audio.Count("povorot@sound"), 4) << "on the first of the 180 homing frames and every 50 after";
 }
 
 TEST_F(TumbaTest, SkipTurnsEachRingTheShorterWayHome) {
