@@ -100,6 +100,8 @@ void CSafeGame::Init() {
         m_CoinSlot = scene->FindObject("coin_slot");
         if (!m_CoinSlot) missing = "no object 'coin_slot'";
     }
+    // Without a pattern the door would open whenever every token is back.
+    if (missing.empty() && m_Pattern.empty()) missing = "no tokens in 'right_sequence'";
     if (!missing.empty()) {
         ReportPuzzleData(kName, missing.c_str());
         m_Inert = true;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kName = "minigame_switchboard";
 constexpr const char* kRecordName = "SwitchboardMinigame";
+static_assert(CSwitchboardMinigame::kRecordSize == 136 && CSwitchboardMinigame::kRecordSize <= CMinigame::kMaxRecordSize);
 
 void PlayInSoundGroup(const char* name) { GetMinigameAudio().PlayInGroup(name, "sound"); }
 

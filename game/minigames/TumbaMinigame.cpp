@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kName = "minigame_tumba";
 constexpr const char* kRecordName = "TumbaMinigame";
+static_assert(CTumbaMinigame::kRecordSize == 116 && CTumbaMinigame::kRecordSize <= CMinigame::kMaxRecordSize);
 constexpr int kSoundPeriod = 50;
 
 struct RingData {

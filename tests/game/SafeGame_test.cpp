@@ -238,17 +238,28 @@ TEST_F(SafeTest, SkipInTheFinishingFrameFinishesOnce) {
     EXPECT_TRUE(Solved());
 }
 
-class SafeMissing : public SafeTest, public ::testing::WithParamInterface<int> {};
+struct MissingCase {
+    const char* name;
+    bool coinSlot;
+    int tokens;
+    const char* pattern;
+    const char* reported;
+};
 
-TEST_P(SafeMissing, ObjectIsReportedOnceAndTheSafeStaysInert) {
-    auto* safe = MakeSafe(GetParam() == 0 ? SafeObjects(false) : SafeObjects(true, 24));
+class SafeMissing : public SafeTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(SafeMissing, DataIsReportedOnceAndTheSafeStaysInert) {
+    const MissingCase& c = GetParam();
+    auto* safe = MakeSafe(SafeObjects(c.coinSlot, c.tokens), c.pattern);
     ASSERT_NE(safe, nullptr);
     ASSERT_EQ(qe::test::g_Boxes.size(), 1u);
-    EXPECT_NE(qe::test::g_Boxes[0].find(GetParam() == 0 ? "coin_slot" : "circle_24"), std::string::npos)
-        << qe::test::g_Boxes[0];
-    EXPECT_FALSE(Click(safe, ButtonX(1), kButtonY));
-    EXPECT_EQ(safe->GetState(), CSafeGame::kWaiting);
-    Frames(safe, 3);
+    EXPECT_NE(qe::test::g_Boxes[0].find(c.reported), std::string::npos) << qe::test::g_Boxes[0];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Click(safe, ButtonX(1), kButtonY));
+        EXPECT_EQ(safe->GetState(), CSafeGame::kWaiting);
+        Frames(safe, 10, 50);
+    }
+    EXPECT_EQ(safe->m_FinishCalls, 0);
     EXPECT_EQ(safe->GetHintObject(""), nullptr);
     EXPECT_EQ(qe::test::g_Boxes.size(), 1u);
     safe->Skip();
@@ -256,6 +267,11 @@ TEST_P(SafeMissing, ObjectIsReportedOnceAndTheSafeStaysInert) {
     EXPECT_TRUE(Solved()) << "a skip still completes the block";
 }
 
-INSTANTIATE_TEST_SUITE_P(Safe, SafeMissing, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Safe, SafeMissing,
+                         ::testing::Values(MissingCase{"CoinSlot", false, 25, kPattern, "coin_slot"},
+                                           MissingCase{"Token", true, 24, kPattern, "circle_24"},
+                                           MissingCase{"Pattern", true, 25, "", "right_sequence"},
+                                           MissingCase{"PatternOffTheDoor", true, 25, "25 -1", "right_sequence"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
