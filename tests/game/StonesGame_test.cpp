@@ -138,6 +138,24 @@ TEST_F(StonesTest, SlideEasesAcrossTheMoveDuration) {
     EXPECT_EQ(stones->CellOf(7), 7) << "the click during the move was ignored";
 }
 
+// A key matches a parameter when it contains its name; the parameters are
+// tried in order (move, fade, ...), so a key holding both names sets the move.
+TEST_F(StonesTest, ArgumentKeysMatchByTheNameTheyContainInParameterOrder) {
+    game::test::PuzzleScene scene{StonesObjects(), {{"fade_duration then move_duration", " 400x"}, {"my_fade_duration2", "100"}}};
+    auto* stones = Make<CStonesGame>(scene, "minigame_stones");
+    ASSERT_NE(stones, nullptr);
+    Start(stones);
+    Click(stones, CellX(7), CellY(7));
+    Frames(stones, 7, 50);
+    EXPECT_EQ(stones->GetState(), CStonesGame::kMoving) << "the move takes 400 ms";
+    Frames(stones, 1, 50);
+    ASSERT_EQ(stones->GetState(), CStonesGame::kSignIn);
+    Frames(stones, 1, 50);
+    EXPECT_NEAR(Object("sign_yellow")->GetAlpha(), 0.5f, 1e-5f) << "the fade takes 100 ms";
+    Frames(stones, 1, 50);
+    EXPECT_EQ(stones->GetState(), CStonesGame::kWaiting);
+}
+
 TEST_F(StonesTest, SignFadesInAtHomeAndOutBeforeTheStoneLeaves) {
     auto* stones = MakeStones();
     ASSERT_NE(stones, nullptr);
