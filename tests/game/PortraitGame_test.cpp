@@ -20,8 +20,7 @@ using game::test::Picture;
 kw::core::CVector2 Home(int i) { return {100.0f + 120.0f * float(i), 700.0f}; }
 
 std::string Piece(const std::string& id, kw::core::CVector2 at, float angle) {
-    return "<image id=\"" + id + "\" image_id=\"none\" offset=\"" + std::to_string(at.X) + " " + std::to_string(at.Y) +
-           "\" size=\"32 32\" angle=\"" + std::to_string(angle) + "\"/>";
+    return Picture(id, at.X, at.Y, "none", angle);
 }
 
 std::string PortraitObjects(const std::string& skip = "", int tilted = -1, float angle = 0.0f) {
