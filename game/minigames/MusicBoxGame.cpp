@@ -64,8 +64,7 @@ void CMusicBoxGame::AdvanceTutorial() {
     // Only the step that waits for the music box moves on; other steps and
     // an ended tutorial are left alone.
     CGameWindow* window = GetGameWindow();
-    CTutorial* tutorial = window ? window->GetTutorial() : nullptr;
-    if (tutorial && tutorial->GetStep() == kTutorialStep) tutorial->NextStep();
+    if (window && window->GetTutorial().GetStep() == kTutorialStep) window->NextTutorialStep();
 }
 
 bool CMusicBoxGame::Click(const kw::core::CVector2& point) {

@@ -93,10 +93,12 @@ inline std::string Quad(const std::string& id, float x, float y, float w, float 
 inline std::string Box(const std::string& id, float x, float y, float w = 40, float h = 40) {
     return Quad(id, x - w / 2, y - h / 2, w, h);
 }
-// A picture (not hit-testable without a texture) at (x, y).
-inline std::string Picture(const std::string& id, float x = 0, float y = 0, const std::string& image = "none") {
+// An opaque white 32 x 32 picture (not hit-testable without a texture)
+// centred on (x, y), turned by angle radians.
+inline std::string Picture(const std::string& id, float x = 0, float y = 0, const std::string& image = "none",
+                           float angle = 0) {
     return "<image id=\"" + id + "\" image_id=\"" + image + "\" offset=\"" + std::to_string(x) + " " + std::to_string(y) +
-           "\" size=\"32 32\"/>";
+           "\" size=\"32 32\" angle=\"" + std::to_string(angle) + "\" color=\"#255 255 255 255\"/>";
 }
 inline std::string ClipElement(const std::string& id, const std::string& clip = "none") {
     return "<clip id=\"" + id + "\" clip_id=\"" + clip + "\" size=\"32 32\" animation_flags=\"0\"/>";

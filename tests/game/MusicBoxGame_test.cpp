@@ -209,17 +209,20 @@ TEST_P(MusicBoxMissing, ObjectIsReportedAndOnlyTheSkipWorks) {
 INSTANTIATE_TEST_SUITE_P(MusicBox, MusicBoxMissing,
                          ::testing::Values("Replay_Button_Area", "Button_Area_4", "note_6", "button_1", "button_key"));
 
-class TutorialWindow : public game::CGameWindow {
-public:
-    game::CTutorial* GetTutorial() override { return &tutorial; }
-    game::CTutorial tutorial;
+// The game window's sounds, unheard.
+struct SilentAudio : game::CGameAudio {
+    int PlayInGroup(const char*, const char*) override { return 0; }
+    void Stop(int, int) override {}
+    bool IsPlaying(int) const override { return false; }
 };
 
 // Every music-box click used to advance the tutorial, at any step and after
 // it had ended; only the step waiting for the music box moves on now.
 TEST_F(MusicBoxTest, ClicksAdvanceTheTutorialOnlyAtItsMusicBoxStep) {
-    boost::intrusive_ptr<TutorialWindow> window(new TutorialWindow());
-    game::CTutorial& tutorial = window->tutorial;
+    SilentAudio audio;
+    boost::intrusive_ptr<game::CGameWindow> window(new game::CGameWindow(nullptr, &audio));
+    ASSERT_EQ(game::GetGameWindow(), window.get());
+    game::CTutorial& tutorial = window->GetTutorial();
     auto* box = MakeBox();
     Start(box);
     Press(box, 3);
