@@ -67,6 +67,7 @@ void SetDeveloperObjectPrefix(const std::string& prefix) { DeveloperObjectPrefix
 
 CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
     : m_Screen(*this, audio),
+      m_Journal(m_Screen, audio),
       m_Saved(*this),
       m_Cutscene(*this, CAudioManagerCalls::Instance(), CreateWebMCutsceneVideo()),
       m_Data(data) {
@@ -76,6 +77,8 @@ CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
     UpdateLayout();
     m_Cursors.SetMinigameHost([this](const qe::CScene* scene) { return m_Minigames.HasActiveInScene(scene); });
     m_Screen.SetOwners(&m_Stack);
+    m_Journal.SetSceneStack(&m_Stack);
+    m_Journal.Install();
     m_Stack.SetWorld(nullptr, this);
     if (kw::graphics::CDrawableImage* button =
             kw::graphics::CTextureManager::Instance().GetImage("windows_miniframe_button_closed_normal"))

@@ -7,14 +7,15 @@
 // GetGameWindow while it exists and no longer once it is destroyed.
 
 #include "core/FixedString.h"
+#include "game/minigames/MinigameHost.h"
 #include "game/window/Autosave.h"
 #include "game/window/BackgroundSounds.h"
 #include "game/window/CutscenePlayer.h"
 #include "game/window/GameCursors.h"
 #include "game/window/GameScreen.h"
+#include "game/window/JournalPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
-#include "game/window/StandInParts.h"
 #include "gui/Window.h"
 #include "quest/QuestImage.h"
 #include "quest/SavableState.h"
@@ -28,8 +29,6 @@ class CQuestWorld;
 }  // namespace qe
 
 namespace game {
-
-using CMinigameHost = CMinigameHostStandIn;
 
 // What a load of the profile's saved game came to.
 enum class LoadResult {
@@ -56,6 +55,7 @@ public:
 
     CSceneStack& GetSceneStack() { return m_Stack; }
     CGameScreen& GetGameScreen() { return m_Screen; }
+    CJournalPanels& GetJournalPanels() { return m_Journal; }
     CMinigameHost& GetMinigameHost() { return m_Minigames; }
     CGameCursors& GetGameCursors() { return m_Cursors; }
     CCutscenePlayer& GetCutscenePlayer() { return m_Cutscene; }
@@ -171,6 +171,9 @@ private:
     CMinigameHost m_Minigames;
     CGameCursors m_Cursors;
     CGameScreen m_Screen;
+    // The journal, its button, the say bubble and the tooltip in the
+    // screen's slots.
+    CJournalPanels m_Journal;
     int32_t m_FadeDelay = 0;
     int32_t m_FadeOutStart = -1;
     int32_t m_FadeInStart = -1;
