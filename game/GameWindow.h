@@ -7,7 +7,6 @@
 // GetGameWindow while it exists and no longer once it is destroyed.
 
 #include "core/FixedString.h"
-#include "game/minigames/MinigameHost.h"
 #include "game/window/Autosave.h"
 #include "game/window/BackgroundSounds.h"
 #include "game/window/CutscenePlayer.h"
@@ -16,6 +15,7 @@
 #include "game/window/JournalPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
+#include "game/window/StandInParts.h"
 #include "gui/Window.h"
 #include "quest/QuestImage.h"
 #include "quest/SavableState.h"
@@ -56,7 +56,7 @@ public:
     CSceneStack& GetSceneStack() { return m_Stack; }
     CGameScreen& GetGameScreen() { return m_Screen; }
     CJournalPanels& GetJournalPanels() { return m_Journal; }
-    CMinigameHost& GetMinigameHost() { return m_Minigames; }
+    CMinigameHostStandIn& GetMinigameHost() { return m_Minigames; }
     CGameCursors& GetGameCursors() { return m_Cursors; }
     CCutscenePlayer& GetCutscenePlayer() { return m_Cutscene; }
     CBackgroundSounds& GetBackgroundSounds() { return m_BackgroundSounds; }
@@ -168,7 +168,7 @@ private:
     bool m_DeveloperKeys = false;
     std::unique_ptr<qe::CQuestWorld> m_World;
     CSceneStack m_Stack;
-    CMinigameHost m_Minigames;
+    CMinigameHostStandIn m_Minigames;
     CGameCursors m_Cursors;
     CGameScreen m_Screen;
     // The journal, its button, the say bubble and the tooltip in the
