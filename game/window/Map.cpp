@@ -277,8 +277,8 @@ void CMap::DrawHighlight(kw::graphics::CRenderer& renderer) {
     int32_t text = tunnel ? kTunnelText : m_Locations[size_t(m_HoveredLocation)].text;
     const char16_t* name = kw::core::StringTable::Instance().Get(text);
     renderer.DrawTextRaw(font, name, CRect(label.X + 20, label.Y + 7, 280, 100),
-                         kw::graphics::kTextCenter | kw::graphics::kTextWordWrap, -1, &kWhite, nullptr, nullptr, nullptr,
-                         0, 0);
+                         kw::graphics::kTextCenter | kw::graphics::kTextWordWrap, 0, &kWhite, nullptr, nullptr, nullptr,
+                         -1, -1);
 }
 
 void CMap::Draw(kw::graphics::CRenderer& renderer) {
