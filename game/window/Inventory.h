@@ -81,6 +81,7 @@ public:
     // The game screen, the held item and the scene stack (its top view
     // places the fly-in starts); any may be null.
     void SetOwners(CInventoryHost* host, CHeldItem* held, CSceneStack* stack);
+    void SetSceneStack(CSceneStack* stack) { m_Stack = stack; }
     // Overrides the sizes taken from the pictures: a paging button and the
     // bar background.
     void SetPictureSizes(kw::core::CPoint button, kw::core::CPoint background);
