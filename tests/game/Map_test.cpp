@@ -1,7 +1,8 @@
 // The map's world: a new game's states, unlocking by scene, clearing new
-// marks, hover hysteresis between neighbours, travel by location or portal
-// (once per click), captured portals, capture indexes from scripts outside
-// the seven portals, and the 336-byte record.
+// marks, hover hysteresis between neighbours, travel by location, tunnel or
+// portal (once per click), the close button, captured portals, capture
+// indexes from scripts outside the seven portals, the dotted paths, and the
+// 336-byte record with states out of range kept as they were.
 
 #include "core/Log.h"
 #include "game/window/Map.h"
