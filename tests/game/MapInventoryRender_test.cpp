@@ -134,11 +134,13 @@ TEST_F(MapInventoryRender, MapShowsOnlyOpenLocationsAndTheHoveredOnesPicture) {
     ASSERT_EQ(map.GetHoveredLocation(), 5);
     Frame([&](kw::graphics::CRenderer& r) { map.Draw(r); }, "map.png");
     const CPoint label = map.GetLocation(5).label;
-    Rgb frame = At(label.X - 6, label.Y + 100);
+    Rgb frame = At(label.X - 6, label.Y + 50);
     EXPECT_GT(frame.r, 150) << "the gold frame left of the picture";
     EXPECT_GT(frame.r, frame.b + 40);
     EXPECT_TRUE(AnyNearWhite(label.X + 20, label.Y + 7, label.X + 300, label.Y + 40)) << "the name in white";
-    EXPECT_FALSE(AnyNearWhite(label.X + 20, label.Y + 60, label.X + 100, label.Y + 80)) << "the picture below the band";
+    EXPECT_FALSE(AnyNearWhite(label.X + 20, label.Y + 50, label.X + 100, label.Y + 80)) << "the picture below the band";
+    Rgb below = At(517, 279);
+    EXPECT_GT(below.g, below.r + 20) << "the picture stands above the hovered button";
     // The whole name, centred: a first letter left out shifts it right.
     int left = 1024, right = -1;
     for (int y = label.Y + 7; y < label.Y + 40; ++y)
