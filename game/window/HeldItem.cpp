@@ -115,12 +115,13 @@ void CHeldItem::Render(kw::graphics::CRenderer& renderer) {
     kw::core::CPoint at;
     if (!GetDrawPoint(renderer, at)) return;
     if (m_Shown->GetType() == qe::kind::kClip) {
-        kw::misc::anim::CClip& clip = static_cast<qe::CClipObject*>(m_Shown)->GetClip();
+        kw::core::CVector2 own = m_Shown->GetPos();
         renderer.PushTransform();
-        renderer.MultiplyTransform(kw::core::Matrix3::MakeTranslation(-clip.GetPosition().X, -clip.GetPosition().Y) *
+        renderer.MultiplyTransform(kw::core::Matrix3::MakeTranslation(-own.X, -own.Y) *
                                    kw::core::Matrix3::MakeScale(m_Scale, m_Scale) *
                                    kw::core::Matrix3::MakeTranslation(float(at.X), float(at.Y)));
-        clip.Draw(renderer);
+        // The object's own draw readies a clip its scene has not shown yet.
+        m_Shown->Draw(renderer);
         renderer.PopTransform();
     } else if (m_Shown->GetType() == qe::kind::kImage) {
         kw::graphics::CDrawableImage* image = static_cast<qe::CImageObject*>(m_Shown)->GetImage();

@@ -452,14 +452,13 @@ void CInventory::DrawPicture(kw::graphics::CRenderer& renderer, qe::CSceneObject
             renderer.DrawImage(image, at.X - float(image->GetWidth()) / 2, at.Y - float(image->GetHeight()) / 2, 0,
                                color);
     } else if (picture->GetType() == qe::kind::kClip) {
-        kw::misc::anim::CClip& clip = static_cast<qe::CClipObject*>(picture)->GetClip();
-        CVector2 was = clip.GetPosition();
-        CColor tint = clip.GetColor();
-        clip.SetPosition(at);
-        clip.SetColor(color);
-        clip.Draw(renderer);
-        clip.SetColor(tint);
-        clip.SetPosition(was);
+        CVector2 was = picture->GetPos();
+        picture->SetPos(at.X, at.Y);
+        renderer.PushColor();
+        renderer.SetColor(renderer.GetColor() * color);
+        picture->Draw(renderer);
+        renderer.PopColor();
+        picture->SetPos(was.X, was.Y);
     }
 }
 

@@ -1,8 +1,9 @@
 // The map, the inventory bar and the held item drawn from the demo pack on
 // llvmpipe: a new game's map and one with Hall open and hovered (its button,
 // path, picture, frame and name), the bar shown with its items, a held
-// item's cell dimmed and its picture at the injected cursor, and the bar
-// hidden again. The frames go to PNGs in the build folder.
+// item's cell dimmed and its picture at the injected cursor (kept inside the
+// viewport), the bar hidden again, and a held clip drawn at the cursor. The
+// frames go to PNGs in the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,6 +210,37 @@ TEST_F(MapInventoryRender, InventoryDrawsItsItemsTheHeldOneDimmedAndOnTheCursor)
     Frame(draw, "inventory_hidden.png");
     Rgb gone = At(297 - 10, 729 - 14);
     EXPECT_LT(gone.r, roses.r - 60) << "the hidden bar's items are below the screen";
+}
+
+TEST_F(MapInventoryRender, AHeldClipIsDrawnAtTheCursorNotAtItsPlaceInTheScene) {
+    qe::CQuestData data;
+    ASSERT_TRUE(data.CompileXmlText(
+        "<q><Structure><level id=\"L\"><scene id=\"room\" guid=\"R\" flags=\"1\"/></level></Structure>"
+        "<scene_content guid=\"R\"><objects>"
+        "<clip id=\"badge\" guid=\"A\" clip_id=\"demo_badge\" color=\"#255 255 255 255\" offset=\"800 200\" size=\"80 80\"/>"
+        "</objects></scene_content></q>"));
+    std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("L", nullptr, nullptr));
+    ASSERT_NE(world, nullptr);
+    Cursor cursor;
+    cursor.pixel = {300, 500};
+    game::CHeldItem held(cursor);
+    qe::CSceneObject* badge = world->FindObject("room/badge");
+    ASSERT_TRUE(held.Take(badge, true));
+    held.Update();
+    Frame([&](kw::graphics::CRenderer& r) { held.Render(r); }, "held_clip.png");
+    const Rgb clear{0x10, 0x20, 0x30};
+    auto differs = [&](int x0, int y0) {
+        for (int y = y0 - 20; y <= y0 + 20; y += 2)
+            for (int x = x0 - 20; x <= x0 + 20; x += 2) {
+                Rgb c = At(x, y);
+                if (c.r != clear.r || c.g != clear.g || c.b != clear.b) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(differs(300, 500)) << "the clip at the cursor";
+    kw::core::CVector2 own = badge->GetPos();
+    EXPECT_FALSE(differs(int(own.X), int(own.Y))) << "drawn at the clip's own place";
+    EXPECT_EQ(badge->GetPos(), own) << "the clip was moved";
 }
 
 }  // namespace
