@@ -290,7 +290,6 @@ void CMap::Draw(kw::graphics::CRenderer& renderer) {
         source.Set(m_CloseFrame * quarter, 0, quarter, m_Close->GetHeight());
         renderer.DrawImagePart(m_Close, float(kClosePosition.X), float(kClosePosition.Y), source, kWhite);
     }
-    for (Portal& portal : m_Portals) DrawPortal(renderer, portal);
     for (int i = 0; i < kLocationCount; ++i)
         for (const CVector2& dot : GetPathDots(i)) DrawAt(renderer, m_Dot, dot.X, dot.Y);
     for (const CVector2& dot : GetPathDots(kTunnel)) DrawAt(renderer, m_Dot, dot.X, dot.Y);
@@ -303,6 +302,8 @@ void CMap::Draw(kw::graphics::CRenderer& renderer) {
     DrawHighlight(renderer);
     DrawAt(renderer, m_Plita, 0, 610);
     DrawAt(renderer, m_JournalOpen, 0, 610);
+    // The portals lie on the strip: the play screen's plate is opaque.
+    for (Portal& portal : m_Portals) DrawPortal(renderer, portal);
 }
 
 bool CMap::OnMouseMove(CPoint p) {
