@@ -6,7 +6,12 @@
 
 #include "core/Settings.h"
 #include "core/TextConvert.h"
+#include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
+#include "game/window/Map.h"
+#include "quest/QuestData.h"
+#include "quest/QuestWorld.h"
+#include "quest/Scene.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
@@ -445,5 +450,108 @@ TEST_P(OptionsScreenTest, AspectBoxShowsOnlyOnWideScreensInFullScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, OptionsScreenTest,
                          ::testing::Values(ScreenCase{1024, 768, true}, ScreenCase{1600, 1200, true},
                                            ScreenCase{1366, 768, false}, ScreenCase{1280, 1024, false}));
+
+// A game window whose map and credits start are its own.
+struct RecordingGameWindow : game::CGameWindow, game::CMapHost {
+    game::CMap map{*this};
+    std::vector<bool> credits;
+    void PopMode() override {}
+    void OpenScene(const char*) override {}
+    game::CMap* GetMap() override { return &map; }
+    void StartCredits(bool continueAfter) override { credits.push_back(continueAfter); }
+};
+
+struct StackOwner : game::CSceneStackOwner {
+    void OnSceneChanged() override {}
+    void OnCloseScene(const char*) override {}
+    void OnCloseupClosed() override {}
+    void PlayClick() override {}
+};
+
+class GameQuestionTest : public MenuWindowsTest {
+protected:
+    void SetUp() override {
+        MenuWindowsTest::SetUp();
+        ASSERT_TRUE(data.CompileXmlText("<q><Structure><level id=\"L\">"
+                                        "<scene id=\"Hall\" guid=\"H\" flags=\"1\" size=\"1024 768\"/>"
+                                        "<scene id=\"Bad_End\" guid=\"B\" flags=\"0\" size=\"1024 768\"/>"
+                                        "<scene id=\"Workshop1\" guid=\"W\" flags=\"0\" size=\"1024 768\"/>"
+                                        "</level></Structure></q>"));
+        world.reset(data.CreateQuestWorld("L", nullptr, nullptr));
+        ASSERT_NE(world, nullptr);
+        game = new RecordingGameWindow();
+        game->GetSceneStack().SetWorld(world.get(), &owner);
+        game->GetSceneStack().OpenScene("Hall");
+    }
+    void TearDown() override {
+        game.reset();
+        game::CCreditsWindow::SetGameWindowFactory(nullptr);
+        MenuWindowsTest::TearDown();
+    }
+    boost::intrusive_ptr<game::CTeaWindow> OpenTea() {
+        boost::intrusive_ptr<game::CTeaWindow> tea(new game::CTeaWindow());
+        game->ShowChildWindow(tea);
+        game->AddFlags(kw::gui::kWidgetHidden);
+        return tea;
+    }
+    std::string Top() {
+        qe::CScene* scene = game->GetSceneStack().GetTopView().GetScene();
+        return scene ? scene->GetName().c_str() : "";
+    }
+
+    qe::CQuestData data;
+    std::unique_ptr<qe::CQuestWorld> world;
+    StackOwner owner;
+    boost::intrusive_ptr<RecordingGameWindow> game;
+};
+
+TEST_F(GameQuestionTest, TeaYesOpensTheBadEndAndNoSendsTheWorkshopToWorkshop1) {
+    ASSERT_NE(game::GetGameWindow(), nullptr);
+    std::string workshop = game->map.GetLocation(8).scene;
+    auto tea = OpenTea();
+    for (const char* name : {"yes", "no", "question"}) EXPECT_NE(nullptr, Child(*tea, name)) << name;
+    EXPECT_EQ(tea->GetPosition().X, static_cast<float>(static_cast<int>(1024 - tea->GetSize().X) / 2));
+    EXPECT_EQ(tea->GetPosition().Y, static_cast<float>(static_cast<int>(768 - tea->GetSize().Y) / 2));
+    Press(*tea, "yes");
+    EXPECT_EQ(Top(), "Bad_End");
+    EXPECT_TRUE(tea->IsRemoved());
+    EXPECT_FALSE(game->IsHidden());
+    EXPECT_EQ(game->map.GetLocation(8).scene, workshop) << "yes leaves the map";
+
+    game->CloseChildWindow();
+    auto again = OpenTea();
+    Press(*again, "no");
+    EXPECT_EQ(game->map.GetLocation(8).scene, "Workshop1");
+    EXPECT_EQ(Top(), "Workshop1");
+    EXPECT_TRUE(again->IsRemoved());
+    EXPECT_FALSE(game->IsHidden());
+}
+
+TEST_F(GameQuestionTest, CreditsWindowStartsTheCreditsInANewGameWindow) {
+    std::vector<boost::intrusive_ptr<RecordingGameWindow>> made;
+    game::CCreditsWindow::SetGameWindowFactory([&made] {
+        made.push_back(new RecordingGameWindow());
+        return boost::intrusive_ptr<game::CGameWindow>(made.back().get());
+    });
+    for (bool fromGame : {true, false}) {
+        boost::intrusive_ptr<game::CCreditsWindow> window(new game::CCreditsWindow(fromGame));
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.back()->credits, std::vector<bool>{fromGame});
+        EXPECT_EQ(game::GetGameWindow(), made.back().get()) << "the newest game window is the game window";
+    }
+    EXPECT_EQ(made.size(), 2u);
+
+    // The options' credits button opens it with the options' flag and hides them.
+    boost::intrusive_ptr<game::COptionsWindow> options(new game::COptionsWindow(true));
+    game->ShowChildWindow(options);
+    options->OnShow();
+    Press(*options, "show_credits_button");
+    auto* credits = dynamic_cast<game::CCreditsWindow*>(options->GetChildWindowHandle().get());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->IsOpenedFromGame());
+    EXPECT_TRUE(options->IsHidden());
+    EXPECT_EQ(made.back()->credits, std::vector<bool>{true});
+    game::SetGamePausedFlag(false);
+}
 
 }  // namespace
