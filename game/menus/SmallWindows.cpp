@@ -77,7 +77,11 @@ void CDifficultyWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) 
             profiles->Save();
         }
         Close();
-        // A new game from play starts once the game window exists.
+        if (m_OpenedFromPlay) {
+            boost::intrusive_ptr<CGameWindow> game(new CGameWindow());
+            game->NewGame();
+            MakeActiveWindow(kw::core::GuiWindowHandle(game.get()));
+        }
     }
 }
 
@@ -141,7 +145,7 @@ void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         Close();
     } else if (sender == m_No.get()) {
         if (game) {
-            if (CMap* map = game->GetMap()) map->SetWorkshopScene("Workshop1");
+            game->GetGameScreen().GetMap().SetWorkshopScene("Workshop1");
             game->GetSceneStack().OpenScene("Workshop1");
         }
         Close();
@@ -149,19 +153,9 @@ void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
     PlayClick();
 }
 
-namespace {
-CCreditsWindow::GameWindowFactory& Factory() {
-    static CCreditsWindow::GameWindowFactory factory;
-    return factory;
-}
-}  // namespace
-
-void CCreditsWindow::SetGameWindowFactory(GameWindowFactory factory) { Factory() = std::move(factory); }
-
 CCreditsWindow::CCreditsWindow(bool openedFromGame) : m_OpenedFromGame(openedFromGame) {
-    boost::intrusive_ptr<CGameWindow> game = Factory() ? Factory()() : boost::intrusive_ptr<CGameWindow>(new CGameWindow());
-    if (!game) return;
-    if (kw::core::TheApplication) kw::core::TheApplication->SetActiveWindow(kw::core::GuiWindowHandle(game.get()));
+    boost::intrusive_ptr<CGameWindow> game(new CGameWindow());
+    MakeActiveWindow(kw::core::GuiWindowHandle(game.get()));
     game->StartCredits(openedFromGame);
 }
 

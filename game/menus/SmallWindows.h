@@ -2,14 +2,10 @@
 // Small modal windows of the menus and the game: difficulty, quit, tea,
 // tutorial, and the credits starter.
 
-#include <functional>
-
 #include "gui/CheckboxWidget.h"
 #include "gui/Window.h"
 
 namespace game {
-
-class CGameWindow;
 
 // The click of the menus ("click" in the group "sound").
 void PlayClick();
@@ -85,10 +81,6 @@ public:
     bool IsOpenedFromGame() const { return m_OpenedFromGame; }
     void OnEvent(const char*, kw::gui::CBaseWidget*) override {}
     void OnShow() override {}
-
-    // Builds the game windows of the credits (tests give their own).
-    using GameWindowFactory = std::function<boost::intrusive_ptr<CGameWindow>()>;
-    static void SetGameWindowFactory(GameWindowFactory factory);
 
 private:
     bool m_OpenedFromGame;

@@ -1,9 +1,8 @@
 #include "game/window/Credits.h"
 
-#include "core/Application.h"
-#include "core/Log.h"
 #include "game/GameWindow.h"
-#include "game/menus/MainMenuWindow.h"
+#include "game/menus/GuiLayouts.h"
+#include "game/menus/MenuLinks.h"
 #include "sound/AudioManager.h"
 
 namespace game {
@@ -18,22 +17,9 @@ void CGameCreditsHost::ResumeGame() {
     if (CGameWindow* window = GetGameWindow()) window->ResumeGame();
 }
 
-bool CGameCreditsHost::ContinueSavedGame() {
-    boost::intrusive_ptr<CGameWindow> window(new CGameWindow());
-    if (!window->LoadGame()) {
-        kw::core::CLog::Instance().Print("game", kw::core::kLogWarning,
-                                         "the saved game does not load after the credits: back to the main menu");
-        return false;
-    }
-    if (kw::core::TheApplication) kw::core::TheApplication->SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
-    return true;
-}
+void CGameCreditsHost::ContinueSavedGame() { game::ContinueSavedGame(); }
 
-void CGameCreditsHost::OpenMainMenu() {
-    boost::intrusive_ptr<CMainMenuWindow> menu(new CMainMenuWindow());
-    menu->PlayAnimations();
-    if (kw::core::TheApplication) kw::core::TheApplication->SetActiveWindow(kw::core::GuiWindowHandle(menu.get()));
-}
+void CGameCreditsHost::OpenMainMenu() { MakeActiveWindow(kw::core::GuiWindowHandle(NewMainMenuWindow().get())); }
 
 CCredits::CCredits(CCreditsHost* host) : m_Host(host) {
     m_Clip.Load(kClipName, true);
@@ -77,10 +63,10 @@ bool CCredits::OnClick(kw::core::CPoint) {
 
 void CCredits::Finish() {
     Host().ResumeGame();
-    // A saved game that does not load leads to the main menu, never to a
-    // game window without a level.
-    if (m_Continue && Host().ContinueSavedGame()) return;
-    Host().OpenMainMenu();
+    if (m_Continue)
+        Host().ContinueSavedGame();
+    else
+        Host().OpenMainMenu();
 }
 
 }  // namespace game

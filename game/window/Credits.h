@@ -19,9 +19,9 @@ public:
     virtual void StopAllSounds() = 0;
     // Clears the game-paused flag of the current game window.
     virtual void ResumeGame() = 0;
-    // A new game window with the profile's saved game loaded becomes the
-    // active window; false, and nothing changes, when the game does not load.
-    virtual bool ContinueSavedGame() = 0;
+    // The saved game in a new game window, or the main menu when it does
+    // not load.
+    virtual void ContinueSavedGame() = 0;
     // A new main menu with its animations becomes the active window.
     virtual void OpenMainMenu() = 0;
 };
@@ -32,7 +32,7 @@ public:
     void FillSaveBuffer() override;
     void StopAllSounds() override;
     void ResumeGame() override;
-    bool ContinueSavedGame() override;
+    void ContinueSavedGame() override;
     void OpenMainMenu() override;
 };
 

@@ -209,13 +209,13 @@ TEST_F(NavigationArrowsTest, HoveringAPassageFadesInOnlyItsArrow) {
     EXPECT_EQ(Alphas(), (std::vector<int>{17, 17, 17}));
 }
 
-TEST_F(NavigationArrowsTest, TheDemoFileNamesOnlyScenesOfTheDemoLevel) {
+TEST_F(NavigationArrowsTest, TheDemoFileNamesOnlyScenesOfTheDemoLevels) {
     std::ifstream in(KW_SOURCE_DIR "/data/pack/properties/quest.xml");
     std::stringstream text;
     text << in.rdbuf();
     qe::CQuestData demo;
     ASSERT_TRUE(demo.CompileXmlText(text.str()));
-    std::unique_ptr<qe::CQuestWorld> level(demo.CreateQuestWorld("demo", nullptr, nullptr));
+    std::unique_ptr<qe::CQuestWorld> level(demo.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(level, nullptr);
     kw::core::CSettings document;
     ASSERT_TRUE(document.LoadXml(u"" KW_SOURCE_DIR "/data/pack/properties/navigation_arrows.xml"));

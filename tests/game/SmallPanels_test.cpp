@@ -1,6 +1,6 @@
 // The small panels of the play screen: the end credits (7505 updates or a
 // click, the save fill and the stopped sounds once per start, and a saved
-// game that does not load leading to the main menu), the menu button's
+// game going on with the continue flag), the menu button's
 // hover frame and its "pressed", and the compass states driving the
 // arrows' compass flag with its one-bool record.
 
@@ -21,14 +21,10 @@ namespace {
 
 struct RecordingHost : game::CCreditsHost {
     std::vector<std::string> calls;
-    bool loads = true;
     void FillSaveBuffer() override { calls.push_back("fill"); }
     void StopAllSounds() override { calls.push_back("stop sounds"); }
     void ResumeGame() override { calls.push_back("resume"); }
-    bool ContinueSavedGame() override {
-        calls.push_back(loads ? "continue" : "continue failed");
-        return loads;
-    }
+    void ContinueSavedGame() override { calls.push_back("continue"); }
     void OpenMainMenu() override { calls.push_back("main menu"); }
 };
 
@@ -74,25 +70,15 @@ TEST(Credits, ResumeOnlyPlaysAgain) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-struct ContinueCase {
-    bool loads;
-    Calls after;
-};
-class CreditsContinue : public ::testing::TestWithParam<ContinueCase> {};
-
-TEST_P(CreditsContinue, ASavedGameThatDoesNotLoadLeadsToTheMainMenu) {
+TEST(Credits, WithTheContinueFlagTheSavedGameGoesOnInsteadOfTheMenu) {
     RecordingHost host;
-    host.loads = GetParam().loads;
     game::CCredits credits(&host);
     credits.Start(true);
     EXPECT_TRUE(credits.GetContinue());
     host.calls.clear();
     credits.OnClick({0, 0});
-    EXPECT_EQ(host.calls, GetParam().after);
+    EXPECT_EQ(host.calls, (Calls{"resume", "continue"}));
 }
-INSTANTIATE_TEST_SUITE_P(Loads, CreditsContinue,
-                         ::testing::Values(ContinueCase{true, {"resume", "continue"}},
-                                           ContinueCase{false, {"resume", "continue failed", "main menu"}}));
 
 // The demo pack's pictures ("windows_button").
 class PanelPictures : public ::testing::Test {
