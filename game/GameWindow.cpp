@@ -68,6 +68,7 @@ void SetDeveloperObjectPrefix(const std::string& prefix) { DeveloperObjectPrefix
 CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
     : m_Screen(*this, audio), m_Saved(*this), m_Data(data) {
     g_GameWindow = this;
+    m_SmallPanels.Install(m_Screen);
     LoadWindowLayout(*this, "main_game_window");
     SetMoveable(false);
     UpdateLayout();

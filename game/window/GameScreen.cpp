@@ -1,7 +1,6 @@
 #include "game/window/GameScreen.h"
 
 #include "core/TimeManager.h"
-#include "game/window/PlayPanels.h"
 #include "game/window/SceneStack.h"
 #include "gui/CursorManager.h"
 #include "quest/QuestWorld.h"
@@ -130,12 +129,6 @@ CGameScreen::CGameScreen(CGameScreenHost& host, CGameAudio* audio)
     m_Own[size_t(PanelId::Map)] = std::make_unique<CMapPanel>(m_Map);
     m_Own[size_t(PanelId::Tutorial)] = std::make_unique<CTutorialPanel>(m_Tutorial, m_Host, m_SceneView);
     m_Own[size_t(PanelId::NotepadButton)] = std::make_unique<CNotepadButtonRecord>();
-    auto arrows = std::make_unique<CNavigationArrowsPanel>();
-    m_Own[size_t(PanelId::Compass)] = std::make_unique<CCompassPanel>(&arrows->GetArrows());
-    m_Own[size_t(PanelId::NavigationArrows)] = std::move(arrows);
-    m_Own[size_t(PanelId::Credits)] = std::make_unique<CCreditsPanel>();
-    m_Own[size_t(PanelId::MenuButton)] = std::make_unique<CMenuButtonPanel>();
-    m_Own[size_t(PanelId::TestPanel)] = std::make_unique<CTestPanelSlot>();
     for (int i = 0; i < kPanelCount; ++i) m_Slots[size_t(i)] = m_Own[size_t(i)].get();
     RecordInputTime();
 }

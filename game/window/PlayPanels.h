@@ -67,4 +67,24 @@ private:
     CTestPanel m_Panel;
 };
 
+// The five, built together; they take their slots in a game screen.
+class CSmallPanels {
+public:
+    CSmallPanels() : m_Compass(&m_Arrows.GetArrows()) {}
+    void Install(CGameScreen& screen) {
+        screen.SetPanel(PanelId::NavigationArrows, &m_Arrows);
+        screen.SetPanel(PanelId::Compass, &m_Compass);
+        screen.SetPanel(PanelId::MenuButton, &m_MenuButton);
+        screen.SetPanel(PanelId::Credits, &m_Credits);
+        screen.SetPanel(PanelId::TestPanel, &m_TestPanel);
+    }
+
+private:
+    CNavigationArrowsPanel m_Arrows;
+    CCompassPanel m_Compass;
+    CMenuButtonPanel m_MenuButton;
+    CCreditsPanel m_Credits;
+    CTestPanelSlot m_TestPanel;
+};
+
 }  // namespace game

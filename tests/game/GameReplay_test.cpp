@@ -88,15 +88,17 @@ std::string ProfileReplay() {
 struct XServer {
     pid_t pid = -1;
     std::string display;
-    bool Start() {
+    std::string logPath;
+    bool Start(const std::string& log) {
+        logPath = log;
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDERR_FILENO);
+            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) dup2(log, STDERR_FILENO);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(91);
@@ -108,7 +110,13 @@ struct XServer {
         if (n <= 0) return false;
         display = ":" + std::string(buffer, static_cast<size_t>(n));
         while (!display.empty() && (display.back() == '\n' || display.back() == ' ')) display.pop_back();
-        return true;
+        // Up when it answers a client.
+        std::string probe = "DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1";
+        for (int waited = 0; waited < 20000; waited += 100) {
+            if (std::system(probe.c_str()) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
     ~XServer() {
         if (pid > 0) {
@@ -163,7 +171,7 @@ TEST(GameReplay, AReplayCreatesAProfileChangesTheOptionsAndQuits) {
     ASSERT_TRUE(MakeProgramFolder(program, ProfileReplay()));
 
     XServer x;
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(x.Start(folder + "/xvfb.txt")) << "Xvfb did not start: " << kwtest::ReadText(folder + "/xvfb.txt");
     std::string log = folder + "/data/Orvane/TavoDemo/log.kwlog";
     pid_t pid = fork();
     if (pid == 0) {
@@ -180,7 +188,8 @@ TEST(GameReplay, AReplayCreatesAProfileChangesTheOptionsAndQuits) {
         _exit(91);
     }
     kwtest::GameProcessGuard guard{pid};
-    ASSERT_TRUE(kwtest::WaitForText(log, "change screen mode complete", pid)) << kwtest::ReadText(log);
+    ASSERT_TRUE(kwtest::WaitForText(log, "change screen mode complete", pid))
+        << kwtest::ReadText(log) << kwtest::ReadText(folder + "/stderr.txt") << kwtest::ReadText(folder + "/xvfb.txt");
 
     // The one key press: Ctrl+Alt+P on the program's window.
     std::string env = "DISPLAY=" + x.display + " ";
