@@ -1,6 +1,7 @@
 // The play screen's small panels drawn on llvmpipe in the demo level: the
 // menu button changes its look while hovered and nowhere else, the hall's
-// navigation arrow fades in over the room, and the end credits cover the
+// navigation arrow is highlighted on the door to its scene (not on a
+// close-up's passage) and fades in over the room, and the end credits cover the
 // screen with their backdrop while their lines rise into view. The frames go to PNGs in the build folder.
 
 #include "../graphics/DemoPackSupport.h"
@@ -137,7 +138,18 @@ TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
         dynamic_cast<game::CNavigationArrowsPanel*>(&window->GetGameScreen().GetPanel(game::PanelId::NavigationArrows));
     ASSERT_NE(arrows, nullptr);
     ASSERT_TRUE(arrows->GetArrows().HasArrows()) << "the hall has its arrow";
-    window->OnMouseMove({500, 100}, 0, false);
+    // A passage to a close-up (the frame) highlights no arrow; once the
+    // coin is taken the door to the garden is a passage, and the pointer
+    // on it highlights the garden's arrow. The panels see the hover the
+    // scene found at the move before (the scenes take a move after them).
+    for (CPoint p : {CPoint{404, 300}, CPoint{405, 300}}) window->OnMouseMove(p, 0, false);
+    EXPECT_EQ(arrows->GetArrows().GetHighlighted(), -1);
+    window->OnMouseDown({200, 300}, 0, 0, false);
+    Frames(gui, 40);
+    for (CPoint p : {CPoint{950, 500}, CPoint{951, 500}}) window->OnMouseMove(p, 0, false);
+    EXPECT_EQ(arrows->GetArrows().GetHighlighted(), 0);
+    for (CPoint p : {CPoint{500, 100}, CPoint{501, 100}}) window->OnMouseMove(p, 0, false);
+    EXPECT_EQ(arrows->GetArrows().GetHighlighted(), -1);
     arrows->GetArrows().SetCompassOn(true);
     Frames(gui, 25);
     EXPECT_EQ(arrows->GetArrows().GetCurrentEntry()->arrows[0].alpha, 255);
