@@ -1,8 +1,9 @@
 // The play screen's small panels drawn on llvmpipe in the demo level: the
 // menu button changes its look while hovered and nowhere else, the hall's
 // navigation arrow is highlighted on the door to its scene (not on a
-// close-up's passage) and fades in over the room, and the end credits cover the
-// screen with their backdrop while their lines rise into view. The frames go to PNGs in the build folder.
+// close-up's passage) and fades in over the room, and the end credits
+// cover the screen with their backdrop while their lines rise into view.
+// The frames go to PNGs in the build folder.
 
 #include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
