@@ -34,7 +34,7 @@ qe::CSceneObject* FindInScene(qe::CScene* scene, const std::string& name) {
 
 CDialogCommand::CDialogCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 2 || !window) {
         Finish();
         return;
@@ -43,7 +43,7 @@ CDialogCommand::CDialogCommand(qe::scripts::CommandView leaf, qe::CScene* scene,
 }
 
 void CDialogCommand::Update() {
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (!window || !window->GetGameScreen().IsReplicaShown()) Finish();
 }
 
@@ -59,7 +59,7 @@ CTakeCommand::CTakeCommand(qe::scripts::CommandView leaf, qe::CScene* scene, voi
         kw::core::ShowMessageBoxF("Error", "Object not found '%s'.", name.c_str());
         return;
     }
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (!window || !window->GetGameScreen().GetInventory().AddItem(object, true)) return;
     window->GetGameScreen().GetTutorial().OnTake(object->GetName().c_str());
     object->AddFlags(qe::CSceneObject::kHidden);
@@ -68,7 +68,7 @@ CTakeCommand::CTakeCommand(qe::scripts::CommandView leaf, qe::CScene* scene, voi
 CSayBubbleCommand::CSayBubbleCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 3 || !window) return;
     window->GetGameScreen().GetPanel(PanelId::SayBubble).ShowAt(Number(leaf, 0), Number(leaf, 1), Number(leaf, 2));
 }
@@ -76,7 +76,7 @@ CSayBubbleCommand::CSayBubbleCommand(qe::scripts::CommandView leaf, qe::CScene* 
 CSayCommand::CSayCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 1 || !window) return;
     window->GetGameScreen().GetPanel(PanelId::SayBubble).Say(Number(leaf, 0));
 }
@@ -84,7 +84,7 @@ CSayCommand::CSayCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void*
 CAddNoteCommand::CAddNoteCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 1 || !window) return;
     std::string id = Argument(leaf, 0);
     window->GetGameScreen().GetPanel(PanelId::Notepad).AddEntry(id.c_str(), "notes");
@@ -100,11 +100,11 @@ CHogToggleCommand::CHogToggleCommand(qe::scripts::CommandView leaf, qe::CScene* 
 
 CCutSceneCommand::CCutSceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
-    if (CGameWindow* window = GetGameWindow()) window->PlayCutscene(Argument(leaf, 0).c_str());
+    if (CGameWindow* window = game::GetGameWindow()) window->PlayCutscene(Argument(leaf, 0).c_str());
 }
 
 void CCutSceneCommand::Update() {
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (!window || !window->IsCutscenePlaying()) Finish();
 }
 
@@ -122,7 +122,7 @@ CRemoveCommand::CRemoveCommand(qe::scripts::CommandView leaf, qe::CScene* scene,
     } else {
         object = FindObject(path);
     }
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     bool removed = false;
     if (object && window) {
         CGameScreen& screen = window->GetGameScreen();
@@ -138,7 +138,7 @@ CRemoveCommand::CRemoveCommand(qe::scripts::CommandView leaf, qe::CScene* scene,
 COpenSceneCommand::COpenSceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 1 || !window) return;
     std::string name = Argument(leaf, 0);
     CGameScreen& screen = window->GetGameScreen();
@@ -154,7 +154,7 @@ COpenSceneCommand::COpenSceneCommand(qe::scripts::CommandView leaf, qe::CScene* 
 CCloseMinisceneCommand::CCloseMinisceneCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 1 || !window) return;
     std::string name = Argument(leaf, 0);
     window->GetGameScreen().GetTutorial().OnCloseScene(name.c_str());
@@ -164,7 +164,7 @@ CCloseMinisceneCommand::CCloseMinisceneCommand(qe::scripts::CommandView leaf, qe
 CCompleteLevelCommand::CCompleteLevelCommand(qe::scripts::CommandView, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    if (CGameWindow* window = GetGameWindow()) window->CompleteLevel();
+    if (CGameWindow* window = game::GetGameWindow()) window->CompleteLevel();
 }
 
 CTakeToCursorCommand::CTakeToCursorCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
@@ -183,13 +183,13 @@ CTakeToCursorCommand::CTakeToCursorCommand(qe::scripts::CommandView leaf, qe::CS
         kw::core::ShowMessageBoxF("Error", "Object not found '%s'.", shownName.c_str());
         return;
     }
-    if (CGameWindow* window = GetGameWindow()) window->GetGameScreen().GetHeldItem().Set(taken, shown, true);
+    if (CGameWindow* window = game::GetGameWindow()) window->GetGameScreen().GetHeldItem().Set(taken, shown, true);
 }
 
 CCloseCaptureCommand::CCloseCaptureCommand(qe::scripts::CommandView leaf, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    CGameWindow* window = GetGameWindow();
+    CGameWindow* window = game::GetGameWindow();
     if (leaf.ArgumentCount() != 1 || !window) return;
     window->GetGameScreen().GetMap().CapturePortal(Number(leaf, 0));
 }
@@ -197,7 +197,7 @@ CCloseCaptureCommand::CCloseCaptureCommand(qe::scripts::CommandView leaf, qe::CS
 CTeaCommand::CTeaCommand(qe::scripts::CommandView, qe::CScene* scene, void* gameWindow)
     : CCommandBase(scene, gameWindow) {
     Finish();
-    if (CGameWindow* window = GetGameWindow()) window->OpenTeaWindow();
+    if (CGameWindow* window = game::GetGameWindow()) window->OpenTeaWindow();
 }
 
 void RegisterWindowCommands() {
