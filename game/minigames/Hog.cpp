@@ -172,10 +172,14 @@ bool CHogItemList::BuildItems(int number, qe::CScene& scene, const kw::graphics:
     m_ItemCount = kItemCount;
     m_FoundCount = 0;
     for (const Item& item : m_Items) m_FoundCount += item.found;
-    // The carry-away panel.
     kw::graphics::CTextureManager& textures = kw::graphics::CTextureManager::Instance();
-    m_MenuBackground = textures.GetImage("screens_hog_backgound");
-    m_MenuButton = textures.GetImage("screens_hog_button_hog");
+    SetMenuImages(textures.GetImage("screens_hog_backgound"), textures.GetImage("screens_hog_button_hog"));
+    return true;
+}
+
+void CHogItemList::SetMenuImages(kw::graphics::CDrawableImage* background, kw::graphics::CDrawableImage* button) {
+    m_MenuBackground = background;
+    m_MenuButton = button;
     int bw = m_MenuBackground ? m_MenuBackground->GetWidth() : 0;
     int bh = m_MenuBackground ? m_MenuBackground->GetHeight() : 0;
     m_MenuPosition = {(1024 - bw) / 2, (768 - bh) / 3};
@@ -184,7 +188,6 @@ bool CHogItemList::BuildItems(int number, qe::CScene& scene, const kw::graphics:
         c.start = {m_MenuPosition.X + 10 + (j + 1) * 300 / (m_CarriedCount + 1), m_MenuPosition.Y + 150};
         c.current = c.start;
     }
-    return true;
 }
 
 CRect CHogItemList::GetButtonRect() const {

@@ -90,6 +90,10 @@ public:
     void OnMouseMove(kw::core::CPoint point);
     void OnMiss(kw::core::CPoint point);
     void EndPunishment();
+    // The carry-away panel's background and four-frame button (taken from
+    // the texture manager by BuildItems; tests give their own): its position
+    // and the carried items' start points follow.
+    void SetMenuImages(kw::graphics::CDrawableImage* background, kw::graphics::CDrawableImage* button);
     // Strikes the item through as found by a load.
     void MarkFoundByLoad(int i);
 
@@ -185,6 +189,9 @@ public:
     // Tells the block once.
     void FinishOnce();
     void DrawPanel(kw::graphics::CRenderer& renderer);
+    // The panel picture ("screens_hog_menu_hog" by Init); the strip follows
+    // its height at the next Layout.
+    void SetPanelImage(kw::graphics::CDrawableImage* image) { m_Panel = image; }
 
     bool IsReady() const { return m_Ready; }
     const CHogItemList& GetItems() const { return m_Items; }
