@@ -1,6 +1,7 @@
 #include "game/GameRegistries.h"
 
 #include "game/commands/GameCommands.h"
+#include "game/minigames/Hog.h"
 #include "game/minigames/Minigame.h"
 #include "quest/Command.h"
 #include "quest/MiniGame.h"
@@ -22,7 +23,9 @@ const std::vector<MinigameKind>& GetMinigameKinds() {
     // "minigame_portrait", "minigame_tumba", "minigame_switchboard",
     // "minigame_clock", "minigame_book". Each puzzle adds its line as it is
     // built, e.g. {"minigame_book", &NewMinigame<CBookMinigame>}.
-    static const std::vector<MinigameKind> kinds = {};
+    static const std::vector<MinigameKind> kinds = {
+        {"hog", &NewMinigame<CHog>},
+    };
     return kinds;
 }
 
