@@ -52,7 +52,9 @@ protected:
         // Loose files are read from the current folder.
         m_Old = std::filesystem::current_path();
         std::filesystem::current_path(qe::test::TestFolder());
-        m_Path = "background_sounds_test.xml";
+        // One file per case: the cases run side by side in one folder.
+        m_Path = std::string("background_sounds_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                 ".xml";
         std::ofstream(m_Path) << kSounds;
     }
     void TearDown() override { std::filesystem::current_path(m_Old); }

@@ -318,7 +318,7 @@ TEST_F(HogTest, TheStripLeavesWithoutFinishingAndTheArrowShowsOverIt) {
     // Shown again: the mode is pushed again and the finds are kept.
     Start(hog);
     EXPECT_EQ(m_Host.Count("push 3"), 2);
-    EXPECT_TRUE(hog->GetItems().GetItem(0).found || hog->GetItems().GetFoundCount() == 1);
+    EXPECT_EQ(hog->GetItems().GetFoundCount(), 1);
 }
 
 TEST_F(HogTest, AllFoundShowsTheCarryAwayPanelAndItsButtonCarriesTheItemsOffAndFinishesOnce) {
