@@ -46,6 +46,8 @@ struct CommandCase {
     int hideLinesAt = 0;  // the replica window closes before this update
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class Fixture : public qe::test::ScriptTest {
 public:
     void Build(const std::string& command) {

@@ -191,8 +191,12 @@ TEST_F(HogTest, AFindStrikesTheItemPlaysItsSoundAndFliesTheObjectOutOfTheScene) 
     auto* hog = MakeHog();
     ASSERT_TRUE(hog->IsReady());
     CSceneObject* cup = Object("hog1_cup");
+    int before = Level().IdleCalls();
     EXPECT_FALSE(Click(hog, 130, 100)) << "beside the cup's own area: a miss, though the picture is there";
+    EXPECT_EQ(Level().IdleCalls(), before) << "a miss is not taken";
+    int saves = Level().IdleCalls();
     ASSERT_TRUE(ClickItem(hog, 0));
+    EXPECT_EQ(Level().IdleCalls(), saves + 1) << "a taken click lets the game save";
     EXPECT_TRUE(cup->HasFlags(CSceneObject::kFound)) << "an image leaves the scene at once";
     EXPECT_EQ(hog->GetItems().GetFoundCount(), 1);
     EXPECT_EQ(hog->GetItems().GetFlight().start, g_Now);
@@ -243,6 +247,8 @@ struct MissCase {
     bool punished;
     int count;                  // the miss count after the last
 };
+
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
 class HogMisses : public HogTest, public ::testing::WithParamInterface<MissCase> {};
 
