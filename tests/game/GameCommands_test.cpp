@@ -231,6 +231,17 @@ const CommandCase kCases[] = {
     {"CloseCaptureCapturesThePortal", "<close_capture n=\"2\"/>", nullptr,
      [](Fixture& f) { EXPECT_TRUE(f.Screen().GetMap().GetPortal(2).captured); }, 0},
     {"TeaFinishesAtOnce", "<tea/>", nullptr, nullptr, 0},
+    {"SayBubbleWithTwoArgumentsShowsNothing", "<say_bubble a=\"7\" b=\"100\"/>", nullptr,
+     [](Fixture& f) { EXPECT_TRUE(f.log.empty()); }, 0},
+    {"OpenSceneWithTwoArgumentsOpensNothing", "<open_scene a=\"Bedroom\" b=\"Shelf\"/>", nullptr,
+     [](Fixture& f) {
+         EXPECT_EQ(f.Top(), "Hall");
+         EXPECT_EQ(f.Boxes(), "");
+     },
+     0},
+    {"HogToggleWithoutArgumentsTouchesNothing", "<hog_toggle/>", nullptr,
+     [](Fixture& f) { EXPECT_FALSE(f.Object("Hall/lamp")->HasFlags(CSceneObject::kInactive)); }, 0},
+    {"RemoveWithoutArgumentsSaysNothing", "<remove/>", nullptr, [](Fixture& f) { EXPECT_EQ(f.Boxes(), ""); }, 0},
 };
 
 TEST_P(GameCommands, EffectAndFinishFrame) {
