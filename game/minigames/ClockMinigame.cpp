@@ -5,11 +5,16 @@
 #include "quest/SaveStream.h"
 #include "quest/Scene.h"
 
+#include <cmath>
+
 namespace game {
 
 namespace {
 const char* const kRecordName = "ClockMinigame";
-}
+// The name record, the version and two angles.
+static_assert(CClockMinigame::kRecordSize == 96 + 4 + 2 * 4);
+static_assert(CClockMinigame::kRecordSize <= CMinigame::kMaxRecordSize);
+}  // namespace
 
 float CClockMinigame::ToDegrees(float radians) { return radians * 180.0f / kPi; }
 float CClockMinigame::ToRadians(float degrees) { return degrees * kPi / 180.0f; }
@@ -166,7 +171,8 @@ bool CClockMinigame::Load(qe::CSaveReader& reader) {
     if (!reader.ReadName(name) || name != kRecordName) return false;
     if (reader.ReadInt() != kRecordVersion) return false;
     float hour = reader.ReadFloat(), minute = reader.ReadFloat();
-    if (!reader.Ok()) return false;
+    // A hand at no number could never finish a move.
+    if (!reader.Ok() || !std::isfinite(hour) || !std::isfinite(minute)) return false;
     if (m_Hour.object) m_Hour.object->SetAngle(hour);
     if (m_Minute.object) m_Minute.object->SetAngle(minute);
     return true;

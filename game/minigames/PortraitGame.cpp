@@ -20,6 +20,9 @@ const std::array<kw::core::CPoint, CPortraitGame::kFragments> CPortraitGame::kPl
 
 namespace {
 const char* const kRecordName = "PortraitMinigame";
+// The name record, the version and per fragment its flag, place and angle.
+static_assert(CPortraitGame::kRecordSize == 96 + 4 + CPortraitGame::kFragments * 16);
+static_assert(CPortraitGame::kRecordSize <= CMinigame::kMaxRecordSize);
 
 float Distance(const CVector2& a, const CVector2& b) {
     CVector2 d = a - b;
@@ -247,6 +250,9 @@ bool CPortraitGame::Load(qe::CSaveReader& reader) {
         s.angle = reader.ReadFloat();
     }
     if (!reader.Ok()) return false;
+    // A piece at an angle of no number could never be placed.
+    for (const Saved& s : saved)
+        if (!std::isfinite(s.angle)) return false;
     if (!m_Ready) return true;
     m_PlacedCount = 0;
     for (int i = 0; i < kFragments; ++i) {

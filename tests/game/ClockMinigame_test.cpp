@@ -1,6 +1,7 @@
 // The clock through the mini-game harness: press counts and the state,
 // angles and hint they leave (16 against 17 presses decided by the reading
-// snap), clicks during a move, the saved record and its load, clicks in
+// snap), clicks during a move, the saved record and its load (refused for
+// another name, version, length or an angle that is no number), clicks in
 // the finishing state, a skip in that state, and missing objects.
 
 #include "game/minigames/ClockMinigame.h"
@@ -157,10 +158,14 @@ TEST_F(ClockTest, RecordWithAnotherNameVersionOrLengthIsRefused) {
     std::vector<uint8_t> name = good;
     name[8] = 'K';  // "KlockMinigame" (the name record's hash then mismatches too)
     std::vector<uint8_t> shortRecord(good.begin(), good.end() - 1);
+    // A hand angle that is no number (it would turn for ever).
+    std::vector<uint8_t> nan = good;
+    nan[103] = 0x7F, nan[102] = 0xC0, nan[101] = 0, nan[100] = 0;
     Object("hour")->SetAngle(1.0f);
     EXPECT_FALSE(LoadRecord(clock, version));
     EXPECT_FALSE(LoadRecord(clock, name));
     EXPECT_FALSE(LoadRecord(clock, shortRecord));
+    EXPECT_FALSE(LoadRecord(clock, nan));
     EXPECT_FLOAT_EQ(Object("hour")->GetAngle(), 1.0f) << "a refused record changes no hand";
     EXPECT_TRUE(LoadRecord(clock, good));
     EXPECT_FLOAT_EQ(Degrees(Object("hour")), 60.0f);

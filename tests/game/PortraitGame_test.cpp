@@ -208,11 +208,13 @@ TEST_F(PortraitTest, ALoadWithEveryPiecePlacedFinishes) {
 TEST_F(PortraitTest, RecordWithAnotherNameVersionOrLengthIsRefused) {
     auto* p = MakePortrait();
     std::vector<uint8_t> good = Record(p);
-    std::vector<uint8_t> version = good, name = good, truncated(good.begin(), good.end() - 4);
+    std::vector<uint8_t> version = good, name = good, truncated(good.begin(), good.end() - 4), nan = good;
     version[96] = 90;
     name[8] = 'Q';
+    // Fragment 6's angle no number: the piece could never be placed.
+    nan[211] = 0x7F, nan[210] = 0xC0;
     Carry(p, 0, {500, 100});
-    for (const auto& bad : {version, name, truncated}) EXPECT_FALSE(LoadRecord(p, bad));
+    for (const auto& bad : {version, name, truncated, nan}) EXPECT_FALSE(LoadRecord(p, bad));
     EXPECT_EQ(p->GetFragment(0).piece->GetPos().X, 500.0f) << "a refused record moves nothing";
     EXPECT_TRUE(LoadRecord(p, good));
     EXPECT_EQ(p->GetFragment(0).piece->GetPos().X, Home(0).X);
