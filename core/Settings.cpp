@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <memory>
-#include <new>
 #include <typeinfo>
 
 #include "core/FileHelpers.h"
@@ -98,69 +96,6 @@ CVector2 ParsePointF(const std::string& text) {
 }
 
 // ---------------------------------------------------------------- groups
-
-namespace {
-
-// Groups made by the tree (a group and its shared count in one block) come
-// from slabs of equal blocks that are kept; freed blocks are reused first.
-// A document of many thousand groups then neither makes nor frees as many
-// heap blocks. Main thread only, like the tree.
-template <size_t kSize, size_t kAlign>
-class BlockPool {
-public:
-    static void* Take() {
-        if (!s_Free) Refill();
-        FreeBlock* b = s_Free;
-        s_Free = b->next;
-        return b;
-    }
-    static void Give(void* p) {
-        auto* b = static_cast<FreeBlock*>(p);
-        b->next = s_Free;
-        s_Free = b;
-    }
-
-private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
-    static constexpr size_t kStride = (std::max(kSize, sizeof(FreeBlock)) + kAlign - 1) / kAlign * kAlign;
-    static constexpr size_t kPerSlab = 512;
-    static void Refill() {
-        auto* slab = static_cast<unsigned char*>(::operator new(kStride * kPerSlab, std::align_val_t(kAlign)));
-        for (size_t i = kPerSlab; i-- > 0;) Give(slab + i * kStride);  // never freed
-    }
-    static inline FreeBlock* s_Free = nullptr;
-};
-
-template <class T>
-struct GroupAllocator {
-    using value_type = T;
-    GroupAllocator() = default;
-    template <class U>
-    GroupAllocator(const GroupAllocator<U>&) {}
-    T* allocate(size_t n) {
-        if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
-        return static_cast<T*>(BlockPool<sizeof(T), alignof(T)>::Take());
-    }
-    void deallocate(T* p, size_t n) {
-        if (n != 1) {
-            ::operator delete(p);
-            return;
-        }
-        BlockPool<sizeof(T), alignof(T)>::Give(p);
-    }
-    template <class U>
-    bool operator==(const GroupAllocator<U>&) const { return true; }
-    template <class U>
-    bool operator!=(const GroupAllocator<U>&) const { return false; }
-};
-
-CSettingsGroupPtr MakeGroup(const InternedName& name = InternedName()) {
-    return boost::make_shared<CSettingsGroup>(name);
-}
-
-}  // namespace
 
 CSettingsGroup::CSettingsGroup(const InternedName& name) : m_Name(name) {}
 
@@ -405,7 +340,7 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
                 key = n.key;
                 break;
             }
-        auto copy = MakeGroup();
+        auto copy = boost::make_shared<CSettingsGroup>();
         child->CopyTo(*copy);
         target.AddChild(copy, key);
     }
@@ -494,7 +429,7 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
         f.user[1] = nullptr;
         return;
     }
-    CSettingsGroupPtr group = MakeGroup(InternedName(f.Name()));
+    auto group = boost::make_shared<CSettingsGroup>(InternedName(f.Name()));
     f.user[0] = group.get();
     CSettingsGroup* parent = doc;
     InternedName key;
