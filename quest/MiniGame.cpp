@@ -7,6 +7,8 @@
 namespace qe {
 
 void CMinigameBase::Finish() {
+    if (m_Finished) return;
+    m_Finished = true;
     if (m_Block) m_Block->NotifyFinished();
 }
 

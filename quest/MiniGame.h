@@ -24,8 +24,10 @@ public:
     CMinigameBase& operator=(const CMinigameBase&) = delete;
 
     virtual void Init() = 0;
-    // Solved or skipped: the block completes at its next update.
+    // Solved or skipped: the block completes at its next update. Only the
+    // first call reports; later ones do nothing.
     virtual void Finish();
+    bool IsFinished() const { return m_Finished; }
     virtual CSceneObject* GetHintObject(std::string_view item) = 0;
     virtual void Skip() = 0;
     virtual CSceneObject* GetTargetObject() { return nullptr; }
@@ -45,6 +47,7 @@ public:
 
 private:
     scripts::CMinigameBlock* m_Block = nullptr;
+    bool m_Finished = false;
 };
 
 using MinigameCreator = std::function<CMinigameBase*(std::string_view name)>;
@@ -57,6 +60,8 @@ public:
         m_Callback = callback;
         m_User = user;
     }
+    MinigameCreatedCallback GetCreatedCallback() const { return m_Callback; }
+    void* GetCreatedCallbackUser() const { return m_User; }
     CMinigameBase* Create(scripts::CMinigameBlock* block, std::string_view name) const;
 
 private:

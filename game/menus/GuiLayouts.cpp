@@ -6,6 +6,19 @@ namespace game {
 
 namespace {
 kw::core::CSettings* g_Document = nullptr;
+ActiveWindowSink& Sink() {
+    static ActiveWindowSink sink;
+    return sink;
+}
+}  // namespace
+
+void SetActiveWindowSink(ActiveWindowSink sink) { Sink() = std::move(sink); }
+
+void MakeActiveWindow(const kw::core::GuiWindowHandle& window) {
+    if (Sink())
+        Sink()(window);
+    else if (kw::core::TheApplication)
+        kw::core::TheApplication->SetActiveWindow(window);
 }
 
 void SetLayoutDocument(kw::core::CSettings* document) { g_Document = document; }

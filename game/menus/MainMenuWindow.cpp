@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/TextConvert.h"
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
@@ -123,6 +124,11 @@ void CMainMenuWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         UpdateWelcomeLabel();
         return;
     }
+    // Told that the saved game is damaged: the player may start anew.
+    if (std::strcmp(name, "corrupt_dlg_ok") == 0) {
+        AskDifficulty();
+        return;
+    }
     if (std::strcmp(name, "pressed") != 0) return;
     if (std::strcmp(from, "change_player_button") == 0) {
         ShowChildWindow(kw::gui::WindowHandle(new CProfilesWindow()));
@@ -138,9 +144,29 @@ void CMainMenuWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
 }
 
 void CMainMenuWindow::Play() {
-    // Without a game window to load a saved game into, every play asks for
-    // the difficulty of a new game.
+    // A save that is there but does not load (nor its backup) is never
+    // taken for no save: the player hears of it before a new game can
+    // overwrite it.
+    boost::intrusive_ptr<CGameWindow> game(new CGameWindow());
+    LoadResult result = game->LoadSavedGame();
+    if (result == LoadResult::Loaded) {
+        MakeActiveWindow(kw::core::GuiWindowHandle(game.get()));
+        return;
+    }
+    game.reset();
     PlayClick();
+    if (result == LoadResult::Invalid) {
+        kw::core::CLog::Instance().Print("game", kw::core::kLogWarning, "the saved game and its backup do not load");
+        boost::intrusive_ptr<CCCorruptProfileDlg> dialog(new CCCorruptProfileDlg());
+        kw::core::CVector2 size = dialog->GetSize();
+        dialog->SetPosition(float(int(1024 - size.X) / 2), float(int(768 - size.Y) / 2));
+        ShowChildWindow(dialog);
+        return;
+    }
+    AskDifficulty();
+}
+
+void CMainMenuWindow::AskDifficulty() {
     boost::intrusive_ptr<CDifficultyWindow> difficulty(new CDifficultyWindow());
     difficulty->SetOpenedFromPlay(true);
     ShowChildWindow(difficulty);

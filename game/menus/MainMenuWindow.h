@@ -37,7 +37,10 @@ public:
     void PlayAnimations();
     void UpdateWelcomeLabel();
     void SelectFirstProfile();
+    // Continues the saved game, or asks for the difficulty of a new one;
+    // a damaged save is reported first.
     void Play();
+    void AskDifficulty();
 
     void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override;
     void Render(kw::graphics::CRenderer& renderer) override;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Application.h"
+#include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
 #include "sound/AudioManager.h"
@@ -75,7 +76,11 @@ void CDifficultyWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) 
             profiles->Save();
         }
         Close();
-        // A new game from play starts once the game window exists.
+        if (m_OpenedFromPlay) {
+            boost::intrusive_ptr<CGameWindow> game(new CGameWindow());
+            game->NewGame();
+            MakeActiveWindow(kw::core::GuiWindowHandle(game.get()));
+        }
     }
 }
 

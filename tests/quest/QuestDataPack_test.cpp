@@ -19,7 +19,7 @@ TEST(QuestDataPack, TheShippedImageLoadsWithoutCompiling) {
     data.Load();
     EXPECT_FALSE(data.IsCompiled()) << "read from properties/quest.bindump";
     ASSERT_EQ(data.GetLevelCount(), 1);
-    std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("demo", nullptr, nullptr));
+    std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->GetSceneCount(), 4);
     EXPECT_NE(world->FindObject("attic/item_gem"), nullptr);

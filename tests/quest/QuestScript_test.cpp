@@ -477,8 +477,8 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     ASSERT_FALSE(scripts::CScriptData::Instance().IsCompiled()) << "read from the shipped image";
     ASSERT_TRUE(g_Boxes.empty());
 
-    CScriptLevel going("", false, "demo");
-    ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 3);
+    CScriptLevel going("", false, "Level1");
+    ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 4);
     going.Frame();
     EXPECT_FALSE(going.Click("hall", "door")) << "locked until the coin is taken";
     ASSERT_TRUE(going.Click("hall", "coin"));
@@ -487,7 +487,7 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     EXPECT_TRUE(going.Object("hall", "coin")->HasFlags(CSceneObject::kHidden));
     std::vector<uint8_t> state = going.Save();
 
-    CScriptLevel loaded("", false, "demo");
+    CScriptLevel loaded("", false, "Level1");
     ASSERT_TRUE(loaded.Load(state));
     EXPECT_EQ(loaded.Save(), state);
     ExpectSameWorlds(going, loaded, "after load");

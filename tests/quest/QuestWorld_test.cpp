@@ -160,7 +160,7 @@ TEST(QuestWorld, AStateOfOtherLevelDataIsRefused) {
 TEST(QuestWorld, TheDemoLevelHasItsFourScenes) {
     qe::CQuestData data;
     ASSERT_TRUE(data.CompileXmlFile(KW_SOURCE_DIR "/data/pack/properties/quest.xml"));
-    std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("demo", nullptr, nullptr));
+    std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
     ASSERT_EQ(world->GetSceneCount(), 4);
     EXPECT_EQ(world->GetMainScene(), world->FindScene("hall"));
@@ -178,7 +178,7 @@ TEST(QuestWorld, TheDemoLevelHasItsFourScenes) {
     EXPECT_STREQ(world->FindObject("hall/gem")->GetHint(), "gem");
     EXPECT_STREQ(world->FindObject("hall/coin")->GetHint(), "coin");
     EXPECT_EQ(world->FindObject("hall/frame")->GetHint(), nullptr);
-    EXPECT_EQ(world->FindObject("hall/background")->GetDepth(), -8.0f);
+    EXPECT_EQ(world->FindObject("hall/background")->GetDepth(), -9.0f);
     EXPECT_EQ(data.CreateQuestWorld("Demo", nullptr, nullptr), nullptr);
 }
 

@@ -1,0 +1,160 @@
+// The demo level played on llvmpipe: play from the main menu asks for the
+// difficulty and opens the game window on the level's first scene, drawn
+// over the whole screen; a click takes the key into the inventory and it
+// leaves the picture; a click on the frame opens the close-up over its
+// darkening. The frames go to PNGs in the build folder.
+
+#include "../graphics/DemoPackSupport.h"
+#include "../graphics/RendererTestSupport.h"
+#include "../core/TestFolder.h"
+#include "core/TextConvert.h"
+#include "game/GameRegistries.h"
+#include "game/GameWindow.h"
+#include "game/menus/GuiLayouts.h"
+#include "game/menus/MainMenuWindow.h"
+#include "game/menus/ProfileManager.h"
+#include "game/menus/SmallWindows.h"
+#include "graphics/ImageDecoders.h"
+#include "gui/CursorManager.h"
+#include "gui/GuiManager.h"
+#include "gui/WidgetFactory.h"
+#include "quest/QuestData.h"
+#include "quest/QuestWorld.h"
+#include "quest/Scene.h"
+#include "quest/ScriptData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using kw::core::CFixedString;
+using kw::core::CPoint;
+
+namespace {
+
+kw::platform::CSteppedClock* g_Clock = nullptr;
+kw::core::CSettings* g_Docs = nullptr;
+bool g_Ready = false;
+
+void LoadPackOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!kw::graphics::test::OpenDemoPack(g_Clock, [] { kw::gui::CCursorManager::Instance(); })) return;
+    g_Docs = new kw::core::CSettings();
+    g_Ready = g_Docs->LoadXml("properties/gui.xml") && g_Docs->LoadXml("properties/guitemplates.xml");
+}
+
+class GameWindowRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadPackOnce();
+        if (!g_Ready) GTEST_SKIP() << "game.pack not built (build the demo_data target)";
+        const std::string why = m_Gl.Open(1024, 768, 1024, 768, "game");
+        if (!why.empty()) GTEST_SKIP() << why;
+        kw::gui::RegisterStandardWidgets();
+        game::SetLayoutDocument(g_Docs);
+        fs::path saves = kw::test::MakeTestFolder() / "saves";
+        game::CProfileManager::DestroyInstanceForTests();
+        game::CProfileManager::CreateInstance(kw::core::Utf8ToWide(saves.string()).c_str());
+        game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
+        profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
+        game::RegisterGameCommands();
+        qe::CQuestData::GetInstance().Load();
+        qe::scripts::CScriptData::Instance().Load();
+        game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated = w; });
+    }
+    void TearDown() override {
+        game::SetActiveWindowSink(nullptr);
+        game::SetLayoutDocument(nullptr);
+        qe::CQuestData::GetInstance().Free();
+        qe::scripts::CScriptData::Instance().Release();
+        game::CProfileManager::DestroyInstanceForTests();
+        kw::graphics::CTextureManager::Instance().ReleaseAllTextures();
+        m_Gl.Close();
+    }
+    void Frames(kw::gui::CGuiManager& gui, int count) {
+        for (int i = 0; i < count; ++i) {
+            g_Clock->Advance(20);
+            kw::core::CTimeManager::Instance().Update();
+            gui.Update();
+        }
+    }
+    std::vector<uint32_t> Draw(kw::gui::CGuiManager& gui, const char* png) {
+        kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        if (!renderer.BeginFrame()) return px;
+        renderer.Clear(kw::core::CColor::FromArgb(0xFFFF00FFu));
+        gui.Render(renderer);
+        renderer.ReadBackBuffer(px, w, h, kw::core::CRect());
+        renderer.EndFrame();
+        std::string bytes;
+        if (w * h == 1024 * 768 &&
+            kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), bytes)) {
+            const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "gui_render";
+            fs::create_directories(out);
+            std::ofstream(out / png, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return px;
+    }
+    static uint32_t At(const std::vector<uint32_t>& px, CPoint p) { return px[size_t(p.Y) * 1024 + size_t(p.X)] & 0xFFFFFFu; }
+
+    kw::graphics::test::GlRenderHarness m_Gl;
+    kw::core::GuiWindowHandle m_Activated;
+};
+
+TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen) {
+    boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
+    menu->Play();
+    auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
+    ASSERT_NE(difficulty, nullptr) << "no saved game yet: the difficulty question";
+    kw::gui::WidgetHandle ok = difficulty->FindChild(CFixedString("ok_button"), true);
+    ASSERT_TRUE(ok);
+    difficulty->OnEvent("pressed", ok.get());
+    auto* window = dynamic_cast<game::CGameWindow*>(m_Activated.get());
+    ASSERT_NE(window, nullptr) << "ok starts a new game in a new game window";
+    ASSERT_TRUE(window->IsStarted());
+    ASSERT_NE(window->GetQuestWorld(), nullptr);
+    qe::CScene* hall = window->GetSceneStack().GetTopView().GetScene();
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->GetName(), CFixedString("hall"));
+
+    kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
+    kw::gui::CGuiManager gui;
+    gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
+    gui.SetActiveWindow(m_Activated);
+    Frames(gui, 3);
+    std::vector<uint32_t> first = Draw(gui, "game_window.png");
+    ASSERT_EQ(first.size(), size_t(1024 * 768));
+    size_t cleared = 0;
+    for (uint32_t p : first) cleared += (p & 0xFFFFFFu) == 0xFF00FFu;
+    EXPECT_LT(cleared, first.size() / 100) << "the room covers the screen";
+
+    const CPoint key(520, 620), frame(404, 300), corner(20, 700);
+    window->OnMouseDown(key, 0, 0, false);
+    Frames(gui, 10);
+    EXPECT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 1);
+    EXPECT_TRUE(window->GetQuestWorld()->FindObject("hall/key")->HasFlags(qe::CSceneObject::kHidden));
+    std::vector<uint32_t> taken = Draw(gui, "game_window_taken.png");
+    ASSERT_EQ(taken.size(), first.size());
+    EXPECT_NE(At(taken, key), At(first, key)) << "the key left the picture";
+    EXPECT_EQ(At(taken, corner), At(first, corner));
+
+    window->OnMouseDown(frame, 0, 0, false);
+    Frames(gui, 10);
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), CFixedString("desk"));
+    std::vector<uint32_t> closeup = Draw(gui, "game_window_closeup.png");
+    ASSERT_EQ(closeup.size(), first.size());
+    const uint32_t before = At(first, corner), after = At(closeup, corner);
+    EXPECT_LT(((after >> 8) & 0xFF) + (after & 0xFF), ((before >> 8) & 0xFF) + (before & 0xFF) + 1)
+        << "the room darkens behind the close-up";
+    EXPECT_NE(after, before);
+    gui.SetActiveWindow(kw::core::GuiWindowHandle());
+    gui.Update();
+}
+
+}  // namespace
