@@ -72,6 +72,7 @@ CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
       m_Cutscene(*this, CAudioManagerCalls::Instance(), CreateWebMCutsceneVideo()),
       m_Data(data) {
     g_GameWindow = this;
+    m_SmallPanels.Install(m_Screen);
     LoadWindowLayout(*this, "main_game_window");
     SetMoveable(false);
     UpdateLayout();
@@ -373,8 +374,7 @@ void CGameWindow::OpenOptions() {
     ShowChildWindow(NewGameOptionsWindow());
 }
 
-// The tea question of the menus joins here once it exists.
-void CGameWindow::OpenTeaWindow() {}
+void CGameWindow::OpenTeaWindow() { ShowChildWindow(NewTeaWindow()); }
 
 void CGameWindow::AskTutorialMode() {
     if (IsComfortDifficulty()) ShowChildWindow(NewTutorialModeWindow());

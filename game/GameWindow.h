@@ -13,6 +13,7 @@
 #include "game/window/GameCursors.h"
 #include "game/window/GameScreen.h"
 #include "game/window/JournalPanels.h"
+#include "game/window/PlayPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
 #include "game/window/StandInParts.h"
@@ -170,6 +171,8 @@ private:
     CSceneStack m_Stack;
     CMinigameHostStandIn m_Minigames;
     CGameCursors m_Cursors;
+    // In the game screen's slots from construction on; they outlive it.
+    CSmallPanels m_SmallPanels;
     CGameScreen m_Screen;
     // The journal, its button, the say bubble and the tooltip in the
     // screen's slots.
