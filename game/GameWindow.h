@@ -7,6 +7,7 @@
 // GetGameWindow while it exists and no longer once it is destroyed.
 
 #include "core/FixedString.h"
+#include "game/minigames/MinigameHost.h"
 #include "game/window/Autosave.h"
 #include "game/window/BackgroundSounds.h"
 #include "game/window/CutscenePlayer.h"
@@ -16,7 +17,6 @@
 #include "game/window/PlayPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
-#include "game/window/StandInParts.h"
 #include "gui/Window.h"
 #include "quest/QuestImage.h"
 #include "quest/SavableState.h"
@@ -57,7 +57,7 @@ public:
     CSceneStack& GetSceneStack() { return m_Stack; }
     CGameScreen& GetGameScreen() { return m_Screen; }
     CJournalPanels& GetJournalPanels() { return m_Journal; }
-    CMinigameHostStandIn& GetMinigameHost() { return m_Minigames; }
+    CMinigameHost& GetMinigameHost() { return m_Minigames; }
     CGameCursors& GetGameCursors() { return m_Cursors; }
     CCutscenePlayer& GetCutscenePlayer() { return m_Cutscene; }
     CBackgroundSounds& GetBackgroundSounds() { return m_BackgroundSounds; }
@@ -169,7 +169,7 @@ private:
     bool m_DeveloperKeys = false;
     std::unique_ptr<qe::CQuestWorld> m_World;
     CSceneStack m_Stack;
-    CMinigameHostStandIn m_Minigames;
+    CMinigameHost m_Minigames;
     CGameCursors m_Cursors;
     // In the game screen's slots from construction on; they outlive it.
     CSmallPanels m_SmallPanels;

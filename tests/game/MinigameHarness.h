@@ -155,6 +155,9 @@ protected:
         m_Kind = kind;
         m_Document = PuzzleDocument(scene, kind);
         RegisterCreator<T>();
+        // The harness owns the games it makes: a game window's host would
+        // take them too.
+        qe::GetMinigameRegistry().SetCreatedCallback(nullptr, nullptr);
         m_Level = std::make_unique<qe::test::CScriptLevel>(m_Document);
         m_Level->Frame(0);
         return static_cast<CProbe<T>*>(Current());
