@@ -1,7 +1,16 @@
 #include "game/GameRegistries.h"
 
 #include "game/commands/GameCommands.h"
+#include "game/minigames/BookMinigame.h"
+#include "game/minigames/ClockMinigame.h"
 #include "game/minigames/Minigame.h"
+#include "game/minigames/MusicBoxGame.h"
+#include "game/minigames/PierParcelGame.h"
+#include "game/minigames/PortraitGame.h"
+#include "game/minigames/SafeGame.h"
+#include "game/minigames/StonesGame.h"
+#include "game/minigames/SwitchboardMinigame.h"
+#include "game/minigames/TumbaMinigame.h"
 #include "quest/Command.h"
 #include "quest/MiniGame.h"
 
@@ -17,12 +26,19 @@ void RegisterGameCommands() {
 }
 
 const std::vector<MinigameKind>& GetMinigameKinds() {
-    // In registration order: "hog", "minigame_pier_parcel",
-    // "minigame_musicbox", "minigame_stones", "minigame_safe",
-    // "minigame_portrait", "minigame_tumba", "minigame_switchboard",
-    // "minigame_clock", "minigame_book". Each puzzle adds its line as it is
-    // built, e.g. {"minigame_book", &NewMinigame<CBookMinigame>}.
-    static const std::vector<MinigameKind> kinds = {};
+    // In registration order; "hog" comes first once the hidden-object
+    // scene is built.
+    static const std::vector<MinigameKind> kinds = {
+        {"minigame_pier_parcel", &NewMinigame<CPierParcelGame>},
+        {"minigame_musicbox", &NewMinigame<CMusicBoxGame>},
+        {"minigame_stones", &NewMinigame<CStonesGame>},
+        {"minigame_safe", &NewMinigame<CSafeGame>},
+        {"minigame_portrait", &NewMinigame<CPortraitGame>},
+        {"minigame_tumba", &NewMinigame<CTumbaMinigame>},
+        {"minigame_switchboard", &NewMinigame<CSwitchboardMinigame>},
+        {"minigame_clock", &NewMinigame<CClockMinigame>},
+        {"minigame_book", &NewMinigame<CBookMinigame>},
+    };
     return kinds;
 }
 

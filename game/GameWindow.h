@@ -87,6 +87,7 @@ public:
     // Back to the notepad step of the tutorial when leaving for the menu.
     virtual void ResetTutorialNotepadStep();
     void NextTutorialStep();
+    CTutorial& GetTutorial() { return m_Screen.GetTutorial(); }
     // Fills the save buffer with the game's state (the quest world's idle
     // listener).
     void SaveState() override;

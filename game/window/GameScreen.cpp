@@ -39,15 +39,26 @@ private:
     CGameScreenHost& m_Host;
 };
 
-class CInventoryPanel : public CGamePanel {
+class CInventoryPanel : public CGamePanel, public CInventoryHost {
 public:
-    explicit CInventoryPanel(CInventory& inventory) : m_Inventory(inventory) {}
+    CInventoryPanel(CInventory& inventory, CGameScreenHost& host, CTutorial& tutorial)
+        : m_Inventory(inventory), m_Host(host), m_Tutorial(tutorial) {
+        m_Inventory.SetOwners(this, nullptr, nullptr);
+    }
+    void Update() override { m_Inventory.Update(m_Host.GetFrameDelta()); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Inventory.Draw(renderer); }
+    bool OnClick(CPoint p) override { return m_Inventory.OnClick(p); }
+    bool OnMouseMove(CPoint p) override { return m_Inventory.OnMouseMove(p); }
+    const qe::CSceneObject* ItemAt(CPoint p) const override { return m_Inventory.ItemAt(p); }
+    void SetTutorialInventoryFlag(bool on) override { m_Tutorial.SetInventoryOpen(on); }
     int32_t GetStateSize() const override { return m_Inventory.GetStateSize(); }
     void SaveState(qe::CSaveWriter& w) const override { m_Inventory.SaveState(w); }
     bool LoadState(qe::CSaveReader& r, qe::CQuestWorld& world) override { return m_Inventory.LoadState(r, world); }
 
 private:
     CInventory& m_Inventory;
+    CGameScreenHost& m_Host;
+    CTutorial& m_Tutorial;
 };
 
 // The held item's, the map's and the tutorial's records are not counted in
@@ -55,6 +66,8 @@ private:
 class CHeldItemPanel : public CGamePanel {
 public:
     explicit CHeldItemPanel(CHeldItem& held) : m_Held(held) {}
+    void Update() override { m_Held.Update(); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Held.Render(renderer); }
     void SaveState(qe::CSaveWriter& w) const override { m_Held.SaveState(w); }
     bool LoadState(qe::CSaveReader& r, qe::CQuestWorld& world) override { return m_Held.LoadState(r, world); }
 
@@ -65,6 +78,8 @@ private:
 class CMapPanel : public CGamePanel {
 public:
     explicit CMapPanel(CMap& map) : m_Map(map) {}
+    void Update() override { m_Map.Update(); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Map.Draw(renderer); }
     bool OnClick(CPoint p) override { return m_Map.OnClick(p); }
     bool OnMouseMove(CPoint p) override { return m_Map.OnMouseMove(p); }
     void SaveState(qe::CSaveWriter& w) const override { m_Map.Save(w); }
@@ -124,7 +139,7 @@ CGameScreen::CGameScreen(CGameScreenHost& host, CGameAudio* audio)
       m_Music(*m_Audio) {
     for (auto& panel : m_Own) panel = std::make_unique<CGamePanel>();
     m_Own[size_t(PanelId::HintButton)] = std::make_unique<CHintButtonPanel>(m_HintButton, m_Host);
-    m_Own[size_t(PanelId::Inventory)] = std::make_unique<CInventoryPanel>(m_Inventory);
+    m_Own[size_t(PanelId::Inventory)] = std::make_unique<CInventoryPanel>(m_Inventory, m_Host, m_Tutorial);
     m_Own[size_t(PanelId::HeldItem)] = std::make_unique<CHeldItemPanel>(m_HeldItem);
     m_Own[size_t(PanelId::Map)] = std::make_unique<CMapPanel>(m_Map);
     m_Own[size_t(PanelId::Tutorial)] = std::make_unique<CTutorialPanel>(m_Tutorial, m_Host, m_SceneView);
@@ -142,6 +157,7 @@ void CGameScreen::SetPanel(PanelId id, CGamePanel* panel) {
 void CGameScreen::SetOwners(CSceneStack* stack) {
     m_Stack = stack;
     m_Inventory.SetHeldItem(&m_HeldItem);
+    m_Inventory.SetSceneStack(stack);
     RecordInputTime();
 }
 

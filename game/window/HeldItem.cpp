@@ -1,6 +1,8 @@
 #include "game/window/HeldItem.h"
 
+#include "core/Application.h"
 #include "core/Log.h"
+#include "graphics/Renderer.h"
 #include "quest/QuestRecords.h"
 #include "quest/QuestWorld.h"
 #include "quest/SceneObject.h"
@@ -84,6 +86,50 @@ bool CHeldItem::LoadState(qe::CSaveReader& reader, qe::CQuestWorld& world) {
     // Carried at save time and let go now: the object shows in its scene again.
     held->RemoveFlags(kHiddenFlag);
     return true;
+}
+
+bool CHeldItemCursors::GetCursorPixel(kw::core::CPoint& pixel) const {
+    kw::core::CSystemIntegration* system =
+        kw::core::TheApplication ? kw::core::TheApplication->GetSystemIntegration() : nullptr;
+    if (!system) return false;
+    system->GetCursorPosition(pixel);
+    system->ScreenToClient(pixel);
+    return true;
+}
+
+void CHeldItem::Update() {
+    if (m_Shown && m_Shown->GetType() == qe::kind::kClip) static_cast<qe::CClipObject*>(m_Shown)->GetClip().Update();
+}
+
+bool CHeldItem::GetDrawPoint(const kw::graphics::CRenderer& renderer, kw::core::CPoint& point) const {
+    kw::core::CPoint pixel;
+    if (!m_Cursors.GetCursorPixel(pixel)) return false;
+    kw::core::CRectF v = renderer.GetViewportRect();
+    kw::core::CRect viewport{int(v.X), int(v.Y), int(v.Width), int(v.Height)};
+    point = HeldItemPoint(pixel, viewport, renderer.GetAspectK().X);
+    return true;
+}
+
+void CHeldItem::Render(kw::graphics::CRenderer& renderer) {
+    if (!m_Held || !m_Shown) return;
+    kw::core::CPoint at;
+    if (!GetDrawPoint(renderer, at)) return;
+    if (m_Shown->GetType() == qe::kind::kClip) {
+        kw::core::CVector2 own = m_Shown->GetPos();
+        renderer.PushTransform();
+        renderer.MultiplyTransform(kw::core::Matrix3::MakeTranslation(-own.X, -own.Y) *
+                                   kw::core::Matrix3::MakeScale(m_Scale, m_Scale) *
+                                   kw::core::Matrix3::MakeTranslation(float(at.X), float(at.Y)));
+        // The object's own draw readies a clip its scene has not shown yet.
+        m_Shown->Draw(renderer);
+        renderer.PopTransform();
+    } else if (m_Shown->GetType() == qe::kind::kImage) {
+        kw::graphics::CDrawableImage* image = static_cast<qe::CImageObject*>(m_Shown)->GetImage();
+        if (image)
+            renderer.DrawImage(image, float(at.X) - float(image->GetWidth()) / 2,
+                               float(at.Y) - float(image->GetHeight()) / 2, 0,
+                               kw::core::CColor::FromRgba(255, 255, 255, 255));
+    }
 }
 
 kw::core::CPoint HeldItemPoint(kw::core::CPoint p, const kw::core::CRect& viewport, float aspectK) {

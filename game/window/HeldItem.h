@@ -8,6 +8,10 @@
 #include "core/Geometry.h"
 #include "quest/SaveStream.h"
 
+namespace kw::graphics {
+class CRenderer;
+}  // namespace kw::graphics
+
 namespace qe {
 class CQuestWorld;
 class CSceneObject;
@@ -23,6 +27,9 @@ public:
     virtual void SetPointerHidden(bool hidden) = 0;
     virtual bool GetCustomCursors() const = 0;
     virtual void SetCustomCursors(bool on) = 0;
+    // The mouse in window pixels; by default the system cursor through the
+    // application's system integration (false without one).
+    virtual bool GetCursorPixel(kw::core::CPoint& pixel) const;
 };
 
 class CHeldItem {
@@ -49,6 +56,13 @@ public:
     // The full name of the held object, empty when nothing is held.
     void GetName(kw::core::CFixedString& out) const;
 
+    // The shown object's clip, when it is a clip.
+    void Update();
+    // The picture at the mouse, kept inside the renderer's viewport.
+    void Render(kw::graphics::CRenderer& renderer);
+    // Where Render puts the picture, in design coordinates.
+    bool GetDrawPoint(const kw::graphics::CRenderer& renderer, kw::core::CPoint& point) const;
+
     // Two names: the held and the shown object when taken with the hide
     // flag, else two empty names.
     void SaveState(qe::CSaveWriter& writer) const;
@@ -63,6 +77,7 @@ private:
     qe::CSceneObject* m_Shown = nullptr;
     bool m_Hide = false;
     bool m_CursorsSwitched = false;
+    float m_Scale = 1.0f;
 };
 
 // Where the picture is drawn: the window pixel clamped to the viewport and

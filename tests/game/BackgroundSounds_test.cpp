@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -52,10 +53,14 @@ protected:
         // Loose files are read from the current folder.
         m_Old = std::filesystem::current_path();
         std::filesystem::current_path(qe::test::TestFolder());
-        m_Path = "background_sounds_test.xml";
+        // One file per process: ctest runs the cases side by side.
+        m_Path = "background_sounds_test_" + std::to_string(::getpid()) + ".xml";
         std::ofstream(m_Path) << kSounds;
     }
-    void TearDown() override { std::filesystem::current_path(m_Old); }
+    void TearDown() override {
+        std::filesystem::remove(m_Path);
+        std::filesystem::current_path(m_Old);
+    }
     qe::CScene* Scene(const char* name) { return m_World->FindScene(name); }
     const game::CBackgroundSound& Sound(game::CBackgroundSounds& sounds, const char* id) {
         for (const game::CBackgroundSound& s : sounds.GetSounds())

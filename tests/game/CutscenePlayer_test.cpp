@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -100,7 +101,8 @@ protected:
         // Loose files are read from the current folder.
         m_Old = std::filesystem::current_path();
         std::filesystem::current_path(qe::test::TestFolder());
-        m_Path = "cutscenes_test.xml";
+        // One file per process: ctest runs the cases side by side.
+        m_Path = "cutscenes_test_" + std::to_string(::getpid()) + ".xml";
         std::ofstream(m_Path) << kDocument << "<cutscene id=\"long\">" << Videos(9) << "</cutscene></cutscenes>";
         m_Video.durations = {{"a.webm", 1000}, {"b.webm", 600}};
         m_Player = std::make_unique<game::CCutscenePlayer>(m_Host, m_Audio, std::make_unique<FakeVideo>(m_Video),
@@ -108,6 +110,7 @@ protected:
     }
     void TearDown() override {
         m_Player.reset();
+        if (!m_Path.empty()) std::filesystem::remove(m_Path);
         if (!m_Old.empty()) std::filesystem::current_path(m_Old);
     }
     CPoint OnSkip() const {
@@ -238,7 +241,9 @@ TEST_P(CutsceneExit, MusicVolumeOfTheProfileComesBack) {
     if (m_Player) ExpectIdleWithMusicBack();
     for (int handle : m_Audio.stops) EXPECT_NE(handle, 0);
     EXPECT_EQ(m_Audio.plays.size(), m_Audio.stops.size()) << "a video's sound goes on";
-    if (GetParam().message) EXPECT_TRUE(log.Has(GetParam().message)) << log.Text();
+    if (GetParam().message) {
+        EXPECT_TRUE(log.Has(GetParam().message)) << log.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -298,10 +298,16 @@ TEST(MinigameSkipButton, TakesClicksOnlyOnComfortDifficultyInsideItsRectangle) {
 
 TEST(MinigameKinds, EveryListedKindIsRegisteredAndCreatesItsGame) {
     game::RegisterMinigames();
+    std::vector<std::string> names;
     for (const game::MinigameKind& kind : game::GetMinigameKinds()) {
+        names.push_back(kind.name);
         std::unique_ptr<CMinigameBase> made(CreateMinigame(nullptr, kind.name));
         EXPECT_NE(dynamic_cast<game::CMinigame*>(made.get()), nullptr) << kind.name;
     }
+    const std::vector<std::string> order = {"minigame_pier_parcel", "minigame_musicbox",    "minigame_stones",
+                                            "minigame_safe",        "minigame_portrait",    "minigame_tumba",
+                                            "minigame_switchboard", "minigame_clock",       "minigame_book"};
+    EXPECT_EQ(names, order);
 }
 
 }  // namespace
