@@ -100,8 +100,15 @@ CVector2 ParsePointF(const std::string& text) {
 CSettingsGroup::CSettingsGroup(const InternedName& name) : m_Name(name) {}
 
 CSettingsGroup::~CSettingsGroup() {
-    for (auto& child : m_Children)
+    // The attribute texts and the children are released next: their cache
+    // misses overlap when fetched ahead, the children's texts level by level.
+    for (const Attribute& a : m_Attributes) a.value.PrefetchForRelease();
+    for (const auto& child : m_Children) __builtin_prefetch(child.get(), 1);
+    for (const auto& child : m_Children) __builtin_prefetch(child->m_Attributes.data(), 1);
+    for (auto& child : m_Children) {
         if (child->m_Parent == this) child->m_Parent = nullptr;
+        for (const Attribute& a : child->m_Attributes) a.value.PrefetchForRelease();
+    }
 }
 
 CSettingsGroup* CSettingsGroup::GetEmptyGroup() {
@@ -364,56 +371,58 @@ CSettingsGroup* CSettingsGroup::MergeFromFiles(const char16_t* firstMask, const 
 
 // ---------------------------------------------------------------- documents
 
-namespace {
-
-// The attributes of one start tag are stored together when the tag ends, so
-// that their lookups in the text store overlap their cache misses. A value
-// decoded from references lives only during its callback: it and those
-// before it are stored at once.
-struct ParseState {
-    static constexpr int kBatch = 16;
-    ParseState(CSettings* d, const char* text, size_t length) : doc(d), begin(text), end(text + length) {}
+// Attributes are stored in batches that span start tags, so that their
+// lookups in the text store overlap their cache misses: a value's table slot
+// is fetched ahead when it is read, its entry when the batch is full. Groups
+// get their attributes only in the parse's order, and all of them before
+// ParseXml returns. A value decoded from references lives only during its
+// callback: it and those before it are stored at once.
+struct SettingsParseState {
+    static constexpr int kBatch = 64;
+    SettingsParseState(CSettings* d, const char* text, size_t length) : doc(d), begin(text), end(text + length) {}
     CSettings* doc;
     const char* begin;
     const char* end;
-    CSettingsGroup* group = nullptr;
     int count = 0;
+    CSettingsGroup* groups[kBatch];
     InternedName names[kBatch];
     std::string_view values[kBatch];
     uint32_t hashes[kBatch];
 
     void Flush() {
-        for (int i = 0; i < count; ++i) hashes[i] = CSettingsRefCountedConstString::PrefetchSlot(values[i]);
         for (int i = 0; i < count; ++i) CSettingsRefCountedConstString::PrefetchEntry(values[i], hashes[i]);
-        for (int i = 0; i < count; ++i)
-            group->AddAttribute(names[i], CSettingsRefCountedConstString(values[i], hashes[i]));
+        for (int i = 0; i < count;) {
+            // A group's attributes in one allocation, also for a tag with many.
+            int run = i + 1;
+            while (run < count && groups[run] == groups[i]) ++run;
+            std::vector<CSettingsGroup::Attribute>& list = groups[i]->m_Attributes;
+            const size_t need = list.size() + size_t(run - i);
+            if (need > list.capacity()) list.reserve(std::max<size_t>(need, 4));
+            for (; i < run; ++i) groups[i]->AddAttribute(names[i], CSettingsRefCountedConstString(values[i], hashes[i]));
+        }
         count = 0;
     }
     void Add(CSettingsGroup* to, const InternedName& name, std::string_view value) {
-        if (to != group || count == kBatch) {
-            if (count) Flush();
-            group = to;
-        }
         if (value.data() < begin || value.data() + value.size() > end) {
             if (count) Flush();
             to->AddAttribute(name, value);
             return;
         }
+        if (count == kBatch) Flush();
+        groups[count] = to;
         names[count] = name;
         values[count] = value;
+        hashes[count] = CSettingsRefCountedConstString::PrefetchSlot(value);
         ++count;
     }
 };
 
-void OnStartTagEnd(void* user, XmlParseFrame*, int) {
-    auto* state = static_cast<ParseState*>(user);
-    if (state->count) state->Flush();
-}
+namespace {
 
 // Frame words: user[0] the group made for the element (null for a
 // named_object), user[1] a named_object's pending name (an interned name).
 void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
-    auto* doc = static_cast<ParseState*>(user)->doc;
+    auto* doc = static_cast<SettingsParseState*>(user)->doc;
     XmlParseFrame& f = frames[depth];
     if (IsKeyword(f.Name(), "named_object")) {
         f.user[0] = nullptr;
@@ -444,7 +453,7 @@ void OnElementStart(void* user, XmlParseFrame* frames, int depth) {
 void OnAttribute(void* user, XmlParseFrame* frames, int depth, const XmlSlice* name, const XmlSlice* value, bool) {
     XmlParseFrame& f = frames[depth];
     if (f.user[0]) {
-        static_cast<ParseState*>(user)->Add(static_cast<CSettingsGroup*>(f.user[0]), InternedName(name->View()),
+        static_cast<SettingsParseState*>(user)->Add(static_cast<CSettingsGroup*>(f.user[0]), InternedName(name->View()),
                                             value->View());
     } else if (IsKeyword(name->View(), "name")) {
         f.user[1] = const_cast<CStoredName*>(InternName(value->View()));
@@ -459,10 +468,10 @@ CSettings::~CSettings() = default;
 bool CSettings::ParseXml(const char* text, size_t length) {
     size_t before = GetChildren().size();
     size_t offset = 0;
-    ParseState state(this, text, length);
+    SettingsParseState state(this, text, length);
     XmlParseStatus status =
-        SaxParseXmlStatus(text, length, &state, OnElementStart, OnAttribute, OnStartTagEnd, nullptr, nullptr, &offset);
-    // A start tag cut off by a refusal keeps the attributes read before it.
+        SaxParseXmlStatus(text, length, &state, OnElementStart, OnAttribute, nullptr, nullptr, nullptr, &offset);
+    // Also after a refusal: a start tag cut off keeps the attributes read before it.
     if (state.count) state.Flush();
     if (status == XmlParseStatus::Ok) return true;
     // Nothing of a refused document stays.

@@ -140,6 +140,7 @@ public:
                                    const CFixedString& element, bool secondFirst);
 
 private:
+    friend struct SettingsParseState;
     static CSettingsGroup* Empty(CSettingsGroup* found) { return found ? found : GetEmptyGroup(); }
     bool RefusesEdits(const char* what) const;
 

@@ -27,6 +27,13 @@ public:
         }
         const uint32_t index = m_Free.back();
         m_Free.pop_back();
+        // Free entries are taken in list order: fetch the one a few makes
+        // ahead, whose memory has usually gone cold since it was freed.
+        if (m_Free.size() > kAhead) {
+            unsigned char* ahead = At(m_Free[m_Free.size() - kAhead])->bytes;
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + sizeof(Entry) - 1, 1);
+        }
         Entry* e = new (At(index)->bytes) Entry();
         e->text.assign(text.data(), text.size());
         e->hash = hash;
@@ -45,6 +52,7 @@ private:
         alignas(Entry) unsigned char bytes[sizeof(Entry)];
     };
     static constexpr uint32_t kBlock = 1024;
+    static constexpr size_t kAhead = 16;
     Slot* At(uint32_t index) const { return &m_Blocks[index / kBlock][index % kBlock]; }
     std::vector<std::unique_ptr<Slot[]>> m_Blocks;
     std::vector<uint32_t> m_Free;
@@ -153,7 +161,16 @@ void AwaitSweep(Store& s, Entry& entry) {
 void Sweep(Store& s) {
     std::vector<Entry*> listed;
     listed.swap(s.awaitingSweep);
-    for (Entry* entry : listed) {
+    // Entries are loaded well ahead, their table slots a little less so.
+    constexpr size_t kEntryAhead = 16, kSlotAhead = 8;
+    const size_t n = listed.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kEntryAhead < n) __builtin_prefetch(listed[i + kEntryAhead], 1);
+        if (i + kSlotAhead < n) {
+            const Entry* ahead = listed[i + kSlotAhead];
+            CSettingsRefCountedConstString::SelectMap(ahead->text).PrefetchSlot(ahead->hash);
+        }
+        Entry* entry = listed[i];
         entry->awaitingSweep = false;
         if (entry->refs != 0) continue;
         s.internedBytes -= Footprint(entry->text);

@@ -76,6 +76,10 @@ public:
     // entry found there. Neither changes anything.
     static uint32_t PrefetchSlot(std::string_view text);
     static void PrefetchEntry(std::string_view text, uint32_t hash);
+    // Loads this handle's entry ahead of a release.
+    void PrefetchForRelease() const {
+        if (m_Entry) __builtin_prefetch(m_Entry, 1);
+    }
 
 private:
     static Entry* Intern(std::string_view text);

@@ -3,6 +3,7 @@
 #include "game/commands/GameCommands.h"
 #include "game/minigames/BookMinigame.h"
 #include "game/minigames/ClockMinigame.h"
+#include "game/minigames/Hog.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/MusicBoxGame.h"
 #include "game/minigames/PierParcelGame.h"
@@ -26,9 +27,9 @@ void RegisterGameCommands() {
 }
 
 const std::vector<MinigameKind>& GetMinigameKinds() {
-    // In registration order; "hog" comes first once the hidden-object
-    // scene is built.
+    // In registration order.
     static const std::vector<MinigameKind> kinds = {
+        {"hog", &NewMinigame<CHog>},
         {"minigame_pier_parcel", &NewMinigame<CPierParcelGame>},
         {"minigame_musicbox", &NewMinigame<CMusicBoxGame>},
         {"minigame_stones", &NewMinigame<CStonesGame>},

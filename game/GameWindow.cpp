@@ -68,6 +68,7 @@ void SetDeveloperObjectPrefix(const std::string& prefix) { DeveloperObjectPrefix
 CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
     : m_Screen(*this, audio), m_Saved(*this), m_Data(data) {
     g_GameWindow = this;
+    m_SmallPanels.Install(m_Screen);
     LoadWindowLayout(*this, "main_game_window");
     SetMoveable(false);
     UpdateLayout();
@@ -358,8 +359,7 @@ void CGameWindow::OpenOptions() {
     ShowChildWindow(NewGameOptionsWindow());
 }
 
-// The tea question of the menus joins here once it exists.
-void CGameWindow::OpenTeaWindow() {}
+void CGameWindow::OpenTeaWindow() { ShowChildWindow(NewTeaWindow()); }
 
 void CGameWindow::AskTutorialMode() {
     if (IsComfortDifficulty()) ShowChildWindow(NewTutorialModeWindow());

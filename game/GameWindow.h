@@ -10,6 +10,7 @@
 #include "game/window/Autosave.h"
 #include "game/window/GameCursors.h"
 #include "game/window/GameScreen.h"
+#include "game/window/PlayPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
 #include "game/window/StandInParts.h"
@@ -156,6 +157,8 @@ private:
     CSceneStack m_Stack;
     CMinigameHost m_Minigames;
     CGameCursors m_Cursors;
+    // In the game screen's slots from construction on; they outlive it.
+    CSmallPanels m_SmallPanels;
     CGameScreen m_Screen;
     int32_t m_FadeDelay = 0;
     int32_t m_FadeOutStart = -1;

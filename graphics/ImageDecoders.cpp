@@ -101,6 +101,13 @@ size_t CImageDecoder::Read(void* destination, size_t count) {
     return n;
 }
 
+const uint8_t* CImageDecoder::ReadRest(size_t* count) {
+    *count = m_Data && m_Position < m_Size ? m_Size - m_Position : 0;
+    const uint8_t* rest = *count ? m_Data + m_Position : nullptr;
+    m_Position += *count;
+    return rest;
+}
+
 // ---- PNG ----
 
 namespace {
@@ -200,7 +207,7 @@ bool CPNGDecoder::Run(bool infoOnly, int32_t* width, int32_t* height, DecodedIma
 
 namespace {
 
-constexpr size_t kJpegBufferSize = 4096;
+constexpr size_t kJpegBufferSize = 2;  // the end marker supplied past the end
 
 struct JpegError {
     jpeg_error_mgr base;
@@ -229,18 +236,22 @@ void InitJpegErrors(Info& cinfo, JpegError& err) {
 
 void JpegInitSource(j_decompress_ptr) {}
 
+// The file is in memory: the library reads the rest of it in place, which
+// also keeps its Huffman decoder on the path for long inputs.
 boolean JpegFill(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
-    size_t n = src->decoder->Read(src->buffer, kJpegBufferSize);
+    size_t n = 0;
+    const uint8_t* rest = src->decoder->ReadRest(&n);
+    src->base.next_input_byte = rest;
     if (n == 0) {
         if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
+        src->base.next_input_byte = src->buffer;
         n = 2;
     }
     src->started = true;
-    src->base.next_input_byte = src->buffer;
     src->base.bytes_in_buffer = n;
     return TRUE;
 }

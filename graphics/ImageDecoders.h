@@ -47,6 +47,9 @@ public:
     // Copies min(count, size - position) bytes and advances; 0 without
     // destination, memory, count or remaining bytes.
     size_t Read(void* destination, size_t count);
+    // The same without a copy: all remaining bytes at once (count 0 when
+    // none), valid while the memory is.
+    const uint8_t* ReadRest(size_t* count);
 
 protected:
     void SetMemory(const uint8_t* data, size_t size) {

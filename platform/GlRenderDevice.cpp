@@ -60,6 +60,16 @@ void main() {
 }
 )";
 
+// Stage 0 modulating with no texture bound (the white texel): the diffuse
+// colour alone, without a texture fetch per pixel.
+const char* const kDiffuseFragmentShader = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
 GLenum GlBlendFactor(uint32_t f) {
     switch (f) {
     case BlendZero: return GL_ZERO;
@@ -347,9 +357,11 @@ bool CGlRenderDevice::InitContextObjects() {
     m_HasS3tc = HasGlExtension(gl, "GL_EXT_texture_compression_s3tc");
     m_Fixed = std::make_unique<Program>();
     m_Modulate = std::make_unique<Program>();
+    m_Diffuse = std::make_unique<Program>();
     std::string errors;
     if (!BuildProgram(*m_Fixed, kFixedFragmentShader, std::strlen(kFixedFragmentShader), errors) ||
-        !BuildProgram(*m_Modulate, kModulateFragmentShader, std::strlen(kModulateFragmentShader), errors)) {
+        !BuildProgram(*m_Modulate, kModulateFragmentShader, std::strlen(kModulateFragmentShader), errors) ||
+        !BuildProgram(*m_Diffuse, kDiffuseFragmentShader, std::strlen(kDiffuseFragmentShader), errors)) {
         m_Error = "fixed program: " + errors;
         return false;
     }
@@ -484,8 +496,10 @@ void CGlRenderDevice::DestroyContextObjects() {
     auto& gl = m_Shared->Gl;
     if (m_Fixed && m_Fixed->Id) gl.DeleteProgram(m_Fixed->Id);
     if (m_Modulate && m_Modulate->Id) gl.DeleteProgram(m_Modulate->Id);
+    if (m_Diffuse && m_Diffuse->Id) gl.DeleteProgram(m_Diffuse->Id);
     m_Fixed.reset();
     m_Modulate.reset();
+    m_Diffuse.reset();
     if (m_Vbo) gl.DeleteBuffers(1, &m_Vbo);
     if (m_Vao) gl.DeleteVertexArrays(1, &m_Vao);
     if (m_White) gl.DeleteTextures(1, &m_White);
@@ -651,7 +665,12 @@ void CGlRenderDevice::PrepareDraw() {
         m_BlendDirty = false;
     }
     Program* chosen = m_Shared->BoundUserProgram;
-    if (!chosen) chosen = (m_ColorOp == TopModulate && m_AlphaOp == TopModulate) ? m_Modulate.get() : m_Fixed.get();
+    if (!chosen) {
+        if (m_ColorOp == TopModulate && m_AlphaOp == TopModulate)
+            chosen = m_Textures[0] ? m_Modulate.get() : m_Diffuse.get();
+        else
+            chosen = m_Fixed.get();
+    }
     Program& p = *chosen;
     if (m_CurrentProgram != p.Id) {
         gl.UseProgram(p.Id);

@@ -88,6 +88,7 @@ private:
 
     std::unique_ptr<Program> m_Fixed;
     std::unique_ptr<Program> m_Modulate;
+    std::unique_ptr<Program> m_Diffuse;
     GLuint m_CurrentProgram = 0;
     GLuint m_Vao = 0;
     GLuint m_Vbo = 0;

@@ -13,7 +13,7 @@ KW_PACKAGES=(
   libexpat1-dev libpugixml-dev
   libfreetype-dev fonts-dejavu-core librsvg2-dev nettle-dev
   libvpx-dev libwebm-dev libtheora-dev ffmpeg vpx-tools libyuv-dev
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 kw_missing_packages() {

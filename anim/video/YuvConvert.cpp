@@ -131,14 +131,33 @@ void Convert(yuv::Kernel kernel, uint8_t* destination, int width, int height, in
     const Tables& tables = T();
     const Lookup t{tables.y, tables.rv, tables.gu, tables.gv, tables.bu, tables.alpha, tables.clamp};
     const yuv_kernels::RowKernel row = RowKernelFor(kernel);
+    const yuv_kernels::RowPairKernel pair = kernel == yuv::Kernel::Avx2 ? yuv_kernels::RowPairAvx2 : nullptr;
     const size_t rowBytes = size_t(width) * 4;
     uint8_t* out = destination;
-    for (int r = 0; r < height; ++r) {
-        const int done = row ? row(out, width, yRow, uRow, vRow, aRow) : 0;
-        if (aRow)
-            ScalarRow<true>(t, out, done, width, yRow, uRow, vRow, aRow);
+    auto finish = [&](uint8_t* o, int done, const uint8_t* y, const uint8_t* a) {
+        if (a)
+            ScalarRow<true>(t, o, done, width, y, uRow, vRow, a);
         else
-            ScalarRow<false>(t, out, done, width, yRow, uRow, vRow, nullptr);
+            ScalarRow<false>(t, o, done, width, y, uRow, vRow, nullptr);
+    };
+    for (int r = 0; r < height; ++r) {
+        if (pair && !(r & 1) && r + 1 < height) {
+            // Rows r and r + 1 share the chroma row.
+            const uint8_t* y1 = yRow + ptrdiff_t(yStride);
+            const uint8_t* a1 = aRow ? aRow + ptrdiff_t(alphaStride) : nullptr;
+            const int done = pair(out, out + rowBytes, width, yRow, y1, uRow, vRow, aRow, a1);
+            finish(out, done, yRow, aRow);
+            finish(out + rowBytes, done, y1, a1);
+            out += 2 * rowBytes;
+            yRow = y1 + ptrdiff_t(yStride);
+            if (aRow) aRow = a1 + ptrdiff_t(alphaStride);
+            uRow += ptrdiff_t(uStride);
+            vRow += ptrdiff_t(vStride);
+            ++r;
+            continue;
+        }
+        const int done = row ? row(out, width, yRow, uRow, vRow, aRow) : 0;
+        finish(out, done, yRow, aRow);
         out += rowBytes;
         yRow += ptrdiff_t(yStride);
         if (aRow) aRow += ptrdiff_t(alphaStride);

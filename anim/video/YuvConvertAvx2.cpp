@@ -1,4 +1,4 @@
-// AVX2 row kernel: 32 pixels a block (then one of 16). Compiled for AVX2 by attribute only, so
+// AVX2 row kernels, one row or two that share chroma: 32 pixels a block (then one of 16). Compiled for AVX2 by attribute only, so
 // the rest of the program stays baseline x86-64; called only when the CPU has it.
 #include "anim/video/YuvConvertKernels.h"
 
@@ -82,41 +82,89 @@ KW_AVX2 inline void Store16(uint8_t* out, const uint8_t* a, __m256i yl, __m256i 
     _mm256_storeu_si256(dst + 1, o1);
 }
 
+// The chroma terms of one block, each doubled for its two pixels and lined
+// up with the luma terms of 16 pixels: [0], [1] for pixels 0..15, [2], [3]
+// for pixels 16..31 (the 16-pixel block uses [0], [1] only).
+struct ChromaTerms {
+    __m256i b[4], g[4], r[4];
+};
+
+KW_AVX2 inline void Chroma32Terms(const uint8_t* u, const uint8_t* v, ChromaTerms& c) {
+    const __m256i uk = Chroma16(u), vk = Chroma16(v);
+    __m256i rv0, rv1, gu0, gu1, gv0, gv1, bu0, bu1;
+    Term<kRedV>(vk, rv0, rv1);
+    Term<kGreenU>(uk, gu0, gu1);
+    Term<kGreenV>(vk, gv0, gv1);
+    Term<kBlueU>(uk, bu0, bu1);
+    const __m256i g0 = _mm256_add_epi32(gu0, gv0), g1 = _mm256_add_epi32(gu1, gv1);
+    c.b[0] = _mm256_unpacklo_epi32(bu0, bu0);
+    c.b[1] = _mm256_unpackhi_epi32(bu0, bu0);
+    c.b[2] = _mm256_unpacklo_epi32(bu1, bu1);
+    c.b[3] = _mm256_unpackhi_epi32(bu1, bu1);
+    c.g[0] = _mm256_unpacklo_epi32(g0, g0);
+    c.g[1] = _mm256_unpackhi_epi32(g0, g0);
+    c.g[2] = _mm256_unpacklo_epi32(g1, g1);
+    c.g[3] = _mm256_unpackhi_epi32(g1, g1);
+    c.r[0] = _mm256_unpacklo_epi32(rv0, rv0);
+    c.r[1] = _mm256_unpackhi_epi32(rv0, rv0);
+    c.r[2] = _mm256_unpacklo_epi32(rv1, rv1);
+    c.r[3] = _mm256_unpackhi_epi32(rv1, rv1);
+}
+
+KW_AVX2 inline void Chroma16Terms(const uint8_t* u, const uint8_t* v, ChromaTerms& c) {
+    const __m256i uk = Chroma(u), vk = Chroma(v);
+    __m256i gul, guh, gvl, gvh;
+    Term<kRedV>(vk, c.r[0], c.r[1]);
+    Term<kGreenU>(uk, gul, guh);
+    Term<kGreenV>(vk, gvl, gvh);
+    Term<kBlueU>(uk, c.b[0], c.b[1]);
+    c.g[0] = _mm256_add_epi32(gul, gvl);
+    c.g[1] = _mm256_add_epi32(guh, gvh);
+}
+
+// Sixteen pixels of a row from its luma (and alpha) and the terms [i], [i + 1].
+KW_AVX2 inline void Pixels16(uint8_t* out, const uint8_t* y, const uint8_t* a, const ChromaTerms& c, int i) {
+    __m256i yl, yh;
+    Luma(y, yl, yh);
+    Store16(out, a, yl, yh, c.b[i], c.b[i + 1], c.g[i], c.g[i + 1], c.r[i], c.r[i + 1]);
+}
+
 }  // namespace
 
 KW_AVX2 int RowAvx2(uint8_t* out, int width, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                     const uint8_t* a) {
     int x = 0;
+    ChromaTerms c;
     // 32 pixels a block: the chroma terms of 16 samples once, then each
     // doubled for its two pixels.
     for (; x + 32 <= width; x += 32, out += 128) {
-        const __m256i uk = Chroma16(u + x / 2), vk = Chroma16(v + x / 2);
-        __m256i rv0, rv1, gu0, gu1, gv0, gv1, bu0, bu1;
-        Term<kRedV>(vk, rv0, rv1);
-        Term<kGreenU>(uk, gu0, gu1);
-        Term<kGreenV>(vk, gv0, gv1);
-        Term<kBlueU>(uk, bu0, bu1);
-        const __m256i g0 = _mm256_add_epi32(gu0, gv0), g1 = _mm256_add_epi32(gu1, gv1);
-        __m256i yl, yh;
-        Luma(y + x, yl, yh);
-        Store16(out, a ? a + x : nullptr, yl, yh, _mm256_unpacklo_epi32(bu0, bu0), _mm256_unpackhi_epi32(bu0, bu0),
-                _mm256_unpacklo_epi32(g0, g0), _mm256_unpackhi_epi32(g0, g0), _mm256_unpacklo_epi32(rv0, rv0),
-                _mm256_unpackhi_epi32(rv0, rv0));
-        Luma(y + x + 16, yl, yh);
-        Store16(out + 64, a ? a + x + 16 : nullptr, yl, yh, _mm256_unpacklo_epi32(bu1, bu1),
-                _mm256_unpackhi_epi32(bu1, bu1), _mm256_unpacklo_epi32(g1, g1), _mm256_unpackhi_epi32(g1, g1),
-                _mm256_unpacklo_epi32(rv1, rv1), _mm256_unpackhi_epi32(rv1, rv1));
+        Chroma32Terms(u + x / 2, v + x / 2, c);
+        Pixels16(out, y + x, a ? a + x : nullptr, c, 0);
+        Pixels16(out + 64, y + x + 16, a ? a + x + 16 : nullptr, c, 2);
     }
     for (; x + 16 <= width; x += 16, out += 64) {
-        const __m256i uk = Chroma(u + x / 2), vk = Chroma(v + x / 2);
-        __m256i yl, yh, rvl, rvh, gul, guh, gvl, gvh, bul, buh;
-        Luma(y + x, yl, yh);
-        Term<kRedV>(vk, rvl, rvh);
-        Term<kGreenU>(uk, gul, guh);
-        Term<kGreenV>(vk, gvl, gvh);
-        Term<kBlueU>(uk, bul, buh);
-        Store16(out, a ? a + x : nullptr, yl, yh, bul, buh, _mm256_add_epi32(gul, gvl), _mm256_add_epi32(guh, gvh),
-                rvl, rvh);
+        Chroma16Terms(u + x / 2, v + x / 2, c);
+        Pixels16(out, y + x, a ? a + x : nullptr, c, 0);
+    }
+    return x;
+}
+
+// Two rows that share their chroma row: the chroma terms serve both.
+KW_AVX2 int RowPairAvx2(uint8_t* out0, uint8_t* out1, int width, const uint8_t* y0, const uint8_t* y1,
+                        const uint8_t* u, const uint8_t* v, const uint8_t* a0, const uint8_t* a1) {
+    int x = 0;
+    ChromaTerms c;
+    for (; x + 32 <= width; x += 32) {
+        Chroma32Terms(u + x / 2, v + x / 2, c);
+        Pixels16(out0 + size_t(x) * 4, y0 + x, a0 ? a0 + x : nullptr, c, 0);
+        Pixels16(out0 + size_t(x) * 4 + 64, y0 + x + 16, a0 ? a0 + x + 16 : nullptr, c, 2);
+        Pixels16(out1 + size_t(x) * 4, y1 + x, a1 ? a1 + x : nullptr, c, 0);
+        Pixels16(out1 + size_t(x) * 4 + 64, y1 + x + 16, a1 ? a1 + x + 16 : nullptr, c, 2);
+    }
+    for (; x + 16 <= width; x += 16) {
+        Chroma16Terms(u + x / 2, v + x / 2, c);
+        Pixels16(out0 + size_t(x) * 4, y0 + x, a0 ? a0 + x : nullptr, c, 0);
+        Pixels16(out1 + size_t(x) * 4, y1 + x, a1 ? a1 + x : nullptr, c, 0);
     }
     return x;
 }
@@ -127,6 +175,10 @@ KW_AVX2 int RowAvx2(uint8_t* out, int width, const uint8_t* y, const uint8_t* u,
 
 namespace kw::graphics::yuv_kernels {
 int RowAvx2(uint8_t*, int, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*) { return 0; }
+int RowPairAvx2(uint8_t*, uint8_t*, int, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                const uint8_t*, const uint8_t*) {
+    return 0;
+}
 }  // namespace kw::graphics::yuv_kernels
 
 #endif

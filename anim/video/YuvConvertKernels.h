@@ -27,6 +27,11 @@ inline constexpr int kAlphaMultiplier = 19153;
 inline constexpr int kAlphaShift = 6;
 
 int RowAvx2(uint8_t* out, int width, const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a);
+// Two rows of one chroma row (rows 2k and 2k + 1), the same leading pixels of each.
+using RowPairKernel = int (*)(uint8_t* out0, uint8_t* out1, int width, const uint8_t* y0, const uint8_t* y1,
+                              const uint8_t* u, const uint8_t* v, const uint8_t* a0, const uint8_t* a1);
+int RowPairAvx2(uint8_t* out0, uint8_t* out1, int width, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                const uint8_t* v, const uint8_t* a0, const uint8_t* a1);
 int RowAvx512(uint8_t* out, int width, const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a);
 
 }  // namespace kw::graphics::yuv_kernels

@@ -20,6 +20,7 @@ kw::gui::WindowHandle NewGameOptionsWindow() {
 }
 
 kw::gui::WindowHandle NewTutorialModeWindow() { return kw::gui::WindowHandle(new CTutorialModeWindow()); }
+kw::gui::WindowHandle NewTeaWindow() { return kw::gui::WindowHandle(new CTeaWindow()); }
 
 bool IsGamePausedByOptions() { return GetGamePausedFlag(); }
 void ClearGamePausedByOptions() { SetGamePausedFlag(false); }

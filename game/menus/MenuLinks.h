@@ -11,6 +11,8 @@ kw::gui::WindowHandle NewMainMenuWindow();
 // The options of a running game, with the way back to the main menu.
 kw::gui::WindowHandle NewGameOptionsWindow();
 kw::gui::WindowHandle NewTutorialModeWindow();
+// The "tea" command's question.
+kw::gui::WindowHandle NewTeaWindow();
 // The options window's process-wide pause.
 bool IsGamePausedByOptions();
 void ClearGamePausedByOptions();

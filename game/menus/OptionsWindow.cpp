@@ -142,8 +142,9 @@ void COptionsWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         ShowChildWindow(kw::gui::WindowHandle(new CDifficultyWindow()));
         AddFlags(kw::gui::kWidgetHidden);
     } else if (Is(from, "show_credits_button")) {
-        // The end credits run in a game window.
         PlayClick();
+        ShowChildWindow(kw::gui::WindowHandle(new CCreditsWindow(m_OpenedFromGame)));
+        AddFlags(kw::gui::kWidgetHidden);
     } else if (Is(from, "main_menu_button")) {
         if (profiles) profiles->SetStart(false);
         if (CGameWindow* game = GetGameWindow()) game->ResetTutorialNotepadStep();

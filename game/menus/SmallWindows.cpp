@@ -4,6 +4,7 @@
 
 #include "core/Application.h"
 #include "game/GameWindow.h"
+#include "game/window/Map.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
 #include "sound/AudioManager.h"
@@ -124,6 +125,38 @@ void CTutorialModeWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender
         Close();
     }
     PlayClick();
+}
+
+CTeaWindow::CTeaWindow() : CQuestionWindow("tea_window") {
+    m_Yes = Find("yes");
+    m_No = Find("no");
+    UpdateLayout();
+    kw::core::CVector2 size = GetSize();
+    SetPosition(static_cast<float>(static_cast<int>(kDesignWidth - size.X) / 2),
+                static_cast<float>(static_cast<int>(kDesignHeight - size.Y) / 2));
+}
+
+void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
+    if (!Is(name, "pressed") || !sender) return;
+    ShowParent();
+    CGameWindow* game = GetGameWindow();
+    if (sender == m_Yes.get()) {
+        if (game) game->GetSceneStack().OpenScene("Bad_End");
+        Close();
+    } else if (sender == m_No.get()) {
+        if (game) {
+            game->GetGameScreen().GetMap().SetWorkshopScene("Workshop1");
+            game->GetSceneStack().OpenScene("Workshop1");
+        }
+        Close();
+    }
+    PlayClick();
+}
+
+CCreditsWindow::CCreditsWindow(bool openedFromGame) : m_OpenedFromGame(openedFromGame) {
+    boost::intrusive_ptr<CGameWindow> game(new CGameWindow());
+    MakeActiveWindow(kw::core::GuiWindowHandle(game.get()));
+    game->StartCredits(openedFromGame);
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
-// Small modal question windows of the menus: difficulty, quit, tutorial.
+// Small modal windows of the menus and the game: difficulty, quit, tea,
+// tutorial, and the credits starter.
 
 #include "gui/CheckboxWidget.h"
 #include "gui/Window.h"
@@ -58,6 +59,31 @@ public:
 private:
     kw::gui::WidgetHandle m_Yes;
     kw::gui::WidgetHandle m_No;
+};
+
+// The "tea" command's question: "yes" opens "Bad_End", "no" sends the map's
+// Workshop to "Workshop1" and opens it.
+class CTeaWindow : public CQuestionWindow {
+public:
+    CTeaWindow();
+    void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override;
+
+private:
+    kw::gui::WidgetHandle m_Yes;
+    kw::gui::WidgetHandle m_No;
+};
+
+// Starts the end credits in a new game window, which becomes the active
+// window; with openedFromGame the saved game goes on after them.
+class CCreditsWindow : public kw::gui::CWindow {
+public:
+    explicit CCreditsWindow(bool openedFromGame);
+    bool IsOpenedFromGame() const { return m_OpenedFromGame; }
+    void OnEvent(const char*, kw::gui::CBaseWidget*) override {}
+    void OnShow() override {}
+
+private:
+    bool m_OpenedFromGame;
 };
 
 }  // namespace game

@@ -58,6 +58,13 @@ public:
     virtual void Resume() {}
     // The say bubble: a string-table text.
     virtual void Say(int textId) {}
+    // The say bubble: a string-table text at a point.
+    virtual void ShowAt(int textId, int x, int y) {}
+    // The replica window: lines by space-separated text numbers, with the
+    // speakers' picture names.
+    virtual void ShowLines(const char* numbers, const char* pictures) {}
+    // The journal: a note into a tab.
+    virtual void AddEntry(const char* noteId, const char* tabId) {}
     // A saved record: its declared size, and the record itself.
     virtual int32_t GetStateSize() const { return 0; }
     virtual void SaveState(qe::CSaveWriter& writer) const {}

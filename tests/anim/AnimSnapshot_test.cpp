@@ -102,11 +102,7 @@ protected:
         ASSERT_TRUE(m_Renderer->ReadBackBuffer(m_Pixels, w, h, CRect()));
         ASSERT_EQ(w, 1024);
         ASSERT_EQ(h, 768);
-        std::string png;
-        ASSERT_TRUE(kw::misc::imagelib::EncodePng(m_Pixels.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), png));
-        fs::path dir = fs::path(KW_BIN_DIR).parent_path() / "tests" / "snapshots";
-        fs::create_directories(dir);
-        std::ofstream(dir / (std::string(name) + ".png"), std::ios::binary) << png;
+        ASSERT_TRUE(kw::graphics::test::WriteFramePng(m_Pixels, w, h, "tests/snapshots", std::string(name) + ".png"));
     }
     uint32_t At(int x, int y) const { return m_Pixels[size_t(y) * 1024 + size_t(x)]; }
     static int R(uint32_t c) { return int((c >> 16) & 0xFF); }

@@ -226,6 +226,33 @@ TEST(SettingsAttributes, DecodedValuesAndLongAttributeListsKeepEveryText) {
     EXPECT_EQ(CSettingsRefCountedConstString::GetInternedBytes(), base);
 }
 
+TEST(SettingsAttributes, ManyElementsKeepTheirOwnAttributesWhenDecodedValuesInterleave) {
+    // More attributes than the parse stores at once, spread over many
+    // elements, some decoded from references in between.
+    std::string xml = std::string(kProlog) + "<root>";
+    for (int e = 0; e < 50; ++e) {
+        xml += "<item";
+        for (int a = 0; a < 3; ++a) {
+            const int n = e * 3 + a;
+            xml += " a" + std::to_string(a) + "='" + (n % 7 == 0 ? "&amp;" : "") + std::to_string(n) + "'";
+        }
+        xml += "/>";
+    }
+    xml += "</root>";
+    CSettings doc;
+    ASSERT_TRUE(doc.ParseXmlString(xml));
+    const CSettingsGroup* root = doc.GetChild("root");
+    ASSERT_EQ(root->GetChildren().size(), 50u);
+    for (int e = 0; e < 50; ++e) {
+        const CSettingsGroup* item = root->GetChildren()[size_t(e)].get();
+        ASSERT_EQ(item->GetAttributeCount(), 3) << e;
+        for (int a = 0; a < 3; ++a) {
+            const int n = e * 3 + a;
+            EXPECT_EQ(item->GetAttributeValue(a), (n % 7 == 0 ? "&" : "") + std::to_string(n)) << e << " " << a;
+        }
+    }
+}
+
 TEST(SettingsAttributes, LookupOfEveryNameAndOfNamesOutsideRangeStaysInBounds) {
     for (int count = 0; count <= 9; ++count) {
         CSettingsGroup g("g");

@@ -94,22 +94,11 @@ protected:
         kw::sound::CAudioManager::Instance().Update();
     }
     Frame Render(game::CCutscenePlayer& player, const char* name) {
-        kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
-        Frame frame;
-        EXPECT_TRUE(renderer.BeginFrame());
-        renderer.Clear(kw::core::CColor::FromArgb(0xFF000000u));
-        player.Draw(renderer);
-        EXPECT_TRUE(renderer.ReadBackBuffer(frame.pixels, frame.width, frame.height, CRect()));
-        renderer.EndFrame();
-        EXPECT_EQ(frame.width * frame.height, 1024 * 768);
-        std::string png;
-        if (kw::misc::imagelib::EncodePng(frame.pixels.data(), frame.width, frame.height,
-                                          kw::misc::imagelib::PngEncodeOptions(), png)) {
-            const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "cutscene_render";
-            fs::create_directories(out);
-            std::ofstream(out / name, std::ios::binary).write(png.data(), std::streamsize(png.size()));
-        }
-        return frame;
+        kw::graphics::test::DrawnFrame drawn = kw::graphics::test::DrawFrame(
+            *m_Gl.Renderer(), 0xFF000000u, [&](kw::graphics::CRenderer& renderer) { player.Draw(renderer); });
+        EXPECT_EQ(drawn.width * drawn.height, 1024 * 768);
+        kw::graphics::test::WriteFramePng(drawn.pixels, drawn.width, drawn.height, "cutscene_render", name);
+        return Frame{std::move(drawn.pixels), drawn.width, drawn.height};
     }
     kw::graphics::test::GlRenderHarness m_Gl;
 };

@@ -79,19 +79,10 @@ protected:
     }
     template <typename Draw>
     void Frame(Draw draw, const char* png) {
-        kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
-        ASSERT_TRUE(renderer.BeginFrame());
-        renderer.Clear(kw::core::CColor::FromArgb(0xFF102030u));
-        draw(renderer);
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer.ReadBackBuffer(m_Pixels, w, h, kw::core::CRect()));
-        renderer.EndFrame();
-        ASSERT_EQ(w * h, 1024 * 768);
-        std::string bytes;
-        ASSERT_TRUE(kw::misc::imagelib::EncodePng(m_Pixels.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), bytes));
-        const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "game_render";
-        fs::create_directories(out);
-        std::ofstream(out / png, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        kw::graphics::test::DrawnFrame frame = kw::graphics::test::DrawFrame(*m_Gl.Renderer(), 0xFF102030u, draw);
+        ASSERT_EQ(frame.width * frame.height, 1024 * 768);
+        m_Pixels = std::move(frame.pixels);
+        ASSERT_TRUE(kw::graphics::test::WriteFramePng(m_Pixels, 1024, 768, "game_render", png));
     }
     Rgb At(int x, int y) const {
         uint32_t p = m_Pixels[size_t(y) * 1024 + size_t(x)];

@@ -6,7 +6,13 @@
 
 #include "core/Settings.h"
 #include "core/TextConvert.h"
+#include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
+#include "game/window/Map.h"
+#include "game/window/PlayPanels.h"
+#include "quest/QuestData.h"
+#include "quest/QuestWorld.h"
+#include "quest/Scene.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
@@ -445,5 +451,128 @@ TEST_P(OptionsScreenTest, AspectBoxShowsOnlyOnWideScreensInFullScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, OptionsScreenTest,
                          ::testing::Values(ScreenCase{1024, 768, true}, ScreenCase{1600, 1200, true},
                                            ScreenCase{1366, 768, false}, ScreenCase{1280, 1024, false}));
+
+class GameQuestionTest : public MenuWindowsTest {
+protected:
+    void SetUp() override {
+        MenuWindowsTest::SetUp();
+        ASSERT_TRUE(data.CompileXmlText("<q><Structure><level id=\"L\">"
+                                        "<scene id=\"Hall\" guid=\"H\" flags=\"1\" size=\"1024 768\"/>"
+                                        "<scene id=\"Bad_End\" guid=\"B\" flags=\"0\" size=\"1024 768\"/>"
+                                        "<scene id=\"Workshop1\" guid=\"W\" flags=\"0\" size=\"1024 768\"/>"
+                                        "</level></Structure></q>"));
+        game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { activated.push_back(w); });
+        game = new game::CGameWindow(&data);
+        ASSERT_TRUE(game->NewGame());
+    }
+    void TearDown() override {
+        game.reset();
+        activated.clear();
+        game::SetActiveWindowSink(nullptr);
+        game::SetGamePausedFlag(false);
+        MenuWindowsTest::TearDown();
+    }
+    std::string Top() {
+        qe::CScene* scene = game->GetSceneStack().GetTopView().GetScene();
+        return scene ? scene->GetName().c_str() : "";
+    }
+    game::CTeaWindow* OpenTea() {
+        game->OpenTeaWindow();
+        auto* tea = dynamic_cast<game::CTeaWindow*>(game->GetChildWindowHandle().get());
+        if (tea) game->AddFlags(kw::gui::kWidgetHidden);
+        return tea;
+    }
+
+    qe::CQuestData data;
+    boost::intrusive_ptr<game::CGameWindow> game;
+    std::vector<kw::core::GuiWindowHandle> activated;
+};
+
+TEST_F(GameQuestionTest, TeaYesOpensTheBadEndAndNoSendsTheWorkshopToWorkshop1) {
+    game::CMap& map = game->GetGameScreen().GetMap();
+    std::string workshop = map.GetLocation(8).scene;
+    EXPECT_EQ(Top(), "Hall");
+    game::CTeaWindow* tea = OpenTea();
+    ASSERT_NE(tea, nullptr) << "the game window's tea question";
+    for (const char* name : {"yes", "no", "question"}) EXPECT_NE(nullptr, Child(*tea, name)) << name;
+    EXPECT_EQ(tea->GetPosition().X, static_cast<float>(static_cast<int>(1024 - tea->GetSize().X) / 2));
+    EXPECT_EQ(tea->GetPosition().Y, static_cast<float>(static_cast<int>(768 - tea->GetSize().Y) / 2));
+    Press(*tea, "yes");
+    EXPECT_EQ(Top(), "Bad_End");
+    EXPECT_TRUE(tea->IsRemoved());
+    EXPECT_FALSE(game->IsHidden());
+    EXPECT_EQ(map.GetLocation(8).scene, workshop) << "yes leaves the map";
+
+    game->CloseChildWindow();
+    game::CTeaWindow* again = OpenTea();
+    ASSERT_NE(again, nullptr);
+    Press(*again, "no");
+    EXPECT_EQ(map.GetLocation(8).scene, "Workshop1");
+    EXPECT_EQ(Top(), "Workshop1");
+    EXPECT_TRUE(again->IsRemoved());
+    EXPECT_FALSE(game->IsHidden());
+}
+
+TEST_F(GameQuestionTest, CreditsWindowStartsTheCreditsInANewGameWindow) {
+    for (bool fromGame : {true, false}) {
+        activated.clear();
+        boost::intrusive_ptr<game::CCreditsWindow> window(new game::CCreditsWindow(fromGame));
+        ASSERT_EQ(activated.size(), 1u);
+        auto* shown = dynamic_cast<game::CGameWindow*>(activated[0].get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(game::GetGameWindow(), shown) << "the newest game window is the game window";
+        EXPECT_EQ(shown->GetGameScreen().GetMode(), 6);
+        EXPECT_TRUE(shown->IsLevelComplete());
+        auto* credits = dynamic_cast<game::CCreditsPanel*>(&shown->GetGameScreen().GetPanel(game::PanelId::Credits));
+        ASSERT_NE(credits, nullptr);
+        EXPECT_TRUE(credits->GetCredits().IsPlaying());
+        EXPECT_EQ(credits->GetCredits().GetContinue(), fromGame);
+    }
+
+    // The options' credits button opens it with the options' flag and hides them.
+    activated.clear();
+    boost::intrusive_ptr<game::COptionsWindow> options(new game::COptionsWindow(true));
+    menu->ShowChildWindow(options);
+    options->OnShow();
+    Press(*options, "show_credits_button");
+    auto* credits = dynamic_cast<game::CCreditsWindow*>(options->GetChildWindowHandle().get());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->IsOpenedFromGame());
+    EXPECT_TRUE(options->IsHidden());
+    ASSERT_EQ(activated.size(), 1u);
+}
+
+// The end of the credits in a game window: without the continue flag the
+// main menu, with it the saved game, or the main menu when that does not load.
+TEST_F(GameQuestionTest, CreditsEndInTheMenuOrTheSavedGameAndNeverInAGameWithoutLevel) {
+    struct Case {
+        bool continueAfter;
+        bool saved;
+        bool game;
+    };
+    // The game after the credits is the process's level.
+    std::string level = "<q><Structure><level id=\"L\">"
+                        "<scene id=\"Hall\" guid=\"H\" flags=\"1\" size=\"1024 768\"/>"
+                        "</level></Structure></q>";
+    ASSERT_TRUE(qe::CQuestData::GetInstance().CompileXmlText(level));
+    for (Case c : {Case{false, true, false}, Case{true, true, true}, Case{true, false, false}}) {
+        activated.clear();
+        if (!c.saved) {
+            profiles->SetCurrentProfile(profiles->AddProfile(u"Nobody"));
+        } else {
+            boost::intrusive_ptr<game::CGameWindow> played(new game::CGameWindow());
+            ASSERT_TRUE(played->NewGame());
+        }
+        boost::intrusive_ptr<game::CGameWindow> window(new game::CGameWindow());
+        window->StartCredits(c.continueAfter);
+        window->Update();
+        EXPECT_TRUE(window->OnMouseDown({700, 300}, 0, 0, false)) << "a click anywhere ends the credits";
+        ASSERT_EQ(activated.size(), 1u);
+        auto* next = dynamic_cast<game::CGameWindow*>(activated[0].get());
+        EXPECT_EQ(next != nullptr, c.game);
+        if (next) EXPECT_NE(next->GetQuestWorld(), nullptr);
+        else EXPECT_NE(dynamic_cast<game::CMainMenuWindow*>(activated[0].get()), nullptr);
+    }
+}
 
 }  // namespace

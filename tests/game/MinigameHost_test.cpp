@@ -304,9 +304,10 @@ TEST(MinigameKinds, EveryListedKindIsRegisteredAndCreatesItsGame) {
         std::unique_ptr<CMinigameBase> made(CreateMinigame(nullptr, kind.name));
         EXPECT_NE(dynamic_cast<game::CMinigame*>(made.get()), nullptr) << kind.name;
     }
-    const std::vector<std::string> order = {"minigame_pier_parcel", "minigame_musicbox",    "minigame_stones",
-                                            "minigame_safe",        "minigame_portrait",    "minigame_tumba",
-                                            "minigame_switchboard", "minigame_clock",       "minigame_book"};
+    const std::vector<std::string> order = {"hog",           "minigame_pier_parcel", "minigame_musicbox",
+                                            "minigame_stones",      "minigame_safe",        "minigame_portrait",
+                                            "minigame_tumba",       "minigame_switchboard", "minigame_clock",
+                                            "minigame_book"};
     EXPECT_EQ(names, order);
 }
 

@@ -58,23 +58,15 @@ protected:
 
     // One frame of the scene and the puzzle's overlay, read back.
     std::vector<uint32_t> DrawFrame(game::CMinigame* game, const char* png) {
-        kw::graphics::CRenderer* renderer = m_Gl.Renderer();
-        EXPECT_TRUE(renderer->BeginFrame());
-        renderer->Clear(kw::core::CColor::FromArgb(kBackground));
-        Scene()->Draw(*renderer);
-        game->Draw(*renderer);
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        EXPECT_TRUE(renderer->ReadBackBuffer(px, w, h, kw::core::CRect()));
-        renderer->EndFrame();
-        EXPECT_EQ(w, 1024);
-        EXPECT_EQ(h, 768);
-        std::string encoded;
-        if (kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), encoded)) {
-            const std::filesystem::path out = std::filesystem::path(KW_BIN_DIR).parent_path() / "puzzle_render";
-            std::filesystem::create_directories(out);
-            std::ofstream(out / png, std::ios::binary).write(encoded.data(), std::streamsize(encoded.size()));
-        }
+        kw::graphics::test::DrawnFrame frame =
+            kw::graphics::test::DrawFrame(*m_Gl.Renderer(), kBackground, [&](kw::graphics::CRenderer& renderer) {
+                Scene()->Draw(renderer);
+                game->Draw(renderer);
+            });
+        EXPECT_EQ(frame.width, 1024);
+        EXPECT_EQ(frame.height, 768);
+        kw::graphics::test::WriteFramePng(frame.pixels, frame.width, frame.height, "puzzle_render", png);
+        std::vector<uint32_t> px = std::move(frame.pixels);
         return px;
     }
     static uint32_t At(const std::vector<uint32_t>& px, float x, float y) {

@@ -144,23 +144,16 @@ TEST_F(ReplicaWindowTest, DrawnOnTheGlDeviceTheSpeakerShowsOnItsSideOverTheDarke
     replica.UpdateSlide(1000);
     std::vector<double> left, right, frame, scene;
     for (const char* name : {"replica_left.png", "replica_right.png"}) {
-        ASSERT_TRUE(renderer.BeginFrame());
-        renderer.Clear(kw::core::CColor::FromArgb(0xFF808080u));
-        replica.Draw(renderer);
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer.ReadBackBuffer(px, w, h, kw::core::CRect()));
-        renderer.EndFrame();
-        ASSERT_EQ(w * h, 1024 * 768);
+        kw::graphics::test::DrawnFrame drawn =
+            kw::graphics::test::DrawFrame(renderer, 0xFF808080u, [&](kw::graphics::CRenderer& r) { replica.Draw(r); });
+        const std::vector<uint32_t>& px = drawn.pixels;
+        const int w = drawn.width;
+        ASSERT_EQ(w * drawn.height, 1024 * 768);
         left.push_back(Brightness(px, w, {156, 300, 200, 200}));
         right.push_back(Brightness(px, w, {668, 300, 200, 200}));
         frame.push_back(Brightness(px, w, {162, 2, 700, replica.GetTextRect().Height}));
         scene.push_back(Brightness(px, w, {0, 740, 60, 28}));
-        std::string png;
-        ASSERT_TRUE(kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), png));
-        const std::filesystem::path out = std::filesystem::path(KW_BIN_DIR).parent_path() / "replica_render";
-        std::filesystem::create_directories(out);
-        std::ofstream(out / name, std::ios::binary).write(png.data(), std::streamsize(png.size()));
+        ASSERT_TRUE(kw::graphics::test::WriteFramePng(px, w, drawn.height, "replica_render", name));
         replica.ShowNext();
     }
     EXPECT_NEAR(scene[0], 128.0 * 64.0 / 255.0, 3.0) << "the scene is darkened by black at 191";

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "graphics/D3DDevice.h"
+#include "graphics/ImageDecoders.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureSurface.h"
 #include "platform/GlRenderDevice.h"
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +122,40 @@ protected:
     kw::platform::CRecordingRenderDevice* m_Device = nullptr;
     std::unique_ptr<CRenderer> m_Renderer;
 };
+
+// Writes a read-back frame to <build>/<folder>/<name> (a PNG) for a look;
+// false when it could not be encoded.
+inline bool WriteFramePng(const std::vector<uint32_t>& pixels, int width, int height, const char* folder,
+                          const std::string& name) {
+    std::string png;
+    if (!kw::misc::imagelib::EncodePng(pixels.data(), width, height, kw::misc::imagelib::PngEncodeOptions(), png))
+        return false;
+    const std::filesystem::path out = std::filesystem::path(KW_BIN_DIR).parent_path() / folder;
+    std::filesystem::create_directories(out);
+    std::ofstream(out / name, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    return true;
+}
+
+// A drawn frame as the back buffer holds it.
+struct DrawnFrame {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Clears to clearArgb, runs draw(renderer), reads the back buffer and ends
+// the frame; a failed step is a test failure and leaves the frame empty.
+template <class DrawFn>
+DrawnFrame DrawFrame(CRenderer& renderer, uint32_t clearArgb, DrawFn draw) {
+    DrawnFrame frame;
+    EXPECT_TRUE(renderer.BeginFrame());
+    renderer.Clear(kw::core::CColor::FromArgb(clearArgb));
+    draw(renderer);
+    EXPECT_TRUE(renderer.ReadBackBuffer(frame.pixels, frame.width, frame.height, kw::core::CRect()));
+    renderer.EndFrame();
+    return frame;
+}
 
 // A host over an SDL window: the client size is the GL drawable's.
 struct GlHost : TestHost {

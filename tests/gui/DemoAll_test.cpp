@@ -215,19 +215,12 @@ TEST_F(DemoAll, SnapshotShowsTheCaretTheSelectedLineAndTheFill) {
 
     CRenderer& renderer = *gl.Renderer();
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
-    ASSERT_TRUE(renderer.BeginFrame());
-    renderer.Clear(kw::core::CColor::FromArgb(0xFF203040u));
-    gui.Render(renderer);
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    ASSERT_TRUE(renderer.ReadBackBuffer(px, w, h, kw::core::CRect()));
-    renderer.EndFrame();
+    kw::graphics::test::DrawnFrame drawn =
+        kw::graphics::test::DrawFrame(renderer, 0xFF203040u, [&](CRenderer& r) { gui.Render(r); });
+    const std::vector<uint32_t>& px = drawn.pixels;
+    const int w = drawn.width, h = drawn.height;
     ASSERT_EQ(w * h, 1024 * 768);
-    std::string png;
-    ASSERT_TRUE(kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), png));
-    const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "gui_render";
-    fs::create_directories(out);
-    std::ofstream(out / "demo_all.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    ASSERT_TRUE(kw::graphics::test::WriteFramePng(px, w, h, "gui_render", "demo_all.png"));
 
     auto at = [&](const CPoint& q) { return px[static_cast<size_t>(q.Y) * 1024 + static_cast<size_t>(q.X)]; };
     auto r = [](uint32_t c) { return int((c >> 16) & 0xFF); };

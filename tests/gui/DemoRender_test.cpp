@@ -102,22 +102,14 @@ TEST_F(DemoRender, HoveredButtonShowsItsOverFrame) {
     ASSERT_TRUE(cursors.GetDrawnImage() && cursors.GetDrawnImage()->GetDrawableImage())
         << "the hand is found once the pictures are declared";
 
-    ASSERT_TRUE(renderer.BeginFrame());
-    renderer.Clear(kw::core::CColor::FromArgb(0xFF203040u));
-    gui.Render(renderer);
-    cursors.Draw(renderer);
+    kw::graphics::test::DrawnFrame drawn = kw::graphics::test::DrawFrame(renderer, 0xFF203040u, [&](CRenderer& r) {
+        gui.Render(r);
+        cursors.Draw(r);
+    });
     cursors.SetCustomCursors(false);
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    ASSERT_TRUE(renderer.ReadBackBuffer(px, w, h, kw::core::CRect()));
-    renderer.EndFrame();
-    ASSERT_EQ(w * h, 1024 * 768);
-
-    std::string png;
-    ASSERT_TRUE(kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), png));
-    const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "gui_render";
-    fs::create_directories(out);
-    std::ofstream(out / "demo_window.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    const std::vector<uint32_t>& px = drawn.pixels;
+    ASSERT_EQ(drawn.width * drawn.height, 1024 * 768);
+    ASSERT_TRUE(kw::graphics::test::WriteFramePng(px, drawn.width, drawn.height, "gui_render", "demo_window.png"));
 
     const kw::core::CVector2 o = options->GetAbsolutePosition(true);
     const CPoint same(static_cast<int>(o.X + 100), static_cast<int>(o.Y + 24));

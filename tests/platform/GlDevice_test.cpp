@@ -101,6 +101,31 @@ TEST_F(GlDeviceTest, VertexColourIsModulatedWithWhiteWhenNoTexture) {
     EXPECT_EQ(Read()[0], 0xFF20A0F0u);
 }
 
+TEST_F(GlDeviceTest, UntexturedTranslucentQuadsBlendLikeQuadsOnAWhiteTexel) {
+    // Drawn once without a texture and once on a white texel bound as a
+    // texture: both must give the same bytes over a striped background.
+    m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+    m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+    const uint32_t white = 0xFFFFFFFFu;
+    auto texel = MakeTexture(FmtA8R8G8B8, 1, 1, &white);
+    ASSERT_NE(texel, nullptr);
+    std::vector<uint32_t> picture[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        m_Device->SetTexture(0, nullptr);
+        m_Device->Clear(0xFF000000u);
+        for (int x = 0; x < kW; x += 4) DrawQuad(float(x), 0, 2, kH, 0xFF000000u | uint32_t(x * 4) << 16 | 0x8040u);
+        m_Device->SetTexture(0, pass ? texel.get() : nullptr);
+        uint32_t color = 0x01234567u;
+        for (int y = 0; y < kH; y += 3) {
+            DrawQuad(0, float(y), kW, 3, color);
+            color = color * 2654435761u + 0x9E3779B9u;
+        }
+        picture[pass] = Read();
+    }
+    m_Device->SetTexture(0, nullptr);
+    EXPECT_EQ(picture[0], picture[1]);
+}
+
 struct FormatCase {
     const char* name;
     TextureFormat format;
