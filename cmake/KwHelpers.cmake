@@ -44,8 +44,14 @@ function(kw_tests folder)
         add_dependencies(${target} ${data})
       endif()
     endforeach()
+    # A program listed in KW_SERIAL_TESTS runs its cases alone (they drive the
+    # game program in real time).
+    set(serial FALSE)
+    if(${target} IN_LIST KW_SERIAL_TESTS)
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT "KW_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp")
+      PROPERTIES ENVIRONMENT "KW_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp" RUN_SERIAL ${serial})
   endforeach()
 endfunction()

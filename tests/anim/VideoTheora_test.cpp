@@ -324,7 +324,9 @@ TEST_F(TheoraTest, NoPictureIsTakenBeforeADataPacketWentIntoTheDecoder) {
     bool decoded = false;
     for (int i = 0; i < 4 && !decoded; ++i) {
         decoded = stream->DecodeNextPacket();
-        if (!decoded) EXPECT_FALSE(stream->TakePicture()) << "after refused packet " << i;
+        if (!decoded) {
+            EXPECT_FALSE(stream->TakePicture()) << "after refused packet " << i;
+        }
     }
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(stream->TakePicture());

@@ -622,7 +622,9 @@ TEST(SettingsString, SweepingScatteredTextsKeepsEveryOtherTextFindable) {
         CSettingsRefCountedConstString::CollectUnreferenced();
         for (size_t i = 0; i < texts.size(); ++i) {
             ASSERT_EQ(CSettingsRefCountedConstString::IsInterned(texts[i]), kept[i]) << texts[i];
-            if (kept[i]) ASSERT_EQ(CSettingsRefCountedConstString::GetRefCount(texts[i]), 1u) << texts[i];
+            if (kept[i]) {
+                ASSERT_EQ(CSettingsRefCountedConstString::GetRefCount(texts[i]), 1u) << texts[i];
+            }
         }
         for (size_t i = 0; i < texts.size(); ++i)
             if (!handles[i]) handles[i] = std::make_unique<CSettingsRefCountedConstString>(texts[i]);

@@ -152,10 +152,11 @@ TEST_F(HogTest, ItemListTakesTheTwelveObjectsOfItsNumberWithTheirLabelsAndSlots)
     for (int i = 0; i < 12; ++i) {
         std::string n = Name(items.GetItem(i).object);
         std::u16string label = items.GetItem(i).text;
-        if (n == "hog1_a5")
+        if (n == "hog1_a5") {
             EXPECT_EQ(label, table);
-        else if (n == "hog1_a2" || n == "hog1_a3" || n == "hog1_a4")
+        } else if (n == "hog1_a2" || n == "hog1_a3" || n == "hog1_a4") {
             EXPECT_EQ(label, u"<empty_label>") << n << ": hint 0, not a number, none";
+        }
     }
     EXPECT_EQ(CHogItemList::Slot(0), kw::core::CPoint(250, 685));
     EXPECT_EQ(CHogItemList::Slot(7), kw::core::CPoint(740, 715));

@@ -62,7 +62,9 @@ TEST_F(PortraitPixels, CarriedPieceIsDrawnOnTopOfPlacedAndFreeOnes) {
         kw::core::CVector2 from = p->GetFragment(i).piece->GetPos();
         ASSERT_TRUE(Click(p, from.X, from.Y));
         ASSERT_TRUE(Move(p, to.X, to.Y));
-        if (drop) ASSERT_TRUE(Click(p, to.X, to.Y));
+        if (drop) {
+            ASSERT_TRUE(Click(p, to.X, to.Y));
+        }
     };
     carry(2, place, true);
     Frames(p, 2, 100);

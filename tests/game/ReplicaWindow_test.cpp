@@ -103,8 +103,12 @@ TEST_P(ReplicaSides, SpeakerChangesSideOnlyWhenThePictureNameChanges) {
             seen.push_back(std::string("R:") + right.name.c_str());
         else
             seen.push_back("-");
-        if (left.IsShown()) EXPECT_NE(left.image, nullptr) << left.name.c_str();
-        if (right.IsShown()) EXPECT_NE(right.image, nullptr) << right.name.c_str();
+        if (left.IsShown()) {
+            EXPECT_NE(left.image, nullptr) << left.name.c_str();
+        }
+        if (right.IsShown()) {
+            EXPECT_NE(right.image, nullptr) << right.name.c_str();
+        }
         replica.ShowNext();
     }
     EXPECT_EQ(seen, GetParam().expected);

@@ -59,7 +59,9 @@ TEST_P(HideShow, HideFadesOutThenHidesAndShowFadesIn) {
             hide->Update();
             EXPECT_FALSE(hide->IsFinished());
         }
-        if (c.updatesToFinish > 1) EXPECT_FLOAT_EQ(Box()->GetAlpha(), 100.0f / 500.0f);
+        if (c.updatesToFinish > 1) {
+            EXPECT_FLOAT_EQ(Box()->GetAlpha(), 100.0f / 500.0f);
+        }
         hide->Update();
         EXPECT_TRUE(hide->IsFinished());
     }
