@@ -24,7 +24,7 @@ CMemorySoundFiles g_Files;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kw::core::SetMessageBoxesSuppressed(true);
     for (const char* name : {"sounds/click.ogg", "sounds/ambience_wind.ogg"}) {
-        std::ifstream in(std::string(KW_FUZZ_PACK_DIR) + "/" + name, std::ios::binary);
+        std::ifstream in(std::string(KW_FUZZ_SEED_DIR) + "/" + name, std::ios::binary);
         g_Files.Add(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     }
     SetSoundFileSource(&g_Files);

@@ -1,7 +1,8 @@
 // The demo's pictures: kwart renders SVG into PNGs with alpha at the SVG's
 // own size, and the GUI pictures the build renders into the staged pack
 // match their declarations, their alpha masks and the looks the widgets
-// expect of them.
+// expect of them; the first level's pictures fit the places the table of
+// data/art/level1/README.md gives them, and compose into its rooms.
 #include "graphics/ImageDecoders.h"
 #include "graphics/ResourceDeclarations.h"
 #include "graphics/TexturesAlpha.h"
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using kw::graphics::CTextureDeclarations;
@@ -191,6 +195,202 @@ TEST_F(DemoArt, ButtonStripsAreLighterWhenOverAndDarkerWhenPressed) {
         // Every look is opaque where the caption goes.
         for (int frame = 0; frame < 4; ++frame)
             EXPECT_EQ(Pixel(strip, frame * c.frameWidth + c.frameWidth / 2, strip.height / 2) >> 24, 255u) << frame;
+    }
+}
+
+// One row of the first level's layout table: a picture (or "-" for a click
+// area) at a rectangle of its scene.
+struct Placed {
+    std::string scene, object, picture;
+    int x, y, w, h;
+};
+
+std::vector<Placed> ReadLevel1Layout() {
+    std::vector<Placed> rows;
+    std::ifstream in(fs::path(KW_SOURCE_DIR) / "data" / "art" / "level1" / "README.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream split(line.substr(1));
+        std::string cell;
+        while (std::getline(split, cell, '|')) {
+            size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+            cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+        }
+        if (cells.size() < 7 || cells[3].empty() || cells[3].find_first_not_of("0123456789") != std::string::npos) continue;
+        rows.push_back({cells[0], cells[1], cells[2], std::stoi(cells[3]), std::stoi(cells[4]), std::stoi(cells[5]),
+                        std::stoi(cells[6])});
+    }
+    return rows;
+}
+
+const Placed* FindPlaced(const std::vector<Placed>& rows, const std::string& scene, const std::string& object) {
+    for (const Placed& p : rows)
+        if (p.scene == scene && p.object == object) return &p;
+    return nullptr;
+}
+
+TEST_F(DemoArt, Level1PicturesAreDeclaredAndRenderedAtTheirPlacesSizes) {
+    std::vector<Placed> rows = ReadLevel1Layout();
+    ASSERT_GE(rows.size(), 40u) << "the layout table was not read";
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const Placed& p : rows)
+        if (p.picture != "-") sizes[p.picture] = {p.w, p.h};
+    for (const auto& [name, size] : sizes) {
+        SCOPED_TRACE(name);
+        std::string path = "textures/" + name + ".png";
+        const kw::graphics::SurfaceRecord* declared = nullptr;
+        for (uint32_t i = 0; i < m_Decls.GetSurfaceCount(); ++i)
+            if (path == m_Decls.GetSurfaces()[i].path.c_str()) declared = &m_Decls.GetSurfaces()[i];
+        ASSERT_NE(declared, nullptr);
+        EXPECT_NE(m_Decls.FindImage(name.c_str()), nullptr);
+        img::DecodedImage picture;
+        ASSERT_TRUE(img::DecodeImageFile(path.c_str(), &picture));
+        EXPECT_EQ(picture.width, size.first);
+        EXPECT_EQ(picture.height, size.second);
+        EXPECT_EQ(declared->width, size.first);
+        EXPECT_EQ(declared->height, size.second);
+        bool room = FindPlaced(rows, name, "background") != nullptr;
+        int solid = 0, clear = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                uint32_t a = Pixel(picture, x, y) >> 24;
+                solid += a == 255;
+                clear += a < 255;
+            }
+        if (room) {
+            // Backgrounds are opaque to the edges.
+            EXPECT_EQ(solid, picture.width * picture.height);
+        } else {
+            // Sprites are cut out with a soft edge around a solid body.
+            EXPECT_GT(clear, 0);
+            EXPECT_GT(solid, picture.width * picture.height / 20);
+        }
+    }
+    // The items to carry and the hidden objects have inventory pictures.
+    std::vector<std::string> carried = {"Roses_inv", "Table_Ether_Oil_inv"};
+    for (const Placed& p : rows)
+        if (p.object.rfind("hog1_", 0) == 0) carried.push_back(p.picture);
+    EXPECT_EQ(carried.size(), 14u);
+    for (const std::string& name : carried) {
+        SCOPED_TRACE(name);
+        img::DecodedImage inv;
+        ASSERT_TRUE(img::DecodeImageFile(("textures/" + name + "__inv.png").c_str(), &inv));
+        EXPECT_EQ(inv.width, 90);
+        EXPECT_EQ(inv.height, 90);
+        EXPECT_NE(m_Decls.FindImage((name + "__inv").c_str()), nullptr);
+    }
+}
+
+// The tutorial's steps let clicks through only inside fixed screen
+// rectangles, so the things they point at must lie inside them.
+TEST_F(DemoArt, Level1TutorialTargetsLieInsideTheirStepRectangles) {
+    std::vector<Placed> rows = ReadLevel1Layout();
+    struct Rect {
+        int x, y, w, h;
+        bool Holds(int px, int py, int pw, int ph) const { return px >= x && py >= y && px + pw <= x + w && py + ph <= y + h; }
+    };
+    struct Case {
+        const char* scene;
+        const char* object;
+        Rect step;
+    } cases[] = {
+        {"Bedroom", "Roses_inv", {95, 455, 216, 114}},
+        {"Bedroom", "Bedroom_Table_area", {791, 85, 233, 443}},
+        {"Bedroom", "Bedroom_Door_area", {325, 193, 81, 211}},
+        {"Bedroom", "Bedroom_Door", {325, 193, 81, 211}},
+        {"Guestroom", "area_HOG", {475, 303, 195, 219}},
+        {"Bedroom_Closeup_Table", "background", {261, 108, 498, 508}},
+        {"Bedroom_Closeup_Table", "Table_Vase_area", {261, 108, 498, 508}},
+        {"Bedroom_Closeup_Table", "Table_Ether_Oil_inv", {261, 108, 498, 508}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + "/" + c.object);
+        const Placed* p = FindPlaced(rows, c.scene, c.object);
+        ASSERT_NE(p, nullptr);
+        int x = p->x, y = p->y;
+        const Placed* scene = FindPlaced(rows, c.scene, "background");
+        ASSERT_NE(scene, nullptr);
+        if (scene->w < 1024) {
+            // A close-up is centred above the bottom band, 50 lower.
+            x += (1024 - scene->w) / 2;
+            y += (768 - 150 - scene->h) / 2 + 50;
+        }
+        EXPECT_TRUE(c.step.Holds(x, y, p->w, p->h)) << x << "," << y << " " << p->w << "x" << p->h;
+    }
+}
+
+// Twelve hidden objects, each inside the scene above the item list, each
+// clickable through its alpha mask and transparent around it.
+TEST_F(DemoArt, Level1HiddenObjectsAreTwelveClickableItemsAboveTheList) {
+    std::vector<Placed> rows = ReadLevel1Layout();
+    CTexturesAlpha alpha;
+    ASSERT_TRUE(alpha.Load());
+    std::set<std::string> names;
+    for (const Placed& p : rows) {
+        if (p.scene != "HOG_Fireplace" || p.object.rfind("hog1_", 0) != 0) continue;
+        SCOPED_TRACE(p.object);
+        names.insert(p.object);
+        EXPECT_GE(p.x, 0);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.x + p.w, 1024);
+        EXPECT_LE(p.y + p.h, 768 - 150);
+        int opaque = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) opaque += alpha.IsOpaqueByName(p.picture.c_str(), x, y);
+        EXPECT_GT(opaque, p.w * p.h / 8);
+        EXPECT_LT(opaque, p.w * p.h * 9 / 10);
+        EXPECT_FALSE(alpha.IsOpaqueByName(p.picture.c_str(), 0, 0));
+    }
+    EXPECT_EQ(names.size(), 12u);
+}
+
+// Each scene composed from its background and its sprites by kwart, as a
+// contact sheet under the build (tests/art/level1/<scene>.png) to look at.
+TEST_F(DemoArt, Level1ScenesComposeFromTheirBackgroundsAndSprites) {
+    std::vector<Placed> rows = ReadLevel1Layout();
+    fs::path dir = Scratch("level1");
+    fs::path stage = fs::current_path();
+    std::map<std::string, std::vector<const Placed*>> scenes;
+    for (const Placed& p : rows) scenes[p.scene].push_back(&p);
+    for (const auto& [scene, placed] : scenes) {
+        SCOPED_TRACE(scene);
+        const Placed* background = FindPlaced(rows, scene, "background");
+        ASSERT_NE(background, nullptr);
+        std::ostringstream svg;
+        svg << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='" << background->w
+            << "' height='" << background->h << "'>";
+        for (const Placed* p : placed) {
+            if (p->picture == "-") continue;
+            fs::copy_file(stage / "textures" / (p->picture + ".png"), dir / (p->picture + ".png"),
+                          fs::copy_options::overwrite_existing);
+            svg << "<image x='" << p->x << "' y='" << p->y << "' width='" << p->w << "' height='" << p->h
+                << "' xlink:href='" << p->picture << ".png'/>";
+        }
+        svg << "</svg>";
+        WriteAll(dir / (scene + "_sheet.svg"), svg.str());
+        ASSERT_EQ(RunKwArt(dir, dir / (scene + "_sheet.svg")), 0);
+        img::DecodedImage sheet, back;
+        ASSERT_TRUE(DecodeIn(dir, (scene + "_sheet.png").c_str(), &sheet));
+        ASSERT_TRUE(DecodeIn(dir, (background->picture + ".png").c_str(), &back));
+        ASSERT_EQ(sheet.width, back.width);
+        ASSERT_EQ(sheet.height, back.height);
+        // Where a sprite is solid the sheet shows it, not the background.
+        for (const Placed* p : placed) {
+            if (p->picture == "-" || p == background) continue;
+            img::DecodedImage sprite;
+            ASSERT_TRUE(DecodeIn(dir, (p->picture + ".png").c_str(), &sprite));
+            int shown = 0, solid = 0;
+            for (int y = 0; y < sprite.height; ++y)
+                for (int x = 0; x < sprite.width; ++x) {
+                    uint32_t s = Pixel(sprite, x, y);
+                    if ((s >> 24) != 255) continue;
+                    ++solid;
+                    shown += Pixel(sheet, p->x + x, p->y + y) == s && Pixel(back, p->x + x, p->y + y) != s;
+                }
+            EXPECT_GT(shown, solid / 2) << p->object;
+        }
     }
 }
 

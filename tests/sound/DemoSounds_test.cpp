@@ -1,5 +1,6 @@
-// The game's demo sounds: the declarations of data/pack and their files,
-// and the music played from the built game.pack into the loopback mix.
+// The game's demo sounds: the declarations of the staged pack and the files
+// kwsound made there, and the music played from the built game.pack into
+// the loopback mix.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DemoSounds, EveryDeclaredSoundDecodesAndBothGroupsAreUsed) {
-    const fs::path pack = fs::path(KW_SOURCE_DIR) / "data" / "pack";
+    const fs::path pack = fs::path(KW_BIN_DIR).parent_path() / "pack_source";
+    ASSERT_TRUE(fs::exists(pack / "sounds" / "click.ogg")) << "demo data not built";
     CMemorySoundFiles files;
     for (const auto& entry : fs::recursive_directory_iterator(pack)) {
         if (!entry.is_regular_file()) continue;
