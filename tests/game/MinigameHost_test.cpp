@@ -3,13 +3,17 @@
 // block is solved, the saved count, the registry's one callback slot, the
 // once-only Finish and the skip button's difficulty gate.
 
+#include "../core/TestFolder.h"
 #include "../quest/ScriptTestSupport.h"
 
 #include "core/TextConvert.h"
 #include "game/GameRegistries.h"
+#include "game/GameWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/MinigameHost.h"
+#include "quest/Block.h"
+#include "quest/QuestData.h"
 #include "quest/SaveStream.h"
 #include "quest/SceneView.h"
 
@@ -309,6 +313,47 @@ TEST(MinigameKinds, EveryListedKindIsRegisteredAndCreatesItsGame) {
                                             "minigame_tumba",       "minigame_switchboard", "minigame_clock",
                                             "minigame_book"};
     EXPECT_EQ(names, order);
+}
+
+// The game window's own host gets the games of its level: a close-up's game
+// starts when the close-up opens, takes a click before the scene and is
+// deleted once solved.
+TEST_F(MinigameHostTest, TheGameWindowsHostRunsTheGamesOfItsLevel) {
+    const std::filesystem::path folder = kw::test::MakeTestFolder() / "saves";
+    game::CProfileManager::DestroyInstanceForTests();
+    game::CProfileManager::CreateInstance(kw::core::Utf8ToWide(folder.string()).c_str());
+    game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
+    profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
+    const std::string doc = Level({{"a", "A", "1", "", ""}, {"c", "C", "2", "", Game("M1", "one")}});
+    ASSERT_TRUE(CQuestData::GetInstance().CompileXmlText(doc));
+    kw::core::CSettings settings;
+    ASSERT_TRUE(settings.ParseXmlString(kProlog + doc));
+    ASSERT_TRUE(scripts::CScriptData::Instance().Compile(settings));
+    {
+        boost::intrusive_ptr<game::CGameWindow> window(new game::CGameWindow());
+        ASSERT_TRUE(window->NewGame());
+        for (int i = 0; i < 3; ++i) window->Update();
+        CMinigameHost& host = window->GetMinigameHost();
+        ASSERT_EQ(host.GetCreatedCount(), 1);
+        EXPECT_EQ(host.GetActiveCount(), 0) << "its close-up is not shown";
+        window->GetSceneStack().OpenScene("c");
+        for (int i = 0; i < 40; ++i) window->Update();
+        ASSERT_EQ(host.GetActiveCount(), 1);
+        auto& script = static_cast<scripts::CQuestScript&>(window->GetQuestWorld()->GetScript());
+        auto* block = static_cast<scripts::CMinigameBlock*>(script.FindSceneScript("c")->GetBlock(0));
+        auto* game = static_cast<CProbeGame*>(block->GetMinigame());
+        ASSERT_NE(game, nullptr);
+        game->m_Takes = true;
+        g_Calls.clear();
+        window->OnMouseDown({500, 400}, 0, 0, false);
+        EXPECT_NE(std::find(g_Calls.begin(), g_Calls.end(), "one click"), g_Calls.end());
+        EXPECT_STREQ(host.GetLastClickedName(), "one");
+        game->Skip();
+        for (int i = 0; i < 3; ++i) window->Update();
+        EXPECT_EQ(host.GetCreatedCount(), 0);
+        EXPECT_NE(std::find(g_Calls.begin(), g_Calls.end(), "one deleted"), g_Calls.end());
+    }
+    game::CProfileManager::DestroyInstanceForTests();
 }
 
 }  // namespace
