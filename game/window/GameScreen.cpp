@@ -28,6 +28,7 @@ class CHintButtonPanel : public CGamePanel {
 public:
     CHintButtonPanel(CHintButton& button, CGameScreenHost& host) : m_Button(button), m_Host(host) {}
     void Update() override { m_Button.Update(m_Host.GetFrameDelta()); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Button.Draw(renderer); }
     bool OnClick(CPoint p) override { return m_Button.OnClick(p); }
     bool OnMouseMove(CPoint p) override { return m_Button.OnMouseMove(p); }
     int32_t GetStateSize() const override { return 8; }
@@ -400,7 +401,13 @@ CHintButtonHost::HintResult CGameScreen::FindHint() {
         m_HintTarget = target;
         m_HintPoint = {int(p.X), int(p.Y)};
         m_HintCell = cell;
+        if (cell >= 0) {
+            // The bar stays up for the hint and scrolls the item into view.
+            m_Inventory.Show(true);
+            m_HintButton.MarkItem(cell, m_Inventory.ScrollToCell(cell));
+        }
         m_Audio->PlayInGroup("hint_use", "sound");
+        m_HintButton.MarkTarget(m_HintPoint);
         return result;
     }
 }
@@ -408,9 +415,18 @@ CHintButtonHost::HintResult CGameScreen::FindHint() {
 void CGameScreen::ClearHint() {
     m_HintTarget = nullptr;
     m_HintCell = -1;
+    if (m_HintButton.ClearMarks()) m_Inventory.Hide();
 }
 
 void CGameScreen::CPieceHosts::OnHintUsed() { m_Screen.m_Tutorial.OnHintUsed(); }
+
+void CGameScreen::CPieceHosts::ShowInventory() { m_Screen.m_Inventory.Show(false); }
+
+bool CGameScreen::CPieceHosts::TakeInventoryChanged() { return m_Screen.m_Inventory.TakeChangedMark(); }
+
+CPoint CGameScreen::CPieceHosts::GetCellCenter(int cell) const { return m_Screen.m_Inventory.GetCellCenter(cell); }
+
+bool CGameScreen::CPieceHosts::IsJournalShown() const { return m_Screen.Panel(PanelId::Notepad).IsShown(); }
 
 void CGameScreen::CPieceHosts::PlaySound(const char* name) { m_Screen.m_Audio->PlayInGroup(name, "sound"); }
 

@@ -121,7 +121,7 @@ public:
     void SetOwners(CSceneStack* stack);
     // Hint button ready, nothing held, inventory empty: every level start.
     void Reset();
-    void Layout() {}
+    void Layout() { m_HintButton.Layout(); }
 
     void Update();
     void Render(kw::graphics::CRenderer& renderer);
@@ -184,8 +184,11 @@ private:
         void ClearGlow() override { m_Screen.ClearHint(); }
         void OnHintUsed() override;
         void PlaySound(const char* name) override;
-        void ShowInventory() override {}
+        void ShowInventory() override;
         bool IsComfortDifficulty() const override;
+        bool TakeInventoryChanged() override;
+        kw::core::CPoint GetCellCenter(int cell) const override;
+        bool IsJournalShown() const override;
         void SetPointerHidden(bool hidden) override;
         bool GetCustomCursors() const override;
         void SetCustomCursors(bool on) override;

@@ -1,11 +1,46 @@
 #include "game/window/HintButton.h"
 
+#include "core/Log.h"
 #include "gui/CursorManager.h"
 
 namespace game {
 
+namespace {
+
+constexpr const char* kStateClips[4] = {"hint_normal", "hint_normal_over", "hint_normal_apply", "hint_normal_refreshing"};
+constexpr const char* kGlowClip = "hint_glow";
+
+void LoadClip(kw::misc::anim::CClip& clip, const char* name) {
+    if (!clip.Load(name)) kw::core::ShowMessageBoxF("Error", "Can't load clip '%s'.", name);
+}
+
+}  // namespace
+
+CHintButton::CHintButton(CHintButtonHost& host) : m_Host(host) {
+    for (int i = 0; i < 4; ++i) LoadClip(m_Clips[i], kStateClips[i]);
+    LoadClip(m_TargetGlow, kGlowClip);
+    LoadClip(m_ItemGlow, kGlowClip);
+    Layout();
+    RestartClip();
+}
+
+void CHintButton::Layout() {
+    for (kw::misc::anim::CClip& clip : m_Clips) {
+        clip.SetSize(clip.GetSize());
+        const kw::core::CVector2 drawn = clip.GetDrawnSize();
+        clip.SetPosition({float(kDesignWidth) - drawn.X / 2, float(kDesignHeight) - drawn.Y / 2});
+    }
+    m_Rect = {kDesignWidth - 95, kDesignHeight - 122, 83, 122};
+}
+
 int32_t CHintButton::GetRechargeTime() const {
     return m_Host.IsComfortDifficulty() ? kComfortRechargeMs : kChallengeRechargeMs;
+}
+
+void CHintButton::RestartClip() {
+    kw::misc::anim::CClip& clip = m_Clips[GetClipIndex()];
+    clip.Stop();
+    clip.Play();
 }
 
 void CHintButton::SetState(int32_t state) {
@@ -20,6 +55,7 @@ void CHintButton::SetState(int32_t state) {
     }
     m_State = state;
     m_Elapsed = 0;
+    RestartClip();
 }
 
 void CHintButton::Update(int32_t deltaMs) {
@@ -30,7 +66,51 @@ void CHintButton::Update(int32_t deltaMs) {
     } else if (m_State == kRecharging) {
         m_Elapsed += deltaMs;
         if (m_Elapsed >= GetRechargeTime()) SetState(kReady);
+        else m_Clips[3].JumpTo(GetRechargeClipTime());
     }
+    m_Clips[GetClipIndex()].Update();
+    if (m_ItemOn) {
+        if (m_Host.TakeInventoryChanged()) {
+            m_TargetOn = m_ItemOn = false;
+            m_TargetGlow.Stop();
+            m_ItemGlow.Stop();
+        } else {
+            const kw::core::CPoint at = m_Host.GetCellCenter(m_Cell);
+            m_ItemGlow.SetPosition({float(at.X), float(at.Y)});
+            m_ItemGlow.Update();
+        }
+    }
+    if (m_TargetOn) m_TargetGlow.Update();
+}
+
+void CHintButton::Draw(kw::graphics::CRenderer& renderer) {
+    m_Clips[GetClipIndex()].Draw(renderer);
+    if (m_Refresh || m_Host.IsJournalShown()) return;
+    if (m_TargetOn) m_TargetGlow.Draw(renderer);
+    // A cell scrolled out of view has no centre (x -1).
+    if (m_ItemOn && m_ItemGlow.GetPosition().X > 0) m_ItemGlow.Draw(renderer);
+}
+
+void CHintButton::MarkTarget(kw::core::CPoint at) {
+    m_TargetOn = true;
+    m_TargetGlow.SetPosition({float(at.X), float(at.Y)});
+    m_TargetGlow.Stop();
+    m_TargetGlow.Play();
+}
+
+void CHintButton::MarkItem(int cell, kw::core::CPoint at) {
+    m_ItemOn = true;
+    m_Cell = cell;
+    m_ItemGlow.SetPosition({float(at.X), float(at.Y)});
+    m_ItemGlow.Stop();
+    m_ItemGlow.Play();
+}
+
+bool CHintButton::ClearMarks() {
+    const bool item = m_ItemOn;
+    m_TargetOn = m_ItemOn = false;
+    m_Cell = -1;
+    return item;
 }
 
 int32_t CHintButton::GetRechargeClipTime() const {
@@ -49,7 +129,10 @@ bool CHintButton::OnClick(kw::core::CPoint p) {
 }
 
 bool CHintButton::OnMouseMove(kw::core::CPoint p) {
-    m_Hovered = m_Rect.Contains(p.X, p.Y);
+    const bool hovered = m_Rect.Contains(p.X, p.Y);
+    const bool changed = hovered != m_Hovered;
+    m_Hovered = hovered;
+    if (changed && m_State == kReady) RestartClip();
     if (m_Hovered) kw::gui::CCursorManager::Instance().SetCursor(kw::gui::CCursorManager::kHand);
     return m_Hovered;
 }
@@ -71,6 +154,7 @@ bool CHintButton::LoadState(qe::CSaveReader& reader) {
     if (!reader.Ok() || state < kReady || state > kRecharging || elapsed < 0) return false;
     m_State = state;
     m_Elapsed = elapsed;
+    RestartClip();
     return true;
 }
 

@@ -152,8 +152,16 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     ASSERT_NE(screen.GetHintTarget(), nullptr);
     EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("coin"));
     EXPECT_EQ(screen.GetHintPoint(), CPoint(200, 300));
+    EXPECT_TRUE(screen.GetHintButton().HasTargetGlow());
     Frames(gui, 60);
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
+    // The button's orb in the corner: lit in the first frame, dark now.
+    std::vector<uint32_t> recharging = Draw(gui, "game_window_hint_recharging.png");
+    ASSERT_EQ(recharging.size(), first.size());
+    const CPoint orb(969, 692);
+    const uint32_t lit = At(first, orb), dark = At(recharging, orb);
+    EXPECT_GT((lit >> 16) & 0xFF, 200u) << std::hex << lit;
+    EXPECT_GT(dark & 0xFF, (dark >> 16) & 0xFF) << std::hex << dark;
 
     window->OnMouseDown(frame, 0, 0, false);
     Frames(gui, 10);

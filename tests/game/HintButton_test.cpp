@@ -1,13 +1,15 @@
 // The hint button: ready, showing for a second, recharging by difficulty
 // (a change mid-recharge takes effect at once), a redirect leaving it
 // ready and charging nothing, clicks during the recharge only telling the
-// tutorial, "hint_done" when ready again, and the saved record.
+// tutorial, "hint_done" when ready again, the saved record, and the glows
+// over the target and the needed item (off once the inventory changes).
 
 #include "game/window/HintButton.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +28,14 @@ struct Host : game::CHintButtonHost {
     void PlaySound(const char* name) override { sounds.push_back(name); }
     void ShowInventory() override { ++shows; }
     bool IsComfortDifficulty() const override { return comfort; }
+    bool changed = false;
+    kw::core::CPoint cellCenter{-1, -1};
+    int askedCell = -2;
+    bool TakeInventoryChanged() override { return std::exchange(changed, false); }
+    kw::core::CPoint GetCellCenter(int cell) const override {
+        const_cast<Host*>(this)->askedCell = cell;
+        return cellCenter;
+    }
 };
 
 const kw::core::CPoint kOnButton{950, 700};
@@ -124,6 +134,36 @@ TEST(HintButton, HoverAndTheRecord) {
         qe::CSaveReader br(bad.data(), 8);
         EXPECT_FALSE(loaded.LoadState(br)) << state << " " << elapsed;
     }
+}
+
+// The item glow follows its cell while the bar scrolls and goes off, with
+// the target glow, at the first change of the inventory; clearing reports
+// whether the item glow was on (the bar may then go down).
+TEST(HintButton, ItemGlowFollowsItsCellAndBothGoOffWhenTheInventoryChanges) {
+    Host host;
+    game::CHintButton button(host);
+    button.MarkTarget({200, 300});
+    button.MarkItem(12, {692, 739});
+    EXPECT_EQ(button.GetTargetGlow().GetPosition().X, 200.0f);
+    EXPECT_EQ(button.GetItemGlow().GetPosition().X, 692.0f);
+    host.cellCenter = {582, 739};
+    button.Update(20);
+    EXPECT_EQ(host.askedCell, 12);
+    EXPECT_EQ(button.GetItemGlow().GetPosition().X, 582.0f) << "the glow stays on the scrolling cell";
+    EXPECT_TRUE(button.HasTargetGlow());
+    host.changed = true;
+    button.Update(20);
+    EXPECT_FALSE(button.HasItemGlow()) << "an item taken or used while the glow showed";
+    EXPECT_FALSE(button.HasTargetGlow());
+
+    button.MarkTarget({10, 10});
+    host.changed = true;
+    button.Update(20);
+    EXPECT_TRUE(button.HasTargetGlow()) << "without an item glow the inventory does not matter";
+    EXPECT_FALSE(button.ClearMarks());
+    button.MarkItem(3, {300, 700});
+    EXPECT_TRUE(button.ClearMarks());
+    EXPECT_EQ(button.GetHintedCell(), -1);
 }
 
 }  // namespace
