@@ -8,6 +8,7 @@
 #include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
 #include "../core/TestFolder.h"
+#include "anim/clips/ClipsLoader.h"
 #include "core/TextConvert.h"
 #include "game/GameRegistries.h"
 #include "game/GameWindow.h"
@@ -47,6 +48,8 @@ void LoadPackOnce() {
     if (!kw::graphics::test::OpenDemoPack(g_Clock, [] { kw::gui::CCursorManager::Instance(); })) return;
     g_Docs = new kw::core::CSettings();
     g_Ready = g_Docs->LoadXml("properties/gui.xml") && g_Docs->LoadXml("properties/guitemplates.xml");
+    // The panels' clips, as the game loads them before any window.
+    kw::misc::anim::ClipsLoader::Instance().Load();
 }
 
 class GameWindowRender : public ::testing::Test {
@@ -135,7 +138,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     for (uint32_t p : first) cleared += (p & 0xFFFFFFu) == 0xFF00FFu;
     EXPECT_LT(cleared, first.size() / 100) << "the room covers the screen";
 
-    const CPoint key(520, 620), frame(404, 300), corner(20, 700);
+    const CPoint key(520, 620), frame(404, 300), corner(20, 560);
     window->OnMouseDown(key, 0, 0, false);
     Frames(gui, 10);
     EXPECT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 1);
@@ -158,7 +161,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     // The button's orb in the corner: lit in the first frame, dark now.
     std::vector<uint32_t> recharging = Draw(gui, "game_window_hint_recharging.png");
     ASSERT_EQ(recharging.size(), first.size());
-    const CPoint orb(969, 692);
+    const CPoint orb(947, 706);
     const uint32_t lit = At(first, orb), dark = At(recharging, orb);
     EXPECT_GT((lit >> 16) & 0xFF, 200u) << std::hex << lit;
     EXPECT_GT(dark & 0xFF, (dark >> 16) & 0xFF) << std::hex << dark;

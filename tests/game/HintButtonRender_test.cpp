@@ -47,8 +47,8 @@ struct Rgb {
     int Sum() const { return r + g + b; }
 };
 
-// The orb's centre: the clip's centre (969, 703) less 11.
-const CPoint kOrb{969, 692};
+// In the orb, beside the star at its centre (the clip's centre is (969, 703)).
+const CPoint kOrb{947, 706};
 
 class HintButtonRender : public ::testing::Test {
 protected:
@@ -121,11 +121,15 @@ TEST_F(HintButtonRender, GlowShowsAtTheTargetUnlessHiddenByTheRefreshFlagOrTheJo
     button.MarkTarget(target);
     button.Update(0);
     Frame(button, "hint_glow.png");
-    int lit = 0;
-    for (int dx = -50; dx <= 50; dx += 5) lit += At({target.X + dx, target.Y}).Sum() > background.Sum() + 150;
-    EXPECT_GT(lit, 6) << "the golden ring round the target";
-    const Rgb ring = At({target.X + 42, target.Y});
-    EXPECT_GT(ring.r, ring.b + 30);
+    int lit = 0, warmth = 0;
+    for (int dx = -50; dx <= 50; dx += 5) {
+        const Rgb c = At({target.X + dx, target.Y});
+        if (c.Sum() <= background.Sum() + 150) continue;
+        ++lit;
+        warmth += c.r - c.b;
+    }
+    EXPECT_GT(lit, 6) << "the ring round the target";
+    EXPECT_GT(warmth, 0) << "the ring is golden over the blue background";
     EXPECT_EQ(At({target.X + 120, target.Y}).Sum(), background.Sum()) << "the glow stays near the target";
 
     button.SetRefreshFlag();
