@@ -8,6 +8,7 @@
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/ProfileManager.h"
+#include "game/window/SoundCalls.h"
 #include "graphics/TextureManager.h"
 #include "gui/CursorManager.h"
 #include "quest/QuestData.h"
@@ -43,7 +44,6 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
-int32_t FrameDelta() { return kw::core::CTimeManager::Instance().GetFrameDelta(); }
 int32_t GameTime() { return kw::core::CTimeManager::Instance().GetTime(); }
 
 CProfileManager* Profiles() { return CProfileManager::GetInstance(); }
@@ -66,7 +66,11 @@ void ContinueSavedGame() {
 void SetDeveloperObjectPrefix(const std::string& prefix) { DeveloperObjectPrefix() = prefix; }
 
 CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
-    : m_Screen(*this, audio), m_Saved(*this), m_Data(data) {
+    : m_Screen(*this, audio),
+      m_Journal(m_Screen, audio),
+      m_Saved(*this),
+      m_Cutscene(*this, CAudioManagerCalls::Instance(), CreateWebMCutsceneVideo()),
+      m_Data(data) {
     g_GameWindow = this;
     m_SmallPanels.Install(m_Screen);
     LoadWindowLayout(*this, "main_game_window");
@@ -74,6 +78,8 @@ CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
     UpdateLayout();
     m_Cursors.SetMinigameHost([this](const qe::CScene* scene) { return m_Minigames.HasActiveInScene(scene); });
     m_Screen.SetOwners(&m_Stack);
+    m_Journal.SetSceneStack(&m_Stack);
+    m_Journal.Install();
     m_Stack.SetWorld(nullptr, this);
     if (kw::graphics::CDrawableImage* button =
             kw::graphics::CTextureManager::Instance().GetImage("windows_miniframe_button_closed_normal"))
@@ -83,7 +89,7 @@ CGameWindow::CGameWindow(const qe::CQuestData* data, CGameAudio* audio)
 }
 
 CGameWindow::~CGameWindow() {
-    // The scenes go before the world they belong to.
+    // The stack forgets the world before it goes; its views are never read again.
     m_Stack.SetWorld(nullptr, nullptr);
     m_Minigames.DestroyAll();
     m_World.reset();
@@ -128,6 +134,7 @@ bool CGameWindow::StartLevel(const qe::CRecordRef& level, const char* sceneName)
     std::unique_ptr<qe::CQuestWorld> world(Data().CreateQuestWorld(name.c_str(), this, this));
     if (!world) return false;
     // The scene stack lets go of the old world's scenes before it goes.
+    m_Stack.ReleaseScenes();
     m_Stack.SetWorld(nullptr, this);
     m_World = std::move(world);
     m_Stack.SetWorld(m_World.get(), this);
@@ -144,6 +151,7 @@ bool CGameWindow::StartLevel(const qe::CRecordRef& level, const char* sceneName)
 
 LoadResult CGameWindow::LoadSavedGame() {
     m_Started = true;
+    m_Screen.GetTutorial().SetMode(!IsComfortDifficulty(), GetTutorialFlag());
     m_LevelComplete = Profiles() && Profiles()->GetEndGame();
     char16_t path[kMaxSavePathLength];
     if (!SavePath(path)) return LoadResult::Missing;
@@ -153,6 +161,7 @@ LoadResult CGameWindow::LoadSavedGame() {
         return present ? LoadResult::Invalid : LoadResult::Missing;
     }
     if (m_LevelComplete) m_Screen.PushMode(6);
+    m_Stack.ReleaseScenes();
     m_Stack.SetWorld(nullptr, this);
     m_World = std::move(loaded.world);
     m_Stack.SetWorld(m_World.get(), this);
@@ -222,8 +231,7 @@ void CGameWindow::NextTutorialStep() { m_Screen.GetTutorial().NextStep(); }
 
 void CGameWindow::OnSceneChanged() {
     qe::CSceneView& top = m_Stack.GetTopView();
-    HoverInfo hover;
-    m_Cursors.OnSceneChanged(hover);
+    m_Cursors.OnSceneChanged(TopHover());
     m_Minigames.OnSceneChanged(top);
     m_Screen.OnSceneChanged(top);
     UpdateObjectVisibility();
@@ -236,15 +244,19 @@ void CGameWindow::OnCloseupClosed() { m_Screen.GetHintButton().SetRefreshFlag();
 
 void CGameWindow::PlayClick() { kw::sound::CAudioManager::Instance().PlayInGroup("click", "sound"); }
 
-void CGameWindow::ChooseCursor() {
-    qe::CScene* scene = m_Stack.GetTopView().GetScene();
-    if (!scene) return;
+HoverInfo CGameWindow::TopHover() {
     HoverInfo hover;
+    qe::CScene* scene = m_Stack.GetTopView().GetScene();
+    if (!scene) return hover;
     qe::CSceneObject* object = nullptr;
     hover.kind = scene->GetHoverInfo(object);
     hover.object = object;
     hover.opens = scene->GetHoverScene();
-    m_Cursors.OnMouseMove(hover);
+    return hover;
+}
+
+void CGameWindow::ChooseCursor() {
+    if (m_Stack.GetTopView().GetScene()) m_Cursors.OnMouseMove(TopHover());
 }
 
 void CGameWindow::OnScriptIdle() {
@@ -295,7 +307,10 @@ bool CGameWindow::OnClick(CPoint point) {
             return true;
         }
     }
-    if (!held.IsEmpty()) m_Screen.GetPanel(PanelId::SayBubble).Say(215 + std::rand() % 4);
+    if (!held.IsEmpty()) {
+        unsigned draw = m_Random ? m_Random() : unsigned(std::rand());
+        m_Screen.GetPanel(PanelId::SayBubble).Say(215 + int(draw % 4));
+    }
     held.Clear();
     return false;
 }
@@ -444,7 +459,7 @@ void CGameWindow::Update() {
         m_Minigames.Update();
     }
     m_Cutscene.Update();
-    CAutosaveTimer::Step step = m_Autosave.Update(FrameDelta(), IsScriptBusy());
+    CAutosaveTimer::Step step = m_Autosave.Update(GetFrameDelta(), IsScriptBusy());
     if (step.write) WriteSaveFile();
     if (step.becameIdle) OnScriptIdle();
     UpdateFade();
@@ -453,7 +468,7 @@ void CGameWindow::Update() {
 void CGameWindow::UpdateFade() {
     int32_t now = GameTime();
     if (m_FadeDelay > 0) {
-        m_FadeDelay -= FrameDelta();
+        m_FadeDelay -= GetFrameDelta();
         if (m_FadeDelay <= 0) {
             m_FadeDelay = 0;
             m_FadeOutStart = now;

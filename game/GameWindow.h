@@ -8,8 +8,11 @@
 
 #include "core/FixedString.h"
 #include "game/window/Autosave.h"
+#include "game/window/BackgroundSounds.h"
+#include "game/window/CutscenePlayer.h"
 #include "game/window/GameCursors.h"
 #include "game/window/GameScreen.h"
+#include "game/window/JournalPanels.h"
 #include "game/window/PlayPanels.h"
 #include "game/window/SavedGame.h"
 #include "game/window/SceneStack.h"
@@ -18,6 +21,7 @@
 #include "quest/QuestImage.h"
 #include "quest/SavableState.h"
 
+#include <functional>
 #include <memory>
 
 namespace qe {
@@ -26,10 +30,6 @@ class CQuestWorld;
 }  // namespace qe
 
 namespace game {
-
-using CMinigameHost = CMinigameHostStandIn;
-using CCutscenePlayer = CCutscenePlayerStandIn;
-using CBackgroundSounds = CBackgroundSoundsStandIn;
 
 // What a load of the profile's saved game came to.
 enum class LoadResult {
@@ -44,7 +44,8 @@ class CGameWindow : public kw::gui::CWindow,
                     public qe::CSavableState,
                     private CSceneStackOwner,
                     private CSaveRecords,
-                    private CGameScreenHost {
+                    private CGameScreenHost,
+                    private CCutsceneHost {
 public:
     static constexpr int32_t kFadeMs = 300;
 
@@ -55,8 +56,11 @@ public:
 
     CSceneStack& GetSceneStack() { return m_Stack; }
     CGameScreen& GetGameScreen() { return m_Screen; }
-    CMinigameHost& GetMinigameHost() { return m_Minigames; }
+    CJournalPanels& GetJournalPanels() { return m_Journal; }
+    CMinigameHostStandIn& GetMinigameHost() { return m_Minigames; }
     CGameCursors& GetGameCursors() { return m_Cursors; }
+    CCutscenePlayer& GetCutscenePlayer() { return m_Cutscene; }
+    CBackgroundSounds& GetBackgroundSounds() { return m_BackgroundSounds; }
     qe::CQuestWorld* GetQuestWorld() const { return m_World.get(); }
 
     // Level 0 of the quest data from its main scene; false without levels,
@@ -101,11 +105,17 @@ public:
     void UpdateObjectVisibility();
     bool OnClick(kw::core::CPoint point);
 
+    // The game-time milliseconds of this frame (the time manager's).
+    int32_t GetFrameDelta() const override { return CGameScreenHost::GetFrameDelta(); }
+
     bool IsStarted() const { return m_Started; }
     bool IsLevelComplete() const { return m_LevelComplete; }
     bool IsFading() const { return m_FadeDelay != 0 || m_FadeOutStart >= 0 || m_FadeInStart >= 0; }
     int32_t GetFadeAlpha() const { return m_FadeAlpha; }
     const CAutosaveTimer& GetAutosave() const { return m_Autosave; }
+    // The generator of the lines said for an item used on nothing (tests
+    // seed their own).
+    void SetRandomSource(std::function<unsigned()> source) { m_Random = std::move(source); }
     // The two developer objects shown for the developer profile.
     int GetDeveloperObjectCount() const { return m_DeveloperObjectCount; }
 
@@ -139,10 +149,14 @@ private:
     void SetCustomCursors(bool on) override;
     bool GetTutorialFlag() const override;
     const char* GetLastClickedMinigame() const override { return m_Minigames.GetLastClickedName(); }
+    // CCutsceneHost
+    void ClearSayBubble() override { m_Screen.GetPanel(PanelId::SayBubble).Clear(); }
 
     const qe::CQuestData& Data() const;
     void UpdateFade();
     void ChooseCursor();
+    // What the top scene reports under the mouse.
+    HoverInfo TopHover();
     // The menu button: back to the main menu after the last level, else
     // the options.
     void OnMenuButton();
@@ -155,11 +169,14 @@ private:
     bool m_DeveloperKeys = false;
     std::unique_ptr<qe::CQuestWorld> m_World;
     CSceneStack m_Stack;
-    CMinigameHost m_Minigames;
+    CMinigameHostStandIn m_Minigames;
     CGameCursors m_Cursors;
     // In the game screen's slots from construction on; they outlive it.
     CSmallPanels m_SmallPanels;
     CGameScreen m_Screen;
+    // The journal, its button, the say bubble and the tooltip in the
+    // screen's slots.
+    CJournalPanels m_Journal;
     int32_t m_FadeDelay = 0;
     int32_t m_FadeOutStart = -1;
     int32_t m_FadeInStart = -1;
@@ -176,6 +193,7 @@ private:
     bool m_PendingNewGame = false;
     const qe::CQuestData* m_Data = nullptr;
     int m_DeveloperObjectCount = 0;
+    std::function<unsigned()> m_Random;
 };
 
 // The current game window, or null once it has been destroyed.

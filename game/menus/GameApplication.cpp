@@ -16,6 +16,7 @@
 #include "quest/QuestData.h"
 #include "quest/ScriptData.h"
 #include "game/GameRegistries.h"
+#include "game/GameWindow.h"
 #include "game/menus/MainMenuWindow.h"
 #include "game/menus/QuitHook.h"
 #include "game/menus/WindowPreviewer.h"
@@ -34,8 +35,10 @@ bool CGameApplication::Init() {
     GetSettings().LoadXml("properties/gui.xml");
     LoadProfiles();
     LoadDeclarations();
-    if (const kw::core::CSettingsGroup* settings = GetSettings().GetChild(kw::core::CFixedString("settings")))
+    if (const kw::core::CSettingsGroup* settings = GetSettings().GetChild(kw::core::CFixedString("settings"))) {
         SetDeveloperProfileName(settings->GetAttribute("developer_profile"));
+        SetDeveloperObjectPrefix(settings->GetAttribute("developer_objects"));
+    }
     // The first menu takes the splash flag and is never shown; the flag is
     // armed again for the start window.
     SetActiveWindow(kw::core::GuiWindowHandle(new CMainMenuWindow()));

@@ -39,6 +39,20 @@ private:
     CGameScreenHost& m_Host;
 };
 
+class CReplicaPanel : public CGamePanel {
+public:
+    CReplicaPanel(CReplicaWindow& replica, CGameScreenHost& host) : m_Replica(replica), m_Host(host) {}
+    void Update() override { m_Replica.UpdateSlide(m_Host.GetFrameDelta()); }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Replica.Draw(renderer); }
+    bool OnClick(CPoint p) override { return m_Replica.OnClick(p); }
+    bool OnMouseMove(CPoint p) override { return m_Replica.OnMouseMove(p); }
+    bool IsShown() const override { return m_Replica.IsShown(); }
+
+private:
+    CReplicaWindow& m_Replica;
+    CGameScreenHost& m_Host;
+};
+
 class CInventoryPanel : public CGamePanel, public CInventoryHost {
 public:
     CInventoryPanel(CInventory& inventory, CGameScreenHost& host, CTutorial& tutorial)
@@ -139,6 +153,7 @@ CGameScreen::CGameScreen(CGameScreenHost& host, CGameAudio* audio)
       m_Music(*m_Audio) {
     for (auto& panel : m_Own) panel = std::make_unique<CGamePanel>();
     m_Own[size_t(PanelId::HintButton)] = std::make_unique<CHintButtonPanel>(m_HintButton, m_Host);
+    m_Own[size_t(PanelId::Replica)] = std::make_unique<CReplicaPanel>(m_Replica, m_Host);
     m_Own[size_t(PanelId::Inventory)] = std::make_unique<CInventoryPanel>(m_Inventory, m_Host, m_Tutorial);
     m_Own[size_t(PanelId::HeldItem)] = std::make_unique<CHeldItemPanel>(m_HeldItem);
     m_Own[size_t(PanelId::Map)] = std::make_unique<CMapPanel>(m_Map);
@@ -164,6 +179,10 @@ void CGameScreen::SetOwners(CSceneStack* stack) {
 void CGameScreen::Reset() {
     m_Tutorial.SetMode(!m_Host.IsComfortDifficulty(), m_Host.GetTutorialFlag());
     m_HintButton.SetState(CHintButton::kReady);
+    // Nothing of the old level stays on the cursor or under a glow: its
+    // world is about to go.
+    m_HeldItem.Clear();
+    ClearHint();
     m_Inventory.Reset();
 }
 
@@ -339,6 +358,56 @@ bool CGameScreen::LoadState(qe::CSaveReader& reader, qe::CQuestWorld& world) {
         if (!Panel(id).LoadState(reader, world) || !reader.Ok()) return false;
     Panel(PanelId::NavigationArrows).LoadLevel(&world);
     return true;
+}
+
+CHintButtonHost::HintResult CGameScreen::FindHint() {
+    if (!m_Stack) return CHintButtonHost::kNoHint;
+    for (;;) {
+        qe::CSceneView& view = m_Stack->GetTopView();
+        qe::CScene* scene = view.GetScene();
+        if (!scene || !scene->GetWorld() || scene->GetWorld()->IsScriptBusy()) return CHintButtonHost::kNoHint;
+        CHintButtonHost::HintResult result = CHintButtonHost::kHint;
+        int cell = -1;
+        qe::CSceneObject* target = scene->FindHintObject(nullptr, true);
+        for (int i = 0; !target && i < m_Inventory.GetItemCount(); ++i) {
+            target = scene->FindHintObject(m_Inventory.GetItem(i)->GetFullName().c_str(), true);
+            if (target) cell = i;
+        }
+        if (!target) {
+            result = CHintButtonHost::kRedirect;
+            int32_t distance = 0;
+            if (scene->FindHintScene(nullptr, distance)) target = scene->FindHintObject(nullptr, false);
+            for (int i = 0; !target && i < m_Inventory.GetItemCount(); ++i) {
+                const char* item = m_Inventory.GetItem(i)->GetFullName().c_str();
+                if (scene->FindHintScene(item, distance)) target = scene->FindHintObject(item, false);
+            }
+        }
+        if (!target) {
+            if (!scene->HasFlag(qe::CScene::kCloseUp)) return CHintButtonHost::kNoHint;
+            m_Stack->CloseSceneRecord(scene);
+            m_HintButton.ClearRefreshFlag();
+            continue;
+        }
+        const qe::CSceneObject* at = target;
+        kw::core::CVector2 position;
+        if (target->GetType() == qe::kind::kGroup) {
+            at = static_cast<qe::CGroupObject*>(target)->GetFirstVisibleChild();
+            if (at) position = at->GetPos();
+        } else {
+            position = target->GetPos();
+        }
+        kw::core::CVector2 p = view.SceneToView(position);
+        m_HintTarget = target;
+        m_HintPoint = {int(p.X), int(p.Y)};
+        m_HintCell = cell;
+        m_Audio->PlayInGroup("hint_use", "sound");
+        return result;
+    }
+}
+
+void CGameScreen::ClearHint() {
+    m_HintTarget = nullptr;
+    m_HintCell = -1;
 }
 
 void CGameScreen::CPieceHosts::OnHintUsed() { m_Screen.m_Tutorial.OnHintUsed(); }

@@ -10,6 +10,7 @@
 #include "game/window/HintButton.h"
 #include "game/window/Inventory.h"
 #include "game/window/Map.h"
+#include "game/window/ReplicaWindow.h"
 #include "game/window/SceneMusic.h"
 #include "game/window/Tutorial.h"
 #include "graphics/Renderer.h"
@@ -118,7 +119,7 @@ public:
 
     // Links the panels with the scene stack; the input time is recorded.
     void SetOwners(CSceneStack* stack);
-    // Hint button ready, inventory empty: every level start.
+    // Hint button ready, nothing held, inventory empty: every level start.
     void Reset();
     void Layout() {}
 
@@ -150,6 +151,7 @@ public:
     CGamePanel& GetPanel(PanelId id) { return Panel(id); }
 
     CHintButton& GetHintButton() { return m_HintButton; }
+    CReplicaWindow& GetReplicaWindow() { return m_Replica; }
     CInventory& GetInventory() { return m_Inventory; }
     CHeldItem& GetHeldItem() { return m_HeldItem; }
     CMap& GetMap() { return m_Map; }
@@ -157,6 +159,17 @@ public:
     const CTutorial& GetTutorial() const { return m_Tutorial; }
     CSceneMusic& GetSceneMusic() { return m_Music; }
     const qe::CSceneView& GetSceneView() const { return m_SceneView; }
+
+    // The hint search over the top scene (close-ups without a hint are
+    // closed): a target in the scene or for an inventory item, a redirect
+    // towards the scene that has one, or none. "hint_use" plays for both.
+    CHintButtonHost::HintResult FindHint();
+    void ClearHint();
+    // The object the last hint points at (null: none), where its glow is in
+    // view coordinates, and the cell of the item it needs (-1: none).
+    const qe::CSceneObject* GetHintTarget() const { return m_HintTarget; }
+    kw::core::CPoint GetHintPoint() const { return m_HintPoint; }
+    int GetHintCell() const { return m_HintCell; }
 
     void RecordInputTime();
     bool IsIdleFor(int seconds) const;
@@ -167,8 +180,8 @@ private:
     class CPieceHosts : public CHintButtonHost, public CHeldItemCursors, public CMapHost {
     public:
         explicit CPieceHosts(CGameScreen& screen) : m_Screen(screen) {}
-        HintResult FindHint() override { return kNoHint; }
-        void ClearGlow() override {}
+        HintResult FindHint() override { return m_Screen.FindHint(); }
+        void ClearGlow() override { m_Screen.ClearHint(); }
         void OnHintUsed() override;
         void PlaySound(const char* name) override;
         void ShowInventory() override {}
@@ -193,6 +206,7 @@ private:
     CGameAudio* m_Audio;
     CPieceHosts m_PieceHosts{*this};
     CHintButton m_HintButton;
+    CReplicaWindow m_Replica;
     CInventory m_Inventory;
     CHeldItem m_HeldItem;
     CMap m_Map;
@@ -207,6 +221,9 @@ private:
     CModeStack m_Modes;
     CSceneMusic m_Music;
     qe::CSceneView m_SceneView;
+    const qe::CSceneObject* m_HintTarget = nullptr;
+    kw::core::CPoint m_HintPoint;
+    int m_HintCell = -1;
 };
 
 }  // namespace game

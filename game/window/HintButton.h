@@ -41,6 +41,7 @@ public:
     bool OnMouseMove(kw::core::CPoint point);
     void SetRefreshFlag() { m_Refresh = true; }
     bool GetRefreshFlag() const { return m_Refresh; }
+    void ClearRefreshFlag() { m_Refresh = false; }
 
     int32_t GetState() const { return m_State; }
     int32_t GetElapsed() const { return m_Elapsed; }

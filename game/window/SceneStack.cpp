@@ -102,6 +102,15 @@ void CSceneStack::SetWorld(qe::CQuestWorld* world, CSceneStackOwner* owner) {
     for (CMinisceneView& view : m_Closeups) view.SetOwner(owner);
 }
 
+void CSceneStack::ReleaseScenes() {
+    for (int i = m_Open - 1; i >= 0; --i) {
+        m_Closeups[size_t(i)].qe::CSceneView::SetScene(nullptr);
+        m_Closeups[size_t(i)].SetSceneRaw(nullptr);
+    }
+    m_Open = 0;
+    m_Main.SetScene(nullptr);
+}
+
 void CSceneStack::SetButtonSize(int width, int height) {
     for (CMinisceneView& view : m_Closeups) view.SetButtonSize(width, height);
 }

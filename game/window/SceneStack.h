@@ -75,6 +75,9 @@ public:
 
     CSceneStack();
     void SetWorld(qe::CQuestWorld* world, CSceneStackOwner* owner);
+    // Hides every shown scene and empties the stack, telling no one: the
+    // world they belong to is about to go.
+    void ReleaseScenes();
     void SetButtonSize(int width, int height);
 
     // "Error" box and nothing opened for an unknown name.

@@ -1,8 +1,8 @@
 #pragma once
-// The game window's places for the mini-game host, the cut-scene player
-// and the background sounds: the calls the window makes, answering as a
-// level without mini-games, cut-scenes or background sounds would. Each is
-// replaced by its real part under the same calls.
+// The game window's place for the mini-game host: the calls the window
+// makes, answering as a level without mini-games would. The host
+// (game/minigames/MinigameHost.h) takes its place under the same calls; it
+// then receives every mini-game the registry creates.
 
 #include "core/Geometry.h"
 #include "graphics/Renderer.h"
@@ -35,24 +35,6 @@ public:
     // No created games: the count 0.
     void SaveState(qe::CSaveWriter& writer) const { writer.WriteInt(0); }
     bool LoadState(qe::CSaveReader& reader) { return reader.ReadInt() == 0 && reader.Ok(); }
-};
-
-class CCutscenePlayerStandIn {
-public:
-    // False: no cut-scene is declared.
-    bool Start(const char*) { return false; }
-    void Stop() {}
-    bool IsPlaying() const { return false; }
-    bool OnClick(kw::core::CPoint) { return false; }
-    bool OnMouseMove(kw::core::CPoint) { return false; }
-    void Update() {}
-    void Draw(kw::graphics::CRenderer&) {}
-};
-
-class CBackgroundSoundsStandIn {
-public:
-    void EnableSound(const char*) {}
-    void DisableSound(const char*) {}
 };
 
 }  // namespace game

@@ -2,7 +2,8 @@
 // difficulty and opens the game window on the level's first scene, drawn
 // over the whole screen; a click takes the key into the inventory and it
 // leaves the picture; a click on the frame opens the close-up over its
-// darkening. The frames go to PNGs in the build folder.
+// darkening; the gem plays the intro cut-scene, skipped to its second
+// video. The frames go to PNGs in the build folder.
 
 #include "../graphics/DemoPackSupport.h"
 #include "../graphics/RendererTestSupport.h"
@@ -12,6 +13,7 @@
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/MainMenuWindow.h"
+#include "game/menus/OptionsWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "game/menus/SmallWindows.h"
 #include "graphics/ImageDecoders.h"
@@ -143,6 +145,16 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_NE(At(taken, key), At(first, key)) << "the key left the picture";
     EXPECT_EQ(At(taken, corner), At(first, corner));
 
+    // The hint button points at what the hall's script waits for.
+    window->OnMouseDown({970, 700}, 0, 0, false);
+    game::CGameScreen& screen = window->GetGameScreen();
+    EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kShowing);
+    ASSERT_NE(screen.GetHintTarget(), nullptr);
+    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("coin"));
+    EXPECT_EQ(screen.GetHintPoint(), CPoint(200, 300));
+    Frames(gui, 60);
+    EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
+
     window->OnMouseDown(frame, 0, 0, false);
     Frames(gui, 10);
     ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
@@ -153,6 +165,44 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_LT(((after >> 8) & 0xFF) + (after & 0xFF), ((before >> 8) & 0xFF) + (before & 0xFF) + 1)
         << "the room darkens behind the close-up";
     EXPECT_NE(after, before);
+
+    // The gem plays the intro: a click beside the skip label is swallowed,
+    // one on it goes to the second video, which plays to its end.
+    window->GetSceneStack().CloseScene("desk");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    window->OnMouseDown({300, 300}, 0, 0, false);
+    Frames(gui, 3);
+    ASSERT_TRUE(window->IsCutscenePlaying());
+    game::CCutscenePlayer& player = window->GetCutscenePlayer();
+    EXPECT_EQ(player.GetCurrentIndex(), 0);
+    Draw(gui, "game_window_cutscene.png");
+    EXPECT_TRUE(window->OnMouseDown(frame, 0, 0, false));
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0) << "the click did not reach the hall";
+    const kw::core::CRect skip = player.GetSkipRect();
+    window->OnMouseDown({skip.X + skip.Width / 2, skip.Y + skip.Height / 2}, 0, 0, false);
+    Frames(gui, 2);
+    EXPECT_EQ(player.GetCurrentIndex(), 1);
+    for (int i = 0; i < 1500 && window->IsCutscenePlaying(); ++i) Frames(gui, 1);
+    EXPECT_FALSE(window->IsCutscenePlaying());
+    Frames(gui, 2);
+    EXPECT_FALSE(window->GetQuestWorld()->IsScriptBusy()) << "the command ended with the cut-scene";
+
+    // The options over the game: the veil lies over the scenes, under the
+    // options window.
+    window->OpenOptions();
+    ASSERT_NE(window->GetChildWindow(), nullptr);
+    Frames(gui, 2);
+    std::vector<uint32_t> veiled = Draw(gui, "game_window_options.png");
+    ASSERT_EQ(veiled.size(), first.size());
+    const uint32_t under = At(veiled, corner);
+    EXPECT_LT((under >> 16) & 0xFF, ((after >> 16) & 0xFF) * 3 / 4) << std::hex << under << " over " << after;
+    auto* options = dynamic_cast<kw::gui::CWindow*>(window->GetChildWindow());
+    ASSERT_NE(options, nullptr);
+    const kw::core::CVector2 o = options->GetAbsolutePosition(true);
+    const kw::core::CVector2 size = options->GetSize();
+    const CPoint inside(int(o.X + size.X / 2), int(o.Y + 8));
+    EXPECT_NE(At(veiled, inside), At(closeup, inside)) << "the options window is drawn";
+    game::SetGamePausedFlag(false);
     gui.SetActiveWindow(kw::core::GuiWindowHandle());
     gui.Update();
 }

@@ -5,7 +5,10 @@
 // window whose world never came, and the demo level drawn and played on
 // llvmpipe.
 
+#include "core/ByteReader.h"
+#include "core/Log.h"
 #include "core/TextConvert.h"
+#include "game/commands/GameCommands.h"
 #include "game/GameRegistries.h"
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
@@ -43,7 +46,8 @@ const char* kLevel =
     "<scene id=\"shelf\" guid=\"S\" flags=\"2\" size=\"400 300\"/></level></Structure>"
     "<scene_content guid=\"K\"><objects><area id=\"door\" guid=\"D\"/><area id=\"key\" guid=\"E\"/></objects>"
     "</scene_content><scene_content guid=\"H\"><objects><area id=\"lamp\" guid=\"G\"/>"
-    "<area id=\"light_beam\" guid=\"LB\"/><area id=\"HOG_box\" guid=\"HB\"/></objects></scene_content></q>";
+    "<area id=\"light_beam\" guid=\"LB\"/><area id=\"HOG_box\" guid=\"HB\"/>"
+    "<image id=\"cup\" guid=\"CU\" image_id=\"obj_coin\" offset=\"900 100\" size=\"10 10\"/></objects></scene_content></q>";
 
 std::vector<std::string>* g_Log = nullptr;
 
@@ -58,6 +62,9 @@ public:
     bool IsClickAllowed(CPoint) override { return Log("allowed"), allowsClick; }
     void Clear() override { Log("clear"); }
     void SetObject(const qe::CSceneObject*) override { Log("object"); }
+    void Say(int textId) override { Log(("say " + std::to_string(textId)).c_str()); }
+    void Start(bool continueAfter) override { Log(continueAfter ? "start continue" : "start"); }
+    void Resume() override { Log("resume"); }
 
     bool takesClick = false;
     bool takesMove = false;
@@ -443,6 +450,154 @@ TEST_F(GameWindowTest, LightAndHiddenObjectSceneObjectsShowOnlyOnComfortDifficul
         EXPECT_EQ(window->GetQuestWorld()->FindObject("hall/HOG_box")->GetAlpha(), expected);
         EXPECT_EQ(window->GetQuestWorld()->FindObject("hall/lamp")->GetAlpha(), -1.0f);
     }
+}
+
+// "take" with one argument: the object of the command's scene.
+std::string TakeLeaf(const char* object) {
+    kw::core::CByteWriter w;
+    w.WriteI32(int32_t(qe::scripts::kLeafSize));
+    w.WriteI32(qe::scripts::kLeaf);
+    w.WriteFixedString(kw::core::CFixedString("take"));
+    w.WriteU32(1);
+    w.WriteFixedString(kw::core::CFixedString("object"));
+    w.WriteFixedString(kw::core::CFixedString(object));
+    return w.Buffer();
+}
+
+// A full inventory refuses the item: it stays in its scene instead of
+// vanishing from both.
+TEST_F(GameWindowTest, TakeIntoAFullInventoryLeavesTheObjectInItsScene) {
+    kw::core::SetMessageBoxesSuppressed(true);
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    qe::CScene* kitchen = window->GetQuestWorld()->FindScene("kitchen");
+    qe::CSceneObject* key = window->GetQuestWorld()->FindObject("kitchen/key");
+    game::CInventory& inventory = window->GetGameScreen().GetInventory();
+    std::string leaf = TakeLeaf("key");
+    qe::scripts::CommandView view{reinterpret_cast<const uint8_t*>(leaf.data())};
+
+    for (int i = 0; i < game::CInventory::kCellCount; ++i)
+        ASSERT_TRUE(inventory.AddItem(window->GetQuestWorld()->FindObject("kitchen/door"), false));
+    game::CTakeCommand refused(view, kitchen, window.get());
+    EXPECT_TRUE(refused.IsFinished());
+    EXPECT_FALSE(key->HasFlags(qe::CSceneObject::kHidden)) << "the take failed visibly";
+    EXPECT_EQ(inventory.GetItemCount(), game::CInventory::kCellCount);
+
+    inventory.Reset();
+    game::CTakeCommand taken(view, kitchen, window.get());
+    EXPECT_TRUE(key->HasFlags(qe::CSceneObject::kHidden));
+    ASSERT_EQ(inventory.GetItemCount(), 1);
+    EXPECT_EQ(inventory.GetItem(0), key);
+    kw::core::SetMessageBoxesSuppressed(false);
+}
+
+// An item used on nothing is let go with one of the lines 215 to 218.
+TEST_F(GameWindowTest, AHeldItemUsedOnNothingIsReleasedWithOneOfFourLines) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    std::vector<std::string> log;
+    g_Log = &log;
+    RecordingPanel bubble("bubble");
+    window->GetGameScreen().SetPanel(PanelId::SayBubble, &bubble);
+    window->SetRandomSource([] { return 6u; });
+    game::CHeldItem& held = window->GetGameScreen().GetHeldItem();
+    ASSERT_TRUE(held.Take(window->GetQuestWorld()->FindObject("hall/cup"), true));
+    EXPECT_FALSE(window->OnMouseDown({300, 300}, 0, 0, false));
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_FALSE(window->GetQuestWorld()->FindObject("hall/cup")->HasFlags(qe::CSceneObject::kHidden))
+        << "shown in its scene again";
+    EXPECT_EQ(log, (std::vector<std::string>{"bubble.click", "bubble.say 217"}));
+    log.clear();
+    window->OnMouseDown({300, 300}, 0, 0, false);
+    EXPECT_EQ(log, std::vector<std::string>{"bubble.click"}) << "nothing held: nothing said";
+    g_Log = nullptr;
+}
+
+// The next level replaces the world under the scene stack: the views of
+// the old level's scenes and the item on the cursor are let go before that
+// world goes.
+TEST_F(GameWindowTest, StartingTheNextLevelLetsGoOfTheOldLevelsScenes) {
+    qe::CQuestData two;
+    ASSERT_TRUE(two.CompileXmlText(
+        "<q><Structure><level id=\"One\"><scene id=\"Bedroom\" guid=\"B\" flags=\"1\"/>"
+        "<scene id=\"desk\" guid=\"D\" flags=\"2\" size=\"400 300\"/></level>"
+        "<level id=\"Two\"><scene id=\"Gallery\" guid=\"G\" flags=\"1\"/></level></Structure>"
+        "<scene_content guid=\"B\"><objects><image id=\"cup\" guid=\"CU\" image_id=\"obj_coin\" size=\"10 10\"/>"
+        "</objects></scene_content></q>"));
+    boost::intrusive_ptr<CGameWindow> window(new CGameWindow(&two, &audio));
+    ASSERT_TRUE(window->NewGame());
+    window->GetSceneStack().OpenScene("desk");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    ASSERT_TRUE(window->GetGameScreen().GetHeldItem().Take(window->GetQuestWorld()->FindObject("Bedroom/cup"), true));
+    ASSERT_TRUE(window->StartLevel(two.GetLevel(1), nullptr));
+    EXPECT_TRUE(window->GetGameScreen().GetHeldItem().IsEmpty());
+    window->OnMouseDown({300, 300}, 0, 0, false);
+    EXPECT_EQ(window->GetQuestWorld()->GetName(), kw::core::CFixedString("Two"));
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), kw::core::CFixedString("Gallery"));
+    // Bedroom and Gallery share their music: it plays on, the ambience follows the room.
+    int music = 0;
+    for (const std::string& p : audio.played) music += p == "music:corvia_dream_music";
+    EXPECT_EQ(music, 1);
+    EXPECT_EQ(audio.played.back(), "music:Gallery_back_15");
+}
+
+// No hint anywhere: every close-up is closed on the way, the button stays
+// ready and nothing plays.
+TEST_F(GameWindowTest, AHintSearchWithoutTargetClosesTheCloseUpsAndLeavesTheButtonReady) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    window->GetSceneStack().OpenScene("shelf");
+    ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
+    audio.played.clear();
+    EXPECT_TRUE(window->OnMouseDown({970, 700}, 0, 0, false)) << "the hint button takes the click";
+    EXPECT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    EXPECT_EQ(window->GetGameScreen().GetHintButton().GetState(), game::CHintButton::kReady);
+    EXPECT_EQ(window->GetGameScreen().GetHintTarget(), nullptr);
+    for (const std::string& p : audio.played) EXPECT_NE(p, "sound:hint_use");
+}
+
+// Frames of a fixed length.
+class SteppedGameWindow : public CGameWindow {
+public:
+    SteppedGameWindow(const qe::CQuestData* data, game::CGameAudio* audio) : CGameWindow(data, audio) {}
+    int32_t GetFrameDelta() const override { return 1000; }
+};
+
+// The saved game is written again once 15 s of game time have run out,
+// and not while the options pause the game.
+TEST_F(GameWindowTest, TheAutosaveWritesWhenItsFifteenSecondsRanOutOutsideThePause) {
+    boost::intrusive_ptr<CGameWindow> window(new SteppedGameWindow(&data, &audio));
+    ASSERT_TRUE(window->NewGame());
+    fs::remove(SavePath());
+    game::SetGamePausedFlag(true);
+    for (int i = 0; i < 20; ++i) window->Update();
+    EXPECT_FALSE(fs::exists(SavePath())) << "paused";
+    game::SetGamePausedFlag(false);
+    for (int i = 0; i < 14; ++i) window->Update();
+    EXPECT_FALSE(fs::exists(SavePath()));
+    window->Update();
+    EXPECT_TRUE(fs::exists(SavePath())) << "the fifteenth second";
+    EXPECT_EQ(window->GetAutosave().GetCountdown(), game::CAutosaveTimer::kIntervalMs);
+}
+
+// The end of the level: the credits start, and from then on each frame
+// runs only the credits while clicks and moves no longer reach the scenes.
+TEST_F(GameWindowTest, AfterTheLevelEndsEachFrameRunsOnlyTheCredits) {
+    boost::intrusive_ptr<CGameWindow> window = NewWindow();
+    ASSERT_TRUE(window->NewGame());
+    RecordedScreen recorded;  // for its panels and log
+    for (int i = 0; i < game::kPanelCount; ++i) window->GetGameScreen().SetPanel(PanelId(i), &recorded.panels[i]);
+    window->CompleteLevel();
+    EXPECT_EQ(recorded.Joined(), "credits.start");
+    EXPECT_TRUE(CProfileManager::GetInstance()->GetEndGame());
+    recorded.log.clear();
+    window->Update();
+    EXPECT_EQ(recorded.Joined(), "credits.resume credits.update");
+    recorded.log.clear();
+    EXPECT_FALSE(window->OnMouseDown({300, 300}, 0, 0, false));
+    EXPECT_EQ(recorded.Joined(), "credits.click tutorial.allowed credits.click");
+    for (int i = 0; i < game::kPanelCount; ++i) window->GetGameScreen().SetPanel(PanelId(i), nullptr);
 }
 
 }  // namespace

@@ -478,7 +478,7 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     ASSERT_TRUE(g_Boxes.empty());
 
     CScriptLevel going("", false, "Level1");
-    ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 4);
+    ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 5);
     going.Frame();
     EXPECT_FALSE(going.Click("hall", "door")) << "locked until the coin is taken";
     ASSERT_TRUE(going.Click("hall", "coin"));
