@@ -379,8 +379,9 @@ CHintButtonHost::HintResult CGameScreen::FindHint() {
             int32_t distance = 0;
             if (scene->FindHintScene(nullptr, distance)) target = scene->FindHintObject(nullptr, false);
             for (int i = 0; !target && i < m_Inventory.GetItemCount(); ++i) {
-                const char* item = m_Inventory.GetItem(i)->GetFullName().c_str();
-                if (scene->FindHintScene(item, distance)) target = scene->FindHintObject(item, false);
+                // The name is held while both searches read it.
+                const kw::core::CFixedString item = m_Inventory.GetItem(i)->GetFullName();
+                if (scene->FindHintScene(item.c_str(), distance)) target = scene->FindHintObject(item.c_str(), false);
             }
         }
         if (!target) {

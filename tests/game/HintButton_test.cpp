@@ -6,6 +6,15 @@
 
 #include "game/window/HintButton.h"
 
+#include "../core/TestFolder.h"
+#include "../quest/ScriptTestSupport.h"
+#include "core/TextConvert.h"
+#include "game/GameRegistries.h"
+#include "game/GameWindow.h"
+#include "game/menus/ProfileManager.h"
+#include "quest/QuestWorld.h"
+#include "quest/ScriptData.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +173,109 @@ TEST(HintButton, ItemGlowFollowsItsCellAndBothGoOffWhenTheInventoryChanges) {
     button.MarkItem(3, {300, 700});
     EXPECT_TRUE(button.ClearMarks());
     EXPECT_EQ(button.GetHintedCell(), -1);
+}
+
+// The game screen's search: a target that needs the item in cell 12 while
+// cells 0 to 4 show keeps the bar up for the hint, scrolls it until cell 12
+// is the last visible one, and the item glow sits on that cell; taking
+// another item switches both glows off.
+class HintSearchInGame : public qe::test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        folder = kw::test::MakeTestFolder() / "saves";
+        game::CProfileManager::DestroyInstanceForTests();
+        game::CProfileManager::CreateInstance(kw::core::Utf8ToWide(folder.string()).c_str());
+        game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
+        profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
+        profiles.SetDifficulty(0);
+        game::RegisterGameCommands();
+    }
+    void TearDown() override {
+        window.reset();
+        game::CProfileManager::DestroyInstanceForTests();
+        ScriptTest::TearDown();
+    }
+    // Compiles the document and starts its level with items 0 to count-1
+    // of the hall in the inventory.
+    void Start(const std::string& doc, int count) {
+        ASSERT_TRUE(qe::CQuestData::GetInstance().CompileXmlText(doc));
+        kw::core::CSettings settings;
+        ASSERT_TRUE(settings.ParseXmlString(qe::test::kProlog + doc));
+        ASSERT_TRUE(qe::scripts::CScriptData::Instance().Compile(settings));
+        window = new game::CGameWindow();
+        ASSERT_TRUE(window->NewGame());
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(window->GetGameScreen().GetInventory().AddItem(
+                window->GetQuestWorld()->FindObject(("Hall/item" + std::to_string(i)).c_str()), false));
+        window->GetQuestWorld()->UpdateScript();
+    }
+    static std::string Items(int count) {
+        std::string items;
+        for (int i = 0; i < count; ++i)
+            items += "<image id=\"item" + std::to_string(i) + "\" guid=\"I" + std::to_string(i) +
+                     "\" image_id=\"none\" offset=\"10 10\" size=\"8 8\"/>";
+        return items;
+    }
+    std::filesystem::path folder;
+    boost::intrusive_ptr<game::CGameWindow> window;
+};
+
+TEST_F(HintSearchInGame, ItemHintScrollsTheBarToItsCellAndGlowsOverItemAndTarget) {
+    std::string doc =
+        "<quest><Structure><level id=\"L\">"
+        "<scene id=\"Hall\" guid=\"H\" size=\"1024 768\" work_area=\"0 0 1024 768\" flags=\"1\"/>"
+        "</level></Structure><scene_content guid=\"H\"><objects>" +
+        qe::test::Area("lock", 600, 300) + Items(14) +
+        "</objects><scripts><action_block guid=\"A\" object=\"lock\" active_object=\"Hall/item12\">"
+        "<correct_commands><wait frames=\"3\"/></correct_commands></action_block></scripts></scene_content></quest>";
+    Start(doc, 13);
+    game::CGameScreen& screen = window->GetGameScreen();
+    game::CInventory& inventory = screen.GetInventory();
+    ASSERT_EQ(inventory.GetFirstVisible(), 0);
+    inventory.TakeChangedMark();
+
+    ASSERT_TRUE(window->OnMouseDown({970, 700}, 0, 0, false));
+    game::CHintButton& button = screen.GetHintButton();
+    ASSERT_EQ(button.GetState(), game::CHintButton::kShowing);
+    EXPECT_EQ(screen.GetHintTarget(), window->GetQuestWorld()->FindObject("Hall/lock"));
+    EXPECT_TRUE(button.HasTargetGlow());
+    ASSERT_TRUE(button.HasItemGlow());
+    EXPECT_EQ(button.GetHintedCell(), 12);
+    for (int i = 0; i < 10; ++i) inventory.Update(100);
+    EXPECT_EQ(inventory.GetSlideState(), game::CInventory::kShown);
+    EXPECT_EQ(inventory.GetFirstVisible(), 8) << "cell 12 is the last visible one";
+    inventory.OnMouseMove({500, 100});
+    for (int i = 0; i < 5; ++i) inventory.Update(100);
+    EXPECT_EQ(inventory.GetSlideState(), game::CInventory::kShown) << "the bar stays up for the hint";
+    button.Update(0);
+    const kw::core::CPoint cell = inventory.GetCellCenter(12);
+    ASSERT_GT(cell.X, 0);
+    EXPECT_EQ(button.GetItemGlow().GetPosition().X, float(cell.X));
+    EXPECT_EQ(button.GetItemGlow().GetPosition().Y, float(cell.Y));
+
+    ASSERT_TRUE(inventory.AddItem(window->GetQuestWorld()->FindObject("Hall/item13"), false));
+    button.Update(0);
+    EXPECT_FALSE(button.HasItemGlow()) << "another item taken while the glow showed";
+    EXPECT_FALSE(button.HasTargetGlow());
+}
+
+// No target for any item: the redirect search still reads every item's
+// name (held while it is read), finds nothing and leaves the button ready
+// with no glow.
+TEST_F(HintSearchInGame, ItemsWithoutAnyTargetLeaveTheButtonReadyWithoutGlow) {
+    std::string doc =
+        "<quest><Structure><level id=\"L\">"
+        "<scene id=\"Hall\" guid=\"H\" size=\"1024 768\" work_area=\"0 0 1024 768\" flags=\"1\"/>"
+        "</level></Structure><scene_content guid=\"H\"><objects>" +
+        qe::test::Area("desk", 0) + Items(3) + "</objects></scene_content></quest>";
+    Start(doc, 3);
+    game::CGameScreen& screen = window->GetGameScreen();
+    ASSERT_TRUE(window->OnMouseDown({970, 700}, 0, 0, false));
+    EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kReady);
+    EXPECT_EQ(screen.GetHintTarget(), nullptr);
+    EXPECT_FALSE(screen.GetHintButton().HasTargetGlow());
+    EXPECT_FALSE(screen.GetHintButton().HasItemGlow());
 }
 
 }  // namespace

@@ -104,8 +104,10 @@ TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
     gui.SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
     Frames(gui, 3);
+    // The ready hint button raised the bar at the level start: the mouse
+    // away from it lets it slide down before the first look.
     window->OnMouseMove({500, 100}, 0, false);
-    Frames(gui, 3);
+    Frames(gui, 30);
     std::vector<uint32_t> plain = Draw(gui, "panels_plain.png");
     ASSERT_EQ(plain.size(), size_t(1024 * 768));
 

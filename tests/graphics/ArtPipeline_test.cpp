@@ -144,7 +144,7 @@ TEST_F(DemoArt, EveryRenderedGuiPictureHasItsDeclaredSize) {
         EXPECT_EQ(picture.height, s.height);
         ++checked;
     }
-    EXPECT_EQ(checked, 51);  // 29 of the widgets, 10 of the journal, 12 of the map and the inventory
+    EXPECT_EQ(checked, 52);  // 29 of the widgets, 10 of the journal, 12 of the map and the inventory, the hint button
     for (const char* name : {"gui_frame", "gui_tooltip", "gui_button", "gui_button_small", "gui_checkbox",
                              "gui_checkbox_gray_box", "gui_checkbox_gray_check",
                              "gui_cursors_pointer", "gui_cursors_hand", "gui_cursors_text", "gui_cursors_hourglass",
