@@ -150,8 +150,8 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     game::CGameScreen& screen = window->GetGameScreen();
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kShowing);
     ASSERT_NE(screen.GetHintTarget(), nullptr);
-    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("Bedroom_Letter_note"));
-    EXPECT_EQ(screen.GetHintPoint(), CPoint(624, 456));
+    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("Bedroom_Table_area"));
+    EXPECT_EQ(screen.GetHintPoint(), CPoint(908, 307)) << "the table's middle, where the roses go";
     Frames(gui, 60);
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
 
@@ -191,6 +191,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
 
     // The options over the game: the veil lies over the scenes, under the
     // options window.
+    window->GetSceneStack().OpenScene("Bedroom");
     window->OpenOptions();
     ASSERT_NE(window->GetChildWindow(), nullptr);
     Frames(gui, 2);

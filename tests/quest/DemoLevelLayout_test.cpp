@@ -62,7 +62,9 @@ TEST_F(DemoLevelLayout, EveryTableRowIsAnObjectAtItsPictureRectangle) {
         SCOPED_TRACE(row.scene + "/" + row.object);
         qe::CScene* scene = m_World->FindScene(row.scene.c_str());
         ASSERT_NE(scene, nullptr);
-        if (row.object == "background") EXPECT_EQ(scene->GetSize(), kw::core::CPoint(row.w, row.h));
+        if (row.object == "background") {
+            EXPECT_EQ(scene->GetSize(), kw::core::CPoint(row.w, row.h));
+        }
         qe::CSceneObject* object = scene->FindObject(row.object.c_str());
         ASSERT_NE(object, nullptr);
         if (row.picture == "-") {
