@@ -10,6 +10,7 @@
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
 #include "../core/TestFolder.h"
+#include "KillWhileSaving.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 
 namespace {
 
@@ -308,27 +308,24 @@ TEST_F(SavedGameFiles, WriterKilledAtRandomMomentsLeavesAFileThatLoads) {
         ASSERT_TRUE(g.Fill());
         ASSERT_TRUE(g.saved.WriteSaveFile(Wide(save).c_str(), g.data));
     }
-    std::mt19937 random(20261226);
-    for (int round = 0; round < 30; ++round) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    kw::test::KillRounds rounds = kw::test::KillWhileSaving(
+        30, 20261226,
+        [&] {
             Game g;
             for (int n = 0;; ++n) {
                 if (!g.records.inventory.AddItem(g.Object(items[n % 3]), false)) g.records.inventory.Reset();
                 g.records.hintElapsed = n;
-                if (!g.Fill() || !g.saved.WriteSaveFile(Wide(save).c_str(), g.data)) _exit(3);
+                if (!g.Fill() || !g.saved.WriteSaveFile(Wide(save).c_str(), g.data)) return;
             }
-        }
-        usleep(useconds_t(std::uniform_int_distribution<int>(2000, 40000)(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
-        Game check;
-        game::LoadedGame loaded;
-        ASSERT_TRUE(Load(check, loaded)) << "round " << round;
-    }
+        },
+        [&] {
+            Game check;
+            game::LoadedGame loaded;
+            return Load(check, loaded);
+        });
+    EXPECT_EQ(rounds.failure, "");
+    EXPECT_EQ(rounds.kills, 30);
+    EXPECT_EQ(rounds.loaded, 30);
 }
 
 }  // namespace
