@@ -64,6 +64,7 @@ protected:
         game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
         profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
         game::RegisterGameCommands();
+        game::RegisterMinigames();
         qe::CQuestData::GetInstance().Load();
         qe::scripts::CScriptData::Instance().Load();
         game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated = w; });
@@ -206,6 +207,48 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     const CPoint inside(int(o.X + size.X / 2), int(o.Y + 8));
     EXPECT_NE(At(veiled, inside), At(closeup, inside)) << "the options window is drawn";
     game::SetGamePausedFlag(false);
+    gui.SetActiveWindow(kw::core::GuiWindowHandle());
+    gui.Update();
+}
+
+// The bedroom door leads to the guest room; the fireplace there opens the
+// hidden-object scene and the music box its close-up, each with its game
+// running in the game window's host.
+TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox) {
+    boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
+    menu->Play();
+    auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
+    ASSERT_NE(difficulty, nullptr);
+    difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
+    auto* window = dynamic_cast<game::CGameWindow*>(m_Activated.get());
+    ASSERT_NE(window, nullptr);
+    kw::gui::CGuiManager gui;
+    gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
+    gui.SetActiveWindow(m_Activated);
+    Frames(gui, 3);
+    auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
+    ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));
+
+    window->OnMouseDown({365, 298}, 0, 0, false);  // the bedroom door
+    Frames(gui, 60);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
+    Draw(gui, "game_window_guestroom.png");
+
+    window->OnMouseDown({312, 425}, 0, 0, false);  // the music box
+    Frames(gui, 20);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom_Closeup_Musicbox"));
+    EXPECT_TRUE(window->GetMinigameHost().HasActiveInScene(top()));
+    Draw(gui, "game_window_musicbox.png");
+    window->GetSceneStack().CloseScene("Guestroom_Closeup_Musicbox");
+    Frames(gui, 5);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
+
+    window->OnMouseDown({572, 418}, 0, 0, false);  // the fireplace
+    Frames(gui, 60);
+    ASSERT_EQ(top()->GetName(), CFixedString("HOG_Fireplace"));
+    EXPECT_TRUE(window->GetMinigameHost().HasActiveInScene(top()));
+    std::vector<uint32_t> hog = Draw(gui, "game_window_hog.png");
+    ASSERT_EQ(hog.size(), size_t(1024 * 768));
     gui.SetActiveWindow(kw::core::GuiWindowHandle());
     gui.Update();
 }
