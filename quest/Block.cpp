@@ -66,7 +66,7 @@ bool CBlockBase::LoadState(CSaveReader& reader) {
 // ---------------------------------------------------------------- action
 
 CActionBlock::CActionBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow),
+    : CCommandBlock(record, host, gameWindow),
       m_Layout(GetActionLayout(record)),
       m_Conditions(m_Layout.conditions),
       m_Unblocks(m_Layout.unblocks) {}
@@ -137,12 +137,6 @@ void CActionBlock::Unblock() {
     if (IsActive()) m_Host->ReportActionBlock(this, true);
 }
 
-void CActionBlock::Update() {
-    if (!m_Command) return;
-    m_Command->Update();
-    Poll();
-}
-
 bool CActionBlock::LoadState(CSaveReader& reader) {
     CBlockBase::LoadState(reader);
     if (Has(kDone)) {
@@ -180,7 +174,7 @@ bool CActionBlock::OnGroupUse(CSceneObject* object, std::string_view held) {
 // ---------------------------------------------------------------- environment
 
 CEnvironmentBlock::CEnvironmentBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow),
+    : CCommandBlock(record, host, gameWindow),
       m_Layout(GetEnvironmentLayout(record)),
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {
@@ -204,12 +198,6 @@ void CEnvironmentBlock::Poll() {
     m_Command.reset();
     SignalOutputs(false);
     EndBusy();
-}
-
-void CEnvironmentBlock::Update() {
-    if (!m_Command) return;
-    m_Command->Update();
-    Poll();
 }
 
 bool CEnvironmentBlock::HasInput(const CBlockBase& block) const {
@@ -242,7 +230,7 @@ void CEnvironmentBlock::Reset() {
 // ---------------------------------------------------------------- auto-action
 
 CAutoActionBlock::CAutoActionBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow), m_Layout(GetAutoActionLayout(record)), m_Unblocks(m_Layout.unblocks) {}
+    : CCommandBlock(record, host, gameWindow), m_Layout(GetAutoActionLayout(record)), m_Unblocks(m_Layout.unblocks) {}
 
 void CAutoActionBlock::TryRun() {
     if (Has(kDone | kBlocked) || m_Running) return;
@@ -297,7 +285,7 @@ bool CAutoActionBlock::LoadState(CSaveReader& reader) {
 // ---------------------------------------------------------------- scene
 
 CSceneBlock::CSceneBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow),
+    : CCommandBlock(record, host, gameWindow),
       m_Layout(GetSceneBlockLayout(record)),
       m_Blocks(m_Layout.blocks),
       m_Unblocks(m_Layout.unblocks) {
@@ -385,12 +373,6 @@ void CSceneBlock::Poll() {
     }
 }
 
-void CSceneBlock::Update() {
-    if (!m_Command) return;
-    m_Command->Update();
-    Poll();
-}
-
 bool CSceneBlock::HasInput(const CBlockBase& block) const {
     return m_Blocks.IsExpected(block.GetGuid()) || m_Unblocks.IsExpected(block.GetGuid());
 }
@@ -441,7 +423,7 @@ bool CSceneBlock::LoadState(CSaveReader& reader) {
 // ---------------------------------------------------------------- mini-game
 
 CMinigameBlock::CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow),
+    : CCommandBlock(record, host, gameWindow),
       m_Layout(GetMinigameLayout(record)),
       m_Conditions(m_Layout.conditions),
       m_Unblocks(m_Layout.unblocks) {}
@@ -540,7 +522,7 @@ bool CMinigameBlock::LoadState(CSaveReader& reader) {
 // ---------------------------------------------------------------- scene event
 
 CSceneEventBlock::CSceneEventBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CBlockBase(record, host, gameWindow), m_Layout(GetSceneEventLayout(record)), m_Unblocks(m_Layout.unblocks) {}
+    : CCommandBlock(record, host, gameWindow), m_Layout(GetSceneEventLayout(record)), m_Unblocks(m_Layout.unblocks) {}
 
 void CSceneEventBlock::OnSceneEvent(bool opened) {
     if (Has(kDone | kBlocked) || m_Command || !m_Unblocks.IsComplete()) return;
@@ -564,12 +546,6 @@ void CSceneEventBlock::Poll() {
     Set(kDone);
     SignalOutputs(false);
     EndBusy();
-}
-
-void CSceneEventBlock::Update() {
-    if (!m_Command) return;
-    m_Command->Update();
-    Poll();
 }
 
 void CSceneEventBlock::Reset() {

@@ -117,11 +117,28 @@ protected:
     uint8_t m_Flags = 0;
 };
 
-class CActionBlock : public CBlockBase {
+// A block that runs one command tree at a time: each update steps the tree,
+// then the block sees whether it finished.
+class CCommandBlock : public CBlockBase {
+public:
+    using CBlockBase::CBlockBase;
+    void Update() override {
+        if (!m_Command) return;
+        m_Command->Update();
+        Poll();
+    }
+
+protected:
+    // Ends the block's reaction once its tree finished.
+    virtual void Poll() = 0;
+
+    CommandPtr m_Command;
+};
+
+class CActionBlock : public CCommandBlock {
 public:
     CActionBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Action; }
-    void Update() override;
     void Refresh() override;
     void Reset() override;
     void Run() override;
@@ -146,19 +163,17 @@ public:
 private:
     bool Matches(CSceneObject* object) const;
     void Start(CommandView tree);
-    void Poll();
+    void Poll() override;
 
     ActionLayout m_Layout;
     CInputSet m_Conditions, m_Unblocks;
     bool m_Completing = false;
-    CommandPtr m_Command;
 };
 
-class CEnvironmentBlock : public CBlockBase {
+class CEnvironmentBlock : public CCommandBlock {
 public:
     CEnvironmentBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Environment; }
-    void Update() override;
     void Refresh() override {}
     void Reset() override;
     void Run() override {}
@@ -170,13 +185,12 @@ public:
     bool OnUse(CSceneObject* object, std::string_view held);
 
 private:
-    void Poll();
+    void Poll() override;
     EnvironmentLayout m_Layout;
-    CommandPtr m_Command;
     CInputSet m_Blocks, m_Unblocks;
 };
 
-class CAutoActionBlock : public CBlockBase {
+class CAutoActionBlock : public CCommandBlock {
 public:
     CAutoActionBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::AutoAction; }
@@ -193,18 +207,16 @@ public:
 
 private:
     void TryRun();
-    void Poll();
+    void Poll() override;
     AutoActionLayout m_Layout;
-    CommandPtr m_Command;
     CInputSet m_Unblocks;
     bool m_Running = false;
 };
 
-class CSceneBlock : public CBlockBase {
+class CSceneBlock : public CCommandBlock {
 public:
     CSceneBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Scene; }
-    void Update() override;
     void Refresh() override;
     void Reset() override;
     void Run() override;
@@ -228,18 +240,17 @@ public:
 private:
     void SetStage(uint8_t stage) { m_Flags = uint8_t((m_Flags & ~block_flags::kStageMask) | stage); }
     void Open();
-    void Poll();
+    void Poll() override;
     void EndTransition();
 
     SceneBlockLayout m_Layout;
-    CommandPtr m_Command;
     CInputSet m_Blocks, m_Unblocks;
     // The one-off "open_scene" leaf, in the block's own storage.
     uint8_t m_OpenLeaf[kLeafSize] = {};
     int m_TargetScript = -1;
 };
 
-class CMinigameBlock : public CBlockBase {
+class CMinigameBlock : public CCommandBlock {
 public:
     CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::Minigame; }
@@ -269,18 +280,16 @@ public:
 private:
     bool CanActivate() const;
     void Activate();
-    void Poll();
+    void Poll() override;
     MinigameLayout m_Layout;
     CInputSet m_Conditions, m_Unblocks;
     CMinigameBase* m_Minigame = nullptr;
-    CommandPtr m_Command;
 };
 
-class CSceneEventBlock : public CBlockBase {
+class CSceneEventBlock : public CCommandBlock {
 public:
     CSceneEventBlock(BlockView record, IBlockHost* host, void* gameWindow);
     BlockKind GetKind() const override { return BlockKind::SceneEvent; }
-    void Update() override;
     void Refresh() override {}
     void Reset() override;
     void Run() override;
@@ -293,9 +302,8 @@ public:
     void OnSceneEvent(bool opened);
 
 private:
-    void Poll();
+    void Poll() override;
     SceneEventLayout m_Layout;
-    CommandPtr m_Command;
     CInputSet m_Unblocks;
 };
 

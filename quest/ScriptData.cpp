@@ -8,6 +8,8 @@
 #include "quest/SaveStream.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -139,10 +141,14 @@ public:
     }
 
 private:
-    template <class... A>
-    void Report(const char* format, A... args) {
+    void Report(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         m_Ok = false;
-        ShowMessageBoxF("Error", (std::string("quest.xml: ") + format).c_str(), args...);
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        ShowMessageBoxF("Error", "quest.xml: %s", text);
     }
 
     size_t Pos() const { return m_W.Size(); }

@@ -83,21 +83,11 @@ protected:
         }
     }
     std::vector<uint32_t> Draw(kw::gui::CGuiManager& gui, const char* png) {
-        kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        if (!renderer.BeginFrame()) return px;
-        renderer.Clear(kw::core::CColor::FromArgb(0xFFFF00FFu));
-        gui.Render(renderer);
-        renderer.ReadBackBuffer(px, w, h, kw::core::CRect());
-        renderer.EndFrame();
-        std::string bytes;
-        if (w * h == 1024 * 768 &&
-            kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), bytes)) {
-            const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "gui_render";
-            fs::create_directories(out);
-            std::ofstream(out / png, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        }
+        kw::graphics::test::DrawnFrame frame = kw::graphics::test::DrawFrame(
+            *m_Gl.Renderer(), 0xFFFF00FFu, [&](kw::graphics::CRenderer& renderer) { gui.Render(renderer); });
+        std::vector<uint32_t> px = std::move(frame.pixels);
+        if (frame.width * frame.height == 1024 * 768)
+            kw::graphics::test::WriteFramePng(px, frame.width, frame.height, "gui_render", png);
         return px;
     }
     static uint32_t At(const std::vector<uint32_t>& px, CPoint p) { return px[size_t(p.Y) * 1024 + size_t(p.X)] & 0xFFFFFFu; }
