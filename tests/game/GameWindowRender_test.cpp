@@ -1,8 +1,8 @@
 // The demo level played on llvmpipe: play from the main menu asks for the
-// difficulty and opens the game window on the level's first scene, drawn
-// over the whole screen; a click takes the key into the inventory and it
-// leaves the picture; a click on the frame opens the close-up over its
-// darkening; the gem plays the intro cut-scene, skipped to its second
+// difficulty and opens the game window on the bedroom, drawn over the whole
+// screen; a click takes the roses into the inventory and they leave the
+// picture; a click on the table opens its close-up over its darkening; in
+// the workshop the gem plays the intro cut-scene, skipped to its second
 // video. The frames go to PNGs in the build folder.
 
 #include "../graphics/DemoPackSupport.h"
@@ -67,6 +67,7 @@ protected:
         game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
         profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
         game::RegisterGameCommands();
+        game::RegisterMinigames();
         qe::CQuestData::GetInstance().Load();
         qe::scripts::CScriptData::Instance().Load();
         game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated = w; });
@@ -123,9 +124,9 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     ASSERT_NE(window, nullptr) << "ok starts a new game in a new game window";
     ASSERT_TRUE(window->IsStarted());
     ASSERT_NE(window->GetQuestWorld(), nullptr);
-    qe::CScene* hall = window->GetSceneStack().GetTopView().GetScene();
-    ASSERT_NE(hall, nullptr);
-    EXPECT_EQ(hall->GetName(), CFixedString("hall"));
+    qe::CScene* bedroom = window->GetSceneStack().GetTopView().GetScene();
+    ASSERT_NE(bedroom, nullptr);
+    EXPECT_EQ(bedroom->GetName(), CFixedString("Bedroom"));
 
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
@@ -138,23 +139,24 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     for (uint32_t p : first) cleared += (p & 0xFFFFFFu) == 0xFF00FFu;
     EXPECT_LT(cleared, first.size() / 100) << "the room covers the screen";
 
-    const CPoint key(520, 620), frame(404, 300), corner(20, 560);
-    window->OnMouseDown(key, 0, 0, false);
+    // The corner lies above the journal button.
+    const CPoint roses(207, 511), table(900, 300), frame(404, 300), corner(20, 560);
+    window->OnMouseDown(roses, 0, 0, false);
     Frames(gui, 10);
     EXPECT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 1);
-    EXPECT_TRUE(window->GetQuestWorld()->FindObject("hall/key")->HasFlags(qe::CSceneObject::kHidden));
+    EXPECT_TRUE(window->GetQuestWorld()->FindObject("Bedroom/Roses_inv")->HasFlags(qe::CSceneObject::kHidden));
     std::vector<uint32_t> taken = Draw(gui, "game_window_taken.png");
     ASSERT_EQ(taken.size(), first.size());
-    EXPECT_NE(At(taken, key), At(first, key)) << "the key left the picture";
+    EXPECT_NE(At(taken, roses), At(first, roses)) << "the roses left the picture";
     EXPECT_EQ(At(taken, corner), At(first, corner));
 
-    // The hint button points at what the hall's script waits for.
+    // The hint button points at what the bedroom's script waits for.
     window->OnMouseDown({970, 700}, 0, 0, false);
     game::CGameScreen& screen = window->GetGameScreen();
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kShowing);
     ASSERT_NE(screen.GetHintTarget(), nullptr);
-    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("coin"));
-    EXPECT_EQ(screen.GetHintPoint(), CPoint(200, 300));
+    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("Bedroom_Table_area"));
+    EXPECT_EQ(screen.GetHintPoint(), CPoint(908, 307)) << "the table's middle, where the roses go";
     EXPECT_TRUE(screen.GetHintButton().HasTargetGlow());
     Frames(gui, 60);
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
@@ -166,10 +168,10 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     EXPECT_GT((lit >> 16) & 0xFF, 200u) << std::hex << lit;
     EXPECT_GT(dark & 0xFF, (dark >> 16) & 0xFF) << std::hex << dark;
 
-    window->OnMouseDown(frame, 0, 0, false);
+    window->OnMouseDown(table, 0, 0, false);
     Frames(gui, 10);
     ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 1);
-    EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), CFixedString("desk"));
+    EXPECT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), CFixedString("Bedroom_Closeup_Table"));
     std::vector<uint32_t> closeup = Draw(gui, "game_window_closeup.png");
     ASSERT_EQ(closeup.size(), first.size());
     const uint32_t before = At(first, corner), after = At(closeup, corner);
@@ -179,8 +181,10 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
 
     // The gem plays the intro: a click beside the skip label is swallowed,
     // one on it goes to the second video, which plays to its end.
-    window->GetSceneStack().CloseScene("desk");
+    window->GetSceneStack().CloseScene("Bedroom_Closeup_Table");
     ASSERT_EQ(window->GetSceneStack().GetOpenCount(), 0);
+    window->GetSceneStack().OpenScene("hall");
+    ASSERT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), CFixedString("hall"));
     window->OnMouseDown({300, 300}, 0, 0, false);
     Frames(gui, 3);
     ASSERT_TRUE(window->IsCutscenePlaying());
@@ -200,6 +204,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
 
     // The options over the game: the veil lies over the scenes, under the
     // options window.
+    window->GetSceneStack().OpenScene("Bedroom");
     window->OpenOptions();
     ASSERT_NE(window->GetChildWindow(), nullptr);
     Frames(gui, 2);
@@ -214,6 +219,48 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     const CPoint inside(int(o.X + size.X / 2), int(o.Y + 8));
     EXPECT_NE(At(veiled, inside), At(closeup, inside)) << "the options window is drawn";
     game::SetGamePausedFlag(false);
+    gui.SetActiveWindow(kw::core::GuiWindowHandle());
+    gui.Update();
+}
+
+// The bedroom door leads to the guest room; the fireplace there opens the
+// hidden-object scene and the music box its close-up, each with its game
+// running in the game window's host.
+TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox) {
+    boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
+    menu->Play();
+    auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
+    ASSERT_NE(difficulty, nullptr);
+    difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
+    auto* window = dynamic_cast<game::CGameWindow*>(m_Activated.get());
+    ASSERT_NE(window, nullptr);
+    kw::gui::CGuiManager gui;
+    gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
+    gui.SetActiveWindow(m_Activated);
+    Frames(gui, 3);
+    auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
+    ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));
+
+    window->OnMouseDown({365, 298}, 0, 0, false);  // the bedroom door
+    Frames(gui, 60);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
+    Draw(gui, "game_window_guestroom.png");
+
+    window->OnMouseDown({312, 425}, 0, 0, false);  // the music box
+    Frames(gui, 20);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom_Closeup_Musicbox"));
+    EXPECT_TRUE(window->GetMinigameHost().HasActiveInScene(top()));
+    Draw(gui, "game_window_musicbox.png");
+    window->GetSceneStack().CloseScene("Guestroom_Closeup_Musicbox");
+    Frames(gui, 5);
+    ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
+
+    window->OnMouseDown({572, 418}, 0, 0, false);  // the fireplace
+    Frames(gui, 60);
+    ASSERT_EQ(top()->GetName(), CFixedString("HOG_Fireplace"));
+    EXPECT_TRUE(window->GetMinigameHost().HasActiveInScene(top()));
+    std::vector<uint32_t> hog = Draw(gui, "game_window_hog.png");
+    ASSERT_EQ(hog.size(), size_t(1024 * 768));
     gui.SetActiveWindow(kw::core::GuiWindowHandle());
     gui.Update();
 }

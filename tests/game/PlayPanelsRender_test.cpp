@@ -20,6 +20,7 @@
 #include "gui/GuiManager.h"
 #include "gui/WidgetFactory.h"
 #include "quest/QuestData.h"
+#include "quest/Scene.h"
 #include "quest/ScriptData.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,9 @@ protected:
 TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
     boost::intrusive_ptr<game::CGameWindow> window(new game::CGameWindow());
     ASSERT_TRUE(window->NewGame());
+    // The workshop's hall, with its door and arrow to the garden.
+    window->GetSceneStack().OpenScene("hall");
+    ASSERT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), kw::core::CFixedString("hall"));
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());

@@ -476,6 +476,13 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     ASSERT_EQ(chdir(old), 0);
     ASSERT_FALSE(scripts::CScriptData::Instance().IsCompiled()) << "read from the shipped image";
     ASSERT_TRUE(g_Boxes.empty());
+    // The rooms' mini-games belong to the game; stand-ins take their names.
+    static std::vector<std::unique_ptr<CTestMinigame>> games;
+    for (const char* name : {"hog", "minigame_musicbox"})
+        RegisterMinigame(name, [](std::string_view) -> CMinigameBase* {
+            games.push_back(std::make_unique<CTestMinigame>());
+            return games.back().get();
+        });
 
     CScriptLevel going("", false, "Level1");
     ASSERT_EQ(going.SceneScript("hall")->GetBlockCount(), 5);

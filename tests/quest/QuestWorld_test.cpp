@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 using namespace qe::test;
 
@@ -157,13 +158,40 @@ TEST(QuestWorld, AStateOfOtherLevelDataIsRefused) {
     EXPECT_TRUE(before.world->LoadState(writer.GetBuffer(), writer.GetLength()));
 }
 
-TEST(QuestWorld, TheDemoLevelHasItsFourScenes) {
+// The rooms first (the bedroom is where a new game starts), then the
+// workshop of every object kind.
+TEST(QuestWorld, TheDemoLevelHasItsRoomsCloseUpsAndWorkshop) {
     qe::CQuestData data;
     ASSERT_TRUE(data.CompileXmlFile(KW_SOURCE_DIR "/data/pack/properties/quest.xml"));
     std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
-    ASSERT_EQ(world->GetSceneCount(), 4);
-    EXPECT_EQ(world->GetMainScene(), world->FindScene("hall"));
+    ASSERT_EQ(world->GetSceneCount(), 11);
+    EXPECT_EQ(world->GetMainScene(), world->FindScene("Bedroom"));
+    for (const char* room : {"Bedroom", "Guestroom", "Gallery", "HOG_Fireplace"}) {
+        ASSERT_NE(world->FindScene(room), nullptr) << room;
+        EXPECT_TRUE(world->FindScene(room)->HasFlag(qe::CScene::kMain)) << room;
+        EXPECT_EQ(world->FindScene(room)->GetSize(), kw::core::CPoint(1024, 768)) << room;
+    }
+    const struct {
+        const char* name;
+        kw::core::CPoint size;
+    } closeUps[] = {{"Bedroom_Closeup_Table", {480, 400}}, {"Bedroom_Letter", {440, 340}}, {"Guestroom_Closeup_Musicbox", {480, 400}}};
+    for (const auto& c : closeUps) {
+        ASSERT_NE(world->FindScene(c.name), nullptr) << c.name;
+        EXPECT_TRUE(world->FindScene(c.name)->HasFlag(qe::CScene::kCloseUp)) << c.name;
+        EXPECT_EQ(world->FindScene(c.name)->GetSize(), c.size) << c.name;
+    }
+    // An image sits at its picture's centre; the bedroom door is a click area.
+    EXPECT_EQ(world->FindObject("Bedroom/Bedroom_Letter_note")->GetPos(), kw::core::CVector2(624, 456));
+    EXPECT_EQ(world->FindObject("Bedroom/Bedroom_Door_area")->GetType(), qe::kind::kArea);
+    EXPECT_EQ(world->FindObject("Bedroom/Roses_inv")->GetType(), qe::kind::kGroup);
+    int hidden = 0;
+    for (int i = 0; i < world->FindScene("HOG_Fireplace")->GetObjectCount(); ++i) {
+        std::string_view name = world->FindScene("HOG_Fireplace")->GetObject(i)->GetName().c_str();
+        hidden += name.substr(0, 5) == "hog1_";
+    }
+    EXPECT_EQ(hidden, 12);
+    EXPECT_TRUE(world->FindScene("hall")->HasFlag(qe::CScene::kMain));
     EXPECT_TRUE(world->FindScene("garden")->HasFlag(qe::CScene::kMain));
     EXPECT_TRUE(world->FindScene("desk")->HasFlag(qe::CScene::kCloseUp));
     EXPECT_EQ(world->FindScene("desk")->GetSize(), kw::core::CPoint(512, 512));
