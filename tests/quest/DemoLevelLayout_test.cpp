@@ -3,6 +3,7 @@
 // (an image at its rectangle's centre with its size, a click area on its
 // rectangle, an inventory item's picture inside its group).
 
+#include "../graphics/Level1Layout.h"
 #include "quest/QuestData.h"
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
@@ -19,30 +20,7 @@
 
 namespace {
 
-struct Placed {
-    std::string scene, object, picture;
-    int x, y, w, h;
-};
-
-std::vector<Placed> ReadLayout() {
-    std::vector<Placed> rows;
-    std::ifstream in(KW_SOURCE_DIR "/data/art/level1/README.md");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("| ", 0) != 0) continue;
-        std::vector<std::string> cells;
-        std::stringstream split(line.substr(1));
-        std::string cell;
-        while (std::getline(split, cell, '|')) {
-            size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
-            cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
-        }
-        if (cells.size() < 7 || cells[3].empty() || cells[3].find_first_not_of("0123456789") != std::string::npos) continue;
-        rows.push_back({cells[0], cells[1], cells[2], std::stoi(cells[3]), std::stoi(cells[4]), std::stoi(cells[5]),
-                        std::stoi(cells[6])});
-    }
-    return rows;
-}
+using kw::test::Placed;
 
 class DemoLevelLayout : public ::testing::Test {
 protected:
@@ -56,7 +34,7 @@ protected:
 };
 
 TEST_F(DemoLevelLayout, EveryTableRowIsAnObjectAtItsPictureRectangle) {
-    const std::vector<Placed> rows = ReadLayout();
+    const std::vector<Placed> rows = kw::test::ReadLevel1Layout();
     ASSERT_GT(rows.size(), 40u);
     for (const Placed& row : rows) {
         SCOPED_TRACE(row.scene + "/" + row.object);
