@@ -5,9 +5,7 @@
 // the workshop the gem plays the intro cut-scene, skipped to its second
 // video. The frames go to PNGs in the build folder.
 
-#include "../graphics/DemoPackSupport.h"
-#include "../graphics/RendererTestSupport.h"
-#include "../core/TestFolder.h"
+#include "DemoPlayFixture.h"
 #include "anim/clips/ClipsLoader.h"
 #include "core/TextConvert.h"
 #include "game/GameRegistries.h"
@@ -37,80 +35,7 @@ using kw::core::CPoint;
 
 namespace {
 
-kw::platform::CSteppedClock* g_Clock = nullptr;
-kw::core::CSettings* g_Docs = nullptr;
-bool g_Ready = false;
-
-void LoadPackOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!kw::graphics::test::OpenDemoPack(g_Clock, [] { kw::gui::CCursorManager::Instance(); })) return;
-    g_Docs = new kw::core::CSettings();
-    g_Ready = g_Docs->LoadXml("properties/gui.xml") && g_Docs->LoadXml("properties/guitemplates.xml");
-    // The panels' clips, as the game loads them before any window.
-    kw::misc::anim::ClipsLoader::Instance().Load();
-}
-
-class GameWindowRender : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LoadPackOnce();
-        if (!g_Ready) GTEST_SKIP() << "game.pack not built (build the demo_data target)";
-        const std::string why = m_Gl.Open(1024, 768, 1024, 768, "game");
-        if (!why.empty()) GTEST_SKIP() << why;
-        kw::gui::RegisterStandardWidgets();
-        game::SetLayoutDocument(g_Docs);
-        fs::path saves = kw::test::MakeTestFolder() / "saves";
-        game::CProfileManager::DestroyInstanceForTests();
-        game::CProfileManager::CreateInstance(kw::core::Utf8ToWide(saves.string()).c_str());
-        game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
-        profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
-        game::RegisterGameCommands();
-        game::RegisterMinigames();
-        qe::CQuestData::GetInstance().Load();
-        qe::scripts::CScriptData::Instance().Load();
-        game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated = w; });
-    }
-    void TearDown() override {
-        game::SetActiveWindowSink(nullptr);
-        game::SetLayoutDocument(nullptr);
-        qe::CQuestData::GetInstance().Free();
-        qe::scripts::CScriptData::Instance().Release();
-        game::CProfileManager::DestroyInstanceForTests();
-        kw::graphics::CTextureManager::Instance().ReleaseAllTextures();
-        m_Gl.Close();
-    }
-    void Frames(kw::gui::CGuiManager& gui, int count) {
-        for (int i = 0; i < count; ++i) {
-            g_Clock->Advance(20);
-            kw::core::CTimeManager::Instance().Update();
-            gui.Update();
-        }
-    }
-    std::vector<uint32_t> Draw(kw::gui::CGuiManager& gui, const char* png) {
-        kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        if (!renderer.BeginFrame()) return px;
-        renderer.Clear(kw::core::CColor::FromArgb(0xFFFF00FFu));
-        gui.Render(renderer);
-        renderer.ReadBackBuffer(px, w, h, kw::core::CRect());
-        renderer.EndFrame();
-        std::string bytes;
-        if (w * h == 1024 * 768 &&
-            kw::misc::imagelib::EncodePng(px.data(), w, h, kw::misc::imagelib::PngEncodeOptions(), bytes)) {
-            const fs::path out = fs::path(KW_BIN_DIR).parent_path() / "gui_render";
-            fs::create_directories(out);
-            std::ofstream(out / png, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        }
-        return px;
-    }
-    static uint32_t At(const std::vector<uint32_t>& px, CPoint p) { return px[size_t(p.Y) * 1024 + size_t(p.X)] & 0xFFFFFFu; }
-
-    kw::graphics::test::GlRenderHarness m_Gl;
-    kw::core::GuiWindowHandle m_Activated;
-};
+class GameWindowRender : public game::test::DemoPlayRender {};
 
 TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen) {
     boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
@@ -120,7 +45,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     kw::gui::WidgetHandle ok = difficulty->FindChild(CFixedString("ok_button"), true);
     ASSERT_TRUE(ok);
     difficulty->OnEvent("pressed", ok.get());
-    auto* window = dynamic_cast<game::CGameWindow*>(m_Activated.get());
+    auto* window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
     ASSERT_NE(window, nullptr) << "ok starts a new game in a new game window";
     ASSERT_TRUE(window->IsStarted());
     ASSERT_NE(window->GetQuestWorld(), nullptr);
@@ -131,7 +56,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
-    gui.SetActiveWindow(m_Activated);
+    gui.SetActiveWindow(LastActivated());
     Frames(gui, 3);
     std::vector<uint32_t> first = Draw(gui, "game_window.png");
     ASSERT_EQ(first.size(), size_t(1024 * 768));
@@ -232,11 +157,11 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
     ASSERT_NE(difficulty, nullptr);
     difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-    auto* window = dynamic_cast<game::CGameWindow*>(m_Activated.get());
+    auto* window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
     ASSERT_NE(window, nullptr);
     kw::gui::CGuiManager gui;
     gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-    gui.SetActiveWindow(m_Activated);
+    gui.SetActiveWindow(LastActivated());
     Frames(gui, 3);
     auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
     ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));

@@ -5,9 +5,7 @@
 // cover the screen with their backdrop while their lines rise into view.
 // The frames go to PNGs in the build folder.
 
-#include "../graphics/DemoPackSupport.h"
-#include "../graphics/RendererTestSupport.h"
-#include "../core/TestFolder.h"
+#include "DemoPlayFixture.h"
 #include "anim/clips/ClipsLoader.h"
 #include "core/TextConvert.h"
 #include "game/GameRegistries.h"
@@ -33,68 +31,9 @@ using kw::core::CPoint;
 
 namespace {
 
-kw::platform::CSteppedClock* g_Clock = nullptr;
-kw::core::CSettings* g_Docs = nullptr;
-bool g_Ready = false;
-
-void LoadPackOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!kw::graphics::test::OpenDemoPack(g_Clock, [] { kw::gui::CCursorManager::Instance(); })) return;
-    kw::misc::anim::ClipsLoader::Instance().Load();
-    g_Docs = new kw::core::CSettings();
-    g_Ready = g_Docs->LoadXml("properties/gui.xml") && g_Docs->LoadXml("properties/guitemplates.xml");
-}
-
-class PlayPanelsRender : public ::testing::Test {
+class PlayPanelsRender : public game::test::DemoPlayRender {
 protected:
-    void SetUp() override {
-        LoadPackOnce();
-        if (!g_Ready) GTEST_SKIP() << "game.pack not built (build the demo_data target)";
-        const std::string why = m_Gl.Open(1024, 768, 1024, 768, "panels");
-        if (!why.empty()) GTEST_SKIP() << why;
-        kw::gui::RegisterStandardWidgets();
-        game::SetLayoutDocument(g_Docs);
-        fs::path saves = kw::test::MakeTestFolder() / "saves";
-        game::CProfileManager::DestroyInstanceForTests();
-        game::CProfileManager::CreateInstance(kw::core::Utf8ToWide(saves.string()).c_str());
-        game::CProfileManager& profiles = *game::CProfileManager::GetInstance();
-        profiles.SetCurrentProfile(profiles.AddProfile(u"Player"));
-        game::RegisterGameCommands();
-        qe::CQuestData::GetInstance().Load();
-        qe::scripts::CScriptData::Instance().Load();
-        game::SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated.push_back(w); });
-    }
-    void TearDown() override {
-        game::SetActiveWindowSink(nullptr);
-        game::SetLayoutDocument(nullptr);
-        qe::CQuestData::GetInstance().Free();
-        qe::scripts::CScriptData::Instance().Release();
-        game::CProfileManager::DestroyInstanceForTests();
-        kw::graphics::CTextureManager::Instance().ReleaseAllTextures();
-        m_Gl.Close();
-    }
-    void Frames(kw::gui::CGuiManager& gui, int count) {
-        for (int i = 0; i < count; ++i) {
-            g_Clock->Advance(20);
-            kw::core::CTimeManager::Instance().Update();
-            gui.Update();
-        }
-    }
-    std::vector<uint32_t> Draw(kw::gui::CGuiManager& gui, const char* png) {
-        kw::graphics::test::DrawnFrame frame = kw::graphics::test::DrawFrame(
-            *m_Gl.Renderer(), 0xFFFF00FFu, [&](kw::graphics::CRenderer& renderer) { gui.Render(renderer); });
-        std::vector<uint32_t> px = std::move(frame.pixels);
-        if (frame.width * frame.height == 1024 * 768)
-            kw::graphics::test::WriteFramePng(px, frame.width, frame.height, "gui_render", png);
-        return px;
-    }
-    static uint32_t At(const std::vector<uint32_t>& px, CPoint p) { return px[size_t(p.Y) * 1024 + size_t(p.X)] & 0xFFFFFFu; }
     static int Brightness(uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); }
-
-    kw::graphics::test::GlRenderHarness m_Gl;
-    std::vector<kw::core::GuiWindowHandle> m_Activated;
 };
 
 TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
