@@ -165,7 +165,7 @@ TEST(QuestWorld, TheDemoLevelHasItsRoomsCloseUpsAndWorkshop) {
     ASSERT_TRUE(data.CompileXmlFile(KW_SOURCE_DIR "/data/pack/properties/quest.xml"));
     std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
-    ASSERT_EQ(world->GetSceneCount(), 11);
+    ASSERT_EQ(world->GetSceneCount(), 25);
     EXPECT_EQ(world->GetMainScene(), world->FindScene("Bedroom"));
     for (const char* room : {"Bedroom", "Guestroom", "Gallery", "HOG_Fireplace"}) {
         ASSERT_NE(world->FindScene(room), nullptr) << room;
