@@ -38,7 +38,8 @@ kw_install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
-kw_jobs() { nproc 2>/dev/null || echo 4; }
+# KW_JOBS caps the parallel jobs on a shared machine.
+kw_jobs() { echo "${KW_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
 # Passes ccache to CMake when it is installed (a faster rebuild; never required).
 kw_cmake_launcher() {
