@@ -3,7 +3,9 @@
 // screen; a click takes the roses into the inventory and they leave the
 // picture; a click on the table opens its close-up over its darkening; in
 // the workshop the gem plays the intro cut-scene, skipped to its second
-// video. The frames go to PNGs in the build folder.
+// video. A new game opens with the intro, stopped here; the fireplace
+// opens once the ether oil has lit it. The frames go to PNGs in the build
+// folder.
 
 #include "DemoPlayFixture.h"
 #include "anim/clips/ClipsLoader.h"
@@ -22,6 +24,7 @@
 #include "quest/QuestData.h"
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
+#include "quest/SceneObject.h"
 #include "quest/ScriptData.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +55,9 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     qe::CScene* bedroom = window->GetSceneStack().GetTopView().GetScene();
     ASSERT_NE(bedroom, nullptr);
     EXPECT_EQ(bedroom->GetName(), CFixedString("Bedroom"));
+    // A new game opens with the intro; the room is played without it here.
+    EXPECT_TRUE(window->IsCutscenePlaying());
+    window->GetCutscenePlayer().Stop();
 
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
@@ -165,6 +171,8 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     Frames(gui, 3);
     auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
     ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));
+    window->GetCutscenePlayer().Stop();
+    Frames(gui, 2);
 
     window->OnMouseDown({365, 298}, 0, 0, false);  // the bedroom door
     Frames(gui, 60);
@@ -180,6 +188,15 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     Frames(gui, 5);
     ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
 
+    // The cold fireplace takes the ether oil first (the bedroom's table
+    // has it), then it opens.
+    qe::CSceneObject* oil = window->GetQuestWorld()->FindObject("Bedroom_Closeup_Table/Table_Ether_Oil_inv");
+    ASSERT_TRUE(window->GetGameScreen().GetInventory().AddItem(oil, false));
+    oil->AddFlags(qe::CSceneObject::kHidden);
+    window->GetGameScreen().GetInventory().PickCell(0);
+    window->OnMouseDown({572, 418}, 0, 0, false);
+    Frames(gui, 5);
+    ASSERT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the oil lit the fire";
     window->OnMouseDown({572, 418}, 0, 0, false);  // the fireplace
     Frames(gui, 60);
     ASSERT_EQ(top()->GetName(), CFixedString("HOG_Fireplace"));
