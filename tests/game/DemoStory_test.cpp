@@ -19,6 +19,7 @@
 #include "game/minigames/Hog.h"
 #include "game/minigames/MusicBoxGame.h"
 #include "game/window/Map.h"
+#include "quest/MiniGame.h"
 #include "quest/QuestScript.h"
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
@@ -373,6 +374,16 @@ protected:
         kw::core::SetMessageBoxesSuppressed(true);
         game::RegisterGameCommands();
         qe::SetQuestScriptFactory(&qe::scripts::CreateQuestScriptForWorld);
+        // Without a window no host owns the mini-games the blocks create:
+        // the test keeps them.
+        qe::MinigameRegistry& registry = qe::GetMinigameRegistry();
+        m_Callback = registry.GetCreatedCallback();
+        m_CallbackUser = registry.GetCreatedCallbackUser();
+        registry.SetCreatedCallback(
+            [](std::string_view, qe::CMinigameBase* game, void* user) {
+                static_cast<DemoStoryScript*>(user)->m_Games.emplace_back(game);
+            },
+            this);
         // The document without its prolog: the level builder adds one.
         const std::string xml = ReadSource("data/pack/properties/quest.xml");
         const size_t root = xml.find("<quest>");
@@ -394,8 +405,15 @@ protected:
         ASSERT_NE(scripts, std::string::npos);
         m_Xml.insert(scripts + 9, standIns);
     }
+    void TearDown() override {
+        qe::GetMinigameRegistry().SetCreatedCallback(m_Callback, m_CallbackUser);
+        qe::test::ScriptTest::TearDown();
+    }
     std::string m_Xml;
     std::vector<std::string> m_StandIns;
+    std::vector<std::unique_ptr<qe::CMinigameBase>> m_Games;
+    qe::MinigameCreatedCallback m_Callback = nullptr;
+    void* m_CallbackUser = nullptr;
 };
 
 // Runs the clues from first to before last; each must finish.
