@@ -226,7 +226,11 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     const kw::core::CRect button = hog->GetItems().GetButtonRect();
     const CPoint press(button.X + button.Width / 2, button.Y + button.Height / 2);
     m_Window->OnMouseMove(press, 0, false);
-    Draw(m_Gui, "story_hog_found.png");
+    Step(2);
+    const std::vector<uint32_t> found = Draw(m_Gui, "story_hog_found.png");
+    ASSERT_EQ(found.size(), size_t(1024 * 768));
+    const uint32_t beside = At(found, {button.X + button.Width + 40, button.Y + button.Height / 2});
+    EXPECT_LT((beside >> 16) & 0xFF, 0x90u) << std::hex << beside << ": one frame of the button strip, the panel beside it";
     Click(press, 5);
     ASSERT_TRUE(WaitFor("Guestroom", 600)) << "the found list leads back";
     Step(5);
