@@ -17,7 +17,6 @@ public:
     bool OnClick(kw::core::CPoint p) override { return m_Notepad.OnClick(float(p.X), float(p.Y)); }
     bool OnMouseMove(kw::core::CPoint p) override { return m_Notepad.OnMouseMove(float(p.X), float(p.Y)); }
     bool IsShown() const override { return m_Notepad.IsShown(); }
-    // The "add_note" command reaches the journal through this slot.
     void AddEntry(const char* noteId, const char* tabId) override { m_Notepad.AddEntry(noteId, tabId); }
     int32_t GetStateSize() const override { return m_Notepad.GetStateSize(); }
     void SaveState(qe::CSaveWriter& writer) const override { m_Notepad.SaveState(writer); }
@@ -50,8 +49,6 @@ public:
     bool OnMouseMove(kw::core::CPoint p) override { return m_Bubble.OnMouseMove(p); }
     void Clear() override { m_Bubble.Clear(); }
     void Say(int textId) override { m_Bubble.Say(textId); }
-    // The "say_bubble" command's line at its point.
-    void ShowAt(int textId, int x, int y) override { m_Bubble.ShowAt(textId, x, y); }
 
 private:
     CSayBubble& m_Bubble;
