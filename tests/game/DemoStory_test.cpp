@@ -67,6 +67,7 @@ std::string ReadSource(const char* path) {
 class DemoStory : public game::test::DemoPlayRender {
 protected:
     game::CGameWindow* StartNewGame() {
+        m_KeepIntro = true;
         m_Menu = new game::CMainMenuWindow();
         m_Menu->Play();
         auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(m_Menu->GetChildWindow());

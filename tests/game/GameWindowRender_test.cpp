@@ -3,9 +3,8 @@
 // screen; a click takes the roses into the inventory and they leave the
 // picture; a click on the table opens its close-up over its darkening; in
 // the workshop the gem plays the intro cut-scene, skipped to its second
-// video. A new game opens with the intro, stopped here; the fireplace
-// opens once the ether oil has lit it. The frames go to PNGs in the build
-// folder.
+// video. The fireplace opens once the ether oil has lit it. The frames go
+// to PNGs in the build folder.
 
 #include "DemoPlayFixture.h"
 #include "anim/clips/ClipsLoader.h"
@@ -55,9 +54,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     qe::CScene* bedroom = window->GetSceneStack().GetTopView().GetScene();
     ASSERT_NE(bedroom, nullptr);
     EXPECT_EQ(bedroom->GetName(), CFixedString("Bedroom"));
-    // A new game opens with the intro; the room is played without it here.
-    EXPECT_TRUE(window->IsCutscenePlaying());
-    window->GetCutscenePlayer().Stop();
+    EXPECT_FALSE(window->IsCutscenePlaying()) << "the fixture stopped the intro";
 
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
@@ -171,8 +168,6 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     Frames(gui, 3);
     auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
     ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));
-    window->GetCutscenePlayer().Stop();
-    Frames(gui, 2);
 
     window->OnMouseDown({365, 298}, 0, 0, false);  // the bedroom door
     Frames(gui, 60);
