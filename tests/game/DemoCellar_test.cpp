@@ -102,8 +102,7 @@ protected:
         return false;
     }
     std::u16string Said() {
-        auto& bubble = static_cast<game::CSayBubble&>(m_Window->GetGameScreen().GetPanel(game::PanelId::SayBubble));
-        return bubble.GetText();
+        return m_Window->GetJournalPanels().GetSayBubble().GetText();
     }
     static std::u16string Line(int id) {
         const char16_t* text = kw::core::StringTable::Instance().Get(id);
@@ -239,7 +238,7 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     // A few moves, then the game is saved and loaded: the board starts
     // again from its start layout, every stone back in its own cell.
     StonesBoard stones;
-    for (int cell : {11, 6, 7, 8}) slide(stones, cell);
+    for (int cell : {7, 2, 1}) slide(stones, cell);
     ASSERT_EQ(Active<game::CStonesGame>()->CellOf(7), 12) << "the sun stone is home";
     Frames(m_Gui, 40);
     EXPECT_GT(Object("Podvalcheg_Stones/sign_yellow")->GetAlpha(), 0.99f);
