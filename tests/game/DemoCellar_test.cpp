@@ -314,6 +314,25 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     EXPECT_EQ(window->GetMinigameHost().GetActiveCount(), 0);
     Draw(m_Gui, "cellar_room_done.png");
 
+    // The journal button opens the journal on the switchboard's note, dark
+    // ink on paper.
+    game::CNotepad& notepad = window->GetJournalPanels().GetNotepad();
+    Click({60, 690}, 30);
+    ASSERT_TRUE(notepad.IsShown());
+    EXPECT_EQ(notepad.GetNotes().GetNoteClip().GetName().View(), "note_switchboard");
+    std::vector<uint32_t> journal = Draw(m_Gui, "cellar_journal.png");
+    ASSERT_EQ(journal.size(), size_t(1024 * 768));
+    int ink = 0, paper = 0;
+    for (int y = 179 + 45; y < 179 + 75; ++y)
+        for (int x = 217 + 40; x < 217 + 200; ++x) {
+            uint32_t p = At(journal, {x, y});
+            ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 300 ? ink : paper)++;
+        }
+    EXPECT_GT(ink, 100) << "the title's letters";
+    EXPECT_GT(paper, ink) << "on the note's paper";
+    notepad.Close();
+    Frames(m_Gui, 30);
+
     // The stairs lead back up to the hall.
     Click({120, 420}, 60);
     EXPECT_EQ(TopName(), "Hall");
