@@ -166,10 +166,10 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     };
     stud(3, false);
     stud(1, false);
-    EXPECT_LT(Object("Liblary_Closeup_Book/button_1_up")->GetFadeState(), 1.0f) << "R went down";
+    EXPECT_LT(Object("Liblary_Closeup_Book/button_1_up")->GetAlpha(), 1.0f) << "R went down";
     stud(1, true);
-    EXPECT_GT(Object("Liblary_Closeup_Book/button_1_up")->GetFadeState(), 1.0f) << "and came up again";
-    EXPECT_LT(Object("Liblary_Closeup_Book/button_3_up")->GetFadeState(), 1.0f) << "H stays down";
+    EXPECT_GT(Object("Liblary_Closeup_Book/button_1_up")->GetAlpha(), 1.0f) << "and came up again";
+    EXPECT_LT(Object("Liblary_Closeup_Book/button_3_up")->GetAlpha(), 1.0f) << "H stays down";
     stud(4, false);
     stud(1, false);
     stud(5, false);
@@ -243,6 +243,7 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     EXPECT_FALSE(HasNote("note_clock"));
     Draw(m_Gui, "demo_clock_turned.png");
     press("Hall_Closeup_Clock/right");
+    Frames(m_Gui, 6);
     EXPECT_EQ(Degrees("Hall_Closeup_Clock/hour"), 102.5f);
     EXPECT_EQ(Degrees("Hall_Closeup_Clock/minute"), 510.0f);
     EXPECT_EQ(Said(), Line(3020));
