@@ -305,7 +305,7 @@ TEST_F(DemoStory, TheHatchLeadsToTheCorridorWhereAuntVeraEndsTheLevel) {
         }
         EXPECT_FALSE(IsDone(Block("GalHatAa"))) << "before " << clue;
         block->Run();
-        Step(5);
+        for (int i = 0; i < 400 && !IsDone(block); ++i) Step(1);
         EXPECT_TRUE(IsDone(block)) << clue;
     }
     m_Window->GetSceneStack().OpenScene("Gallery");
@@ -427,7 +427,8 @@ void RunClues(qe::test::CScriptLevel& level, int first, int last) {
         qe::scripts::CBlockBase* clue = level.Block(kClues[i]);
         ASSERT_NE(clue, nullptr) << kClues[i];
         clue->Run();
-        level.Frame();
+        // An ending may wait a moment (a "sleep") before it is done.
+        for (int f = 0; f < 600 && !IsDone(clue); ++f) level.Frame();
         EXPECT_TRUE(IsDone(clue)) << kClues[i];
     }
 }
@@ -468,7 +469,7 @@ TEST_F(DemoStoryScript, TheHatchOpensOnlyAfterAllTenCluesAlsoFromASavedGame) {
     qe::scripts::CBlockBase* first = level.Block(kClues[0]);
     first->Reset();
     first->Run();
-    level.Frame();
+    for (int f = 0; f < 600 && !IsDone(first); ++f) level.Frame();
     EXPECT_FALSE(HatchOpen(level));
     RunClues(level, 9, 10);
     EXPECT_TRUE(HatchOpen(level));
