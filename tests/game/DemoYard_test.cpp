@@ -203,9 +203,13 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     EXPECT_TRUE(HasNote("note_parcel"));
 
     // Ring 3 three times (ring 0 along), ring 0 three times: all home.
-    for (int ring : {3, 3, 3, 0, 0, 0}) TurnRing(ring);
-    for (int ring = 0; ring < 4; ++ring) EXPECT_EQ(RingDegrees(ring), 0.0f) << ring;
+    for (int ring : {3, 3, 3}) TurnRing(ring);
+    EXPECT_EQ(RingDegrees(3), 0.0f);
+    EXPECT_EQ(RingDegrees(0), 144.0f);
+    for (int ring : {0, 0, 0}) TurnRing(ring);
+    // Solved: a last turn home, two degrees a frame, then the finish.
     Frames(m_Gui, 260);
+    for (int ring = 0; ring < 4; ++ring) EXPECT_EQ(RingDegrees(ring), 0.0f) << ring;
     ASSERT_EQ(Top(), "Dvor");
     EXPECT_TRUE(HasNote("note_tumba"));
     EXPECT_TRUE(Said(u"letters"));
