@@ -28,6 +28,8 @@ using kw::core::CFixedString;
 using kw::core::CPoint;
 
 constexpr CPoint kKnife(478, 435), kCrate(770, 446), kKey(874, 484), kCover(320, 510), kHall(125, 395);
+// The puzzles' way back to the courtyard.
+constexpr CPoint kLeave(45, 515);
 // The tumba's rings turn about (512, 318); a click on the left of each band.
 constexpr int kRingMiddle[4] = {209, 158, 109, 62};
 
@@ -132,6 +134,13 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     qe::CScene* parcel = m_Window->GetSceneStack().GetTopView().GetScene();
     EXPECT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(parcel));
     Draw(m_Gui, "yard_parcel.png");
+    // The lid's left edge leads back to the courtyard, and the parcel opens
+    // again from there.
+    Click(kLeave, 60);
+    ASSERT_EQ(Top(), "Dvor");
+    Click(kCrate, 60);
+    ASSERT_EQ(Top(), "Dvor_Parcel");
+    ASSERT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(parcel));
 
     // Caps 01..08 start in slots 1..8; each pair of one emblem goes to
     // its padlock's two sockets below.
