@@ -476,10 +476,9 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     ASSERT_EQ(chdir(old), 0);
     ASSERT_FALSE(scripts::CScriptData::Instance().IsCompiled()) << "read from the shipped image";
     ASSERT_TRUE(g_Boxes.empty());
-    // The rooms' mini-games belong to the game; stand-ins take the names of
-    // every kind the game registers.
+    // The rooms' mini-games belong to the game; stand-ins take their names.
     static std::vector<std::unique_ptr<CTestMinigame>> games;
-    for (const char* name : {"hog", "minigame_pier_parcel", "minigame_musicbox", "minigame_stones", "minigame_safe",
+    for (const char* name : {"hog", "minigame_musicbox", "minigame_pier_parcel", "minigame_stones", "minigame_safe",
                              "minigame_portrait", "minigame_tumba", "minigame_switchboard", "minigame_clock",
                              "minigame_book"})
         RegisterMinigame(name, [](std::string_view) -> CMinigameBase* {
