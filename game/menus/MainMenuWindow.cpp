@@ -110,7 +110,8 @@ void CMainMenuWindow::Update() {
 }
 
 void CMainMenuWindow::Render(kw::graphics::CRenderer& renderer) {
-    (m_CheatMode ? m_ClipA : m_ClipB).Draw(renderer);
+    // Under the showing splash the clip would not show.
+    if (!IsCoveredByChild(renderer)) (m_CheatMode ? m_ClipA : m_ClipB).Draw(renderer);
     CWindow::Render(renderer);
 }
 
