@@ -441,9 +441,8 @@ TEST_F(DemoStoryScript, TheHatchOpensOnlyAfterAllTenCluesAlsoFromASavedGame) {
 }
 
 // Every block kind and the game's commands appear in the shipped script;
-// "tea" opens scenes of another level ("Bad_End", "Workshop1") and
-// "close_capture" seals map portals whose scenes belong to other levels,
-// so the demo level has no sound use for either.
+// "tea" is the hall's tea tray; "close_capture" seals map portals whose
+// scenes belong to other levels, so the demo level has no sound use for it.
 TEST(DemoStoryCoverage, TheShippedScriptUsesEveryBlockKindAndTheGamesCommands) {
     kw::core::CSettings doc;
     ASSERT_TRUE(doc.ParseXmlString(ReadSource("data/pack/properties/quest.xml")));
@@ -471,10 +470,10 @@ TEST(DemoStoryCoverage, TheShippedScriptUsesEveryBlockKindAndTheGamesCommands) {
     }
     for (const char* kind : qe::scripts::kBlockElements) EXPECT_TRUE(kinds.count(kind)) << kind;
     for (const char* keyword : {"dialog", "take", "say_bubble", "say", "add_note", "hog_toggle", "cut_scene", "remove",
-                                "open_scene", "close_miniscene", "complete_level", "take_to_cursor"})
+                                "open_scene", "close_miniscene", "complete_level", "take_to_cursor", "tea"})
         EXPECT_TRUE(keywords.count(keyword)) << keyword;
-    for (const char* builtin : {"show", "sleep", "play_sound"}) EXPECT_TRUE(keywords.count(builtin)) << builtin;
-    for (const char* unused : {"tea", "close_capture"}) EXPECT_FALSE(keywords.count(unused)) << unused;
+    for (const char* builtin : {"show", "hide", "sleep", "play_sound"}) EXPECT_TRUE(keywords.count(builtin)) << builtin;
+    for (const char* unused : {"close_capture"}) EXPECT_FALSE(keywords.count(unused)) << unused;
 }
 
 }  // namespace
