@@ -440,9 +440,7 @@ TEST_F(DemoStoryScript, TheHatchOpensOnlyAfterAllTenCluesAlsoFromASavedGame) {
     for (const std::string& clue : m_StandIns) std::printf("stand-in for the clue %s\n", clue.c_str());
 }
 
-// Every block kind and the game's commands appear in the shipped script;
-// "tea" is the hall's tea tray; "close_capture" seals map portals whose
-// scenes belong to other levels, so the demo level has no sound use for it.
+// Every block kind and every game command appear in the shipped script.
 TEST(DemoStoryCoverage, TheShippedScriptUsesEveryBlockKindAndTheGamesCommands) {
     kw::core::CSettings doc;
     ASSERT_TRUE(doc.ParseXmlString(ReadSource("data/pack/properties/quest.xml")));
@@ -470,10 +468,10 @@ TEST(DemoStoryCoverage, TheShippedScriptUsesEveryBlockKindAndTheGamesCommands) {
     }
     for (const char* kind : qe::scripts::kBlockElements) EXPECT_TRUE(kinds.count(kind)) << kind;
     for (const char* keyword : {"dialog", "take", "say_bubble", "say", "add_note", "hog_toggle", "cut_scene", "remove",
-                                "open_scene", "close_miniscene", "complete_level", "take_to_cursor", "tea"})
+                                "open_scene", "close_miniscene", "complete_level", "take_to_cursor", "tea",
+                                "close_capture"})
         EXPECT_TRUE(keywords.count(keyword)) << keyword;
     for (const char* builtin : {"show", "hide", "sleep", "play_sound"}) EXPECT_TRUE(keywords.count(builtin)) << builtin;
-    for (const char* unused : {"close_capture"}) EXPECT_FALSE(keywords.count(unused)) << unused;
 }
 
 }  // namespace

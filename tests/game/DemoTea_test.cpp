@@ -1,7 +1,9 @@
 // The demo level's tea tray played on llvmpipe with mouse clicks through the
 // game window: the tray in the hall offers Martha's tea once; drinking it
 // dreams in "Bad_End" until a click wakes the player in the hall, refusing
-// it finds aunt Vera's workshop, where the map's Workshop location now leads.
+// it finds aunt Vera's workshop, where the map's Workshop location now leads;
+// the workshop's photograph unlocks the map's last portal, and the story told
+// in its room captures it.
 // The frames go to PNGs in the build folder.
 
 #include "DemoGameFixture.h"
@@ -74,6 +76,30 @@ TEST_F(DemoTea, RefusingTheTeaFindsAuntVerasWorkshopWhereTheMapsWorkshopLeadsAnd
     ClickObject("Workshop1/Workshop1_Hall_area");
     EXPECT_EQ(Top(), "Hall") << "the workshop's door leads back";
     EXPECT_EQ(TeaWindow(), nullptr);
+}
+
+TEST_F(DemoTea, TheWorkshopsPhotographUnlocksItsMapPortalAndItsStoryCapturesItAcrossASaveAndLoad) {
+    OfferTea("no");
+    ASSERT_EQ(Top(), "Workshop1");
+    ASSERT_TRUE(Visible("Workshop1/Workshop1_Photo"));
+    EXPECT_EQ(Map().GetPortal(6).target, "PhotoStudy");
+    EXPECT_EQ(Map().GetPortal(6).state, game::CMap::kLocked);
+    ClickObject("Workshop1/Workshop1_Photo");
+    ASSERT_EQ(Top(), "PhotoStudy");
+    EXPECT_EQ(Said(), Line(3605));
+    EXPECT_NE(Map().GetPortal(6).state, game::CMap::kLocked) << "entering the scene unlocks its portal";
+    EXPECT_FALSE(Map().GetPortal(6).captured);
+    Draw(m_Gui, "demo_photostudy.png");
+    ClickObject("PhotoStudy/PhotoStudy_Camera_area", 30);
+    EXPECT_EQ(Said(), Line(3606)) << "the camera tells the photograph's story";
+    EXPECT_TRUE(Map().GetPortal(6).captured) << "the story told captures the portal";
+    for (int i = 0; i < game::CMap::kPortalCount - 1; ++i) EXPECT_FALSE(Map().GetPortal(i).captured) << i;
+    ASSERT_NE(SaveAndLoad(), nullptr);
+    EXPECT_EQ(Top(), "PhotoStudy");
+    EXPECT_TRUE(Map().GetPortal(6).captured) << "the captured portal survives a load";
+    ClickObject("PhotoStudy/PhotoStudy_Camera_area", 30);
+    ClickObject("PhotoStudy/PhotoStudy_Workshop_area");
+    EXPECT_EQ(Top(), "Workshop1") << "the curtained doorway leads back";
 }
 
 }  // namespace

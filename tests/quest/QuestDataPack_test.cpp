@@ -21,7 +21,7 @@ TEST(QuestDataPack, TheShippedImageLoadsWithoutCompiling) {
     ASSERT_EQ(data.GetLevelCount(), 1);
     std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
-    EXPECT_EQ(world->GetSceneCount(), 27);
+    EXPECT_EQ(world->GetSceneCount(), 28);
     EXPECT_EQ(world->GetMainScene(), world->FindScene("Bedroom"));
     EXPECT_NE(world->FindObject("Bedroom/Roses_inv"), nullptr);
     EXPECT_NE(world->FindObject("attic/item_gem"), nullptr);

@@ -327,7 +327,7 @@ TEST(QuestData, TheDemoDocumentCompilesWithoutReports) {
     qe::CQuestData data;
     EXPECT_TRUE(data.CompileXmlFile(KW_SOURCE_DIR "/data/pack/properties/quest.xml")) << log.Text();
     EXPECT_EQ(data.GetLevelCount(), 1);
-    EXPECT_EQ(data.GetLevel(0).I32(qe::level::kSceneCount), 27);
+    EXPECT_EQ(data.GetLevel(0).I32(qe::level::kSceneCount), 28);
 }
 
 TEST(QuestData, TheStagedPackShipsTheCompiledDemoImage) {

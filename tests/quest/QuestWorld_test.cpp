@@ -165,9 +165,9 @@ TEST(QuestWorld, TheDemoLevelHasItsRoomsCloseUpsAndWorkshop) {
     ASSERT_TRUE(data.CompileXmlFile(KW_SOURCE_DIR "/data/pack/properties/quest.xml"));
     std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("Level1", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
-    ASSERT_EQ(world->GetSceneCount(), 27);
+    ASSERT_EQ(world->GetSceneCount(), 28);
     EXPECT_EQ(world->GetMainScene(), world->FindScene("Bedroom"));
-    for (const char* room : {"Bedroom", "Guestroom", "Gallery", "HOG_Fireplace", "Bad_End", "Workshop1"}) {
+    for (const char* room : {"Bedroom", "Guestroom", "Gallery", "HOG_Fireplace", "Bad_End", "Workshop1", "PhotoStudy"}) {
         ASSERT_NE(world->FindScene(room), nullptr) << room;
         EXPECT_TRUE(world->FindScene(room)->HasFlag(qe::CScene::kMain)) << room;
         EXPECT_EQ(world->FindScene(room)->GetSize(), kw::core::CPoint(1024, 768)) << room;
