@@ -1,0 +1,506 @@
+// The demo level played from a new profile to its end by the game program
+// itself, on an X server of its own: every step is a click sent to the
+// program's window at a point computed from the level's layout table (the
+// objects' rectangles of data/art/level1/README.md, checked against the quest
+// data by the art tests) or at a fixed point of the game's screens, and most
+// steps then wait for what the saved game must hold afterwards. The saved
+// game is written when the menu button opens the options (then closed again)
+// and by the autosave; it is read back by the game's own loader.
+//
+// The route is a table: a step names the scene, the object clicked (or the
+// item used on it) and what the save holds once it is done, so the route
+// grows with the level. With KW_SCREENSHOTS set to a folder, the steps that
+// name a picture write it there (tools/screenshots.sh).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "../core/ProcessTestSupport.h"
+#include "../graphics/Level1Layout.h"
+#include "GameOnX.h"
+#include "SavedGameView.h"
+#include "game/window/Inventory.h"
+#include "game/window/Tutorial.h"
+#include "graphics/ImageDecoders.h"
+
+namespace fs = std::filesystem;
+using game::test::SavedGameReader;
+using game::test::SavedGameView;
+
+namespace {
+
+// Fixed points of the game's screens (design space).
+constexpr int kMenuButton[2] = {60, 750};
+constexpr int kOptionsCancel[2] = {622, 570};
+constexpr int kSkipButton[2] = {958, 115};
+constexpr int kJournalButton[2] = {55, 670};
+
+// What the saved game holds after a step.
+struct Check {
+    std::string what;
+    std::function<bool(const SavedGameView&)> holds;
+    explicit operator bool() const { return bool(holds); }
+};
+
+Check InScene(std::string scene) {
+    return {"the main scene is " + scene, [scene](const SavedGameView& v) { return v.mainScene == scene; }};
+}
+Check Holds(std::string item) {
+    return {"the inventory holds " + item, [item](const SavedGameView& v) { return v.Has(item); }};
+}
+Check Lacks(std::string item) {
+    return {"the inventory lacks " + item, [item](const SavedGameView& v) { return v.loaded && !v.Has(item); }};
+}
+Check Done(std::string guid) {
+    return {"block " + guid + " is done", [guid](const SavedGameView& v) { return v.IsDone(guid.c_str()); }};
+}
+[[maybe_unused]] Check Note(std::string id) {
+    return {"the journal has " + id, [id](const SavedGameView& v) { return v.HasNote(id); }};
+}
+Check Hidden(std::string path) {
+    return {path + " is hidden", [path](const SavedGameView& v) { return v.IsHidden(path); }};
+}
+[[maybe_unused]] Check TutorialPast(int step) {
+    return {"the tutorial is past step " + std::to_string(step), [step](const SavedGameView& v) {
+                return v.tutorialStep > step || v.tutorialStep == -1;
+            }};
+}
+Check All(std::vector<Check> checks) {
+    std::string what;
+    for (const Check& c : checks) what += (what.empty() ? "" : " and ") + c.what;
+    return {what, [checks](const SavedGameView& v) {
+                for (const Check& c : checks)
+                    if (!c.holds(v)) return false;
+                return true;
+            }};
+}
+
+enum class Act {
+    Click,      // the object of the layout table (scene, object)
+    ClickAt,    // a fixed point (x, y)
+    Use,        // the inventory item (item) on the object (scene, object)
+    FindAll,    // every "hog" object of the hidden-object scene (scene)
+    Skip,       // the puzzle's skip button (comfort difficulty)
+    Map,        // the journal's compass, then the map location at (x, y)
+    Check,      // nothing: only the check
+};
+
+struct Step {
+    std::string note;
+    Act act = Act::Check;
+    std::string scene, object, item;
+    int x = 0, y = 0;
+    Check check;
+    std::string shot;  // a picture of the screen once the step is done
+    int tutorialStep = -1;  // the click must lie in this tutorial step's rectangle
+};
+
+Step Click(std::string scene, std::string object, Check check = {}, std::string shot = "", int tutorial = -1) {
+    Step s;
+    s.note = "click " + object + " in " + scene;
+    s.act = Act::Click;
+    s.scene = std::move(scene);
+    s.object = std::move(object);
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    s.tutorialStep = tutorial;
+    return s;
+}
+Step Use(std::string item, std::string scene, std::string object, Check check, std::string shot = "",
+         int tutorial = -1) {
+    Step s = Click(std::move(scene), std::move(object), std::move(check), std::move(shot), tutorial);
+    s.note = "use " + item + " on " + s.object + " in " + s.scene;
+    s.act = Act::Use;
+    s.item = std::move(item);
+    return s;
+}
+Step FindAll(std::string scene, Check check, std::string shot = "") {
+    Step s;
+    s.note = "find the hidden objects of " + scene;
+    s.act = Act::FindAll;
+    s.scene = std::move(scene);
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
+Step Skip(std::string puzzle, Check check, std::string shot = "") {
+    Step s;
+    s.note = "skip the puzzle " + puzzle;
+    s.act = Act::Skip;
+    s.scene = std::move(puzzle);
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
+Step TravelByMap(std::string location, int x, int y, Check check, std::string shot = "") {
+    Step s;
+    s.note = "travel to " + location + " by the map";
+    s.act = Act::Map;
+    s.scene = std::move(location);
+    s.x = x;
+    s.y = y;
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
+// A click beside the open close-up closes it.
+Step CloseCloseup(std::string closeup, Check check = {}) {
+    Step s;
+    s.note = "close " + closeup + " with a click beside it";
+    s.act = Act::ClickAt;
+    s.x = 40;
+    s.y = 300;
+    s.check = std::move(check);
+    return s;
+}
+[[maybe_unused]] Step Expect(std::string note, Check check, std::string shot = "") {
+    Step s;
+    s.note = std::move(note);
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
+
+// From a new game in the bedroom to the level's end.
+std::vector<Step> Route() {
+    return {
+        Click("Bedroom", "Roses_inv", All({Holds("Roses_inv"), Hidden("Bedroom/Roses_inv")}), "scene", 0),
+        Click("Bedroom", "Bedroom_Table_area", {}, "", 2),
+        Use("Roses_inv", "Bedroom_Closeup_Table", "Table_Vase_area", Lacks("Roses_inv"), "inventory", 3),
+        Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", Holds("Table_Ether_Oil_inv"), "closeup", 4),
+        CloseCloseup("Bedroom_Closeup_Table"),
+        Click("Bedroom", "Bedroom_Door_area", InScene("Guestroom"), "", 5),
+        Click("Guestroom", "area_HOG", InScene("HOG_Fireplace"), "hidden_objects", 6),
+        FindAll("HOG_Fireplace", All({InScene("Guestroom"), Done("HogFirMg")})),
+        Click("Guestroom", "Guestroom_Musicbox", {}, ""),
+        Skip("Guestroom_Closeup_Musicbox", Done("MusBoxMg"), "puzzle"),
+        Click("Guestroom", "Guestroom_Door_area", InScene("Gallery")),
+        TravelByMap("Guestroom", 340 + 10, 380 + 10, InScene("Guestroom"), "map"),
+    };
+}
+
+// The layout table's rectangle of an object in screen space (close-ups are
+// centred over the play area above the inventory).
+bool ScreenRect(const std::vector<kw::test::Placed>& layout, const std::string& scene, const std::string& object,
+                kw::core::CRect& out) {
+    const kw::test::Placed* placed = kw::test::FindPlaced(layout, scene, object);
+    const kw::test::Placed* back = kw::test::FindPlaced(layout, scene, "background");
+    if (!placed) return false;
+    int dx = 0, dy = 0;
+    if (back && (back->w < 1024 || back->h < 768)) {
+        dx = (1024 - back->w) / 2;
+        dy = (618 - back->h) / 2 + 50;
+    }
+    out = {placed->x + dx, placed->y + dy, placed->w, placed->h};
+    return true;
+}
+
+// The opaque pixel of the object's picture nearest its middle (a click on a
+// transparent pixel of a sprite misses it); the middle for a click area.
+kw::core::CPoint ClickPoint(const std::vector<kw::test::Placed>& layout, const std::string& scene,
+                            const std::string& object) {
+    kw::core::CRect r;
+    if (!ScreenRect(layout, scene, object, r)) return {-1, -1};
+    kw::core::CPoint middle{r.X + r.Width / 2, r.Y + r.Height / 2};
+    const kw::test::Placed* placed = kw::test::FindPlaced(layout, scene, object);
+    if (placed->picture == "-") return middle;
+    kw::misc::imagelib::DecodedImage picture;
+    if (!kw::misc::imagelib::DecodeImageFile(("textures/" + placed->picture + ".png").c_str(), &picture) ||
+        picture.width <= 0 || picture.height <= 0)
+        return middle;
+    long best = -1;
+    kw::core::CPoint point = middle;
+    for (int y = 2; y < picture.height - 2; ++y)
+        for (int x = 2; x < picture.width - 2; ++x) {
+            // Opaque with its neighbours, so a pixel of rounding does not miss.
+            bool solid = true;
+            for (int d = -2; d <= 2 && solid; d += 2)
+                for (int e = -2; e <= 2 && solid; e += 2)
+                    solid = (picture.pixels[size_t(y + d) * size_t(picture.width) + size_t(x + e)] >> 24) > 0xC0;
+            if (!solid) continue;
+            int sx = r.X + x * r.Width / picture.width, sy = r.Y + y * r.Height / picture.height;
+            long d2 = long(sx - middle.X) * (sx - middle.X) + long(sy - middle.Y) * (sy - middle.Y);
+            if (best < 0 || d2 < best) {
+                best = d2;
+                point = {sx, sy};
+            }
+        }
+    return point;
+}
+
+fs::file_time_type ModifiedAt(const fs::path& path) {
+    std::error_code error;
+    fs::file_time_type t = fs::last_write_time(path, error);
+    return error ? fs::file_time_type::min() : t;
+}
+
+fs::path FindByExtension(const fs::path& folder, const char* extension) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == extension) return entry.path();
+    return {};
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class PlayThrough : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(kwtest::GameProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "bin/game not built";
+        if (!kwtest::HasTool("Xvfb") || !kwtest::HasTool("xdotool") || !kwtest::HasTool("ffmpeg"))
+            GTEST_SKIP() << "Xvfb, xdotool or ffmpeg missing (tools/setup.sh installs them)";
+        if (!SavedGameReader::Open()) GTEST_SKIP() << "game.pack not built";
+        m_Folder = kwtest::MakeProcessFolder("play_through");
+        ASSERT_FALSE(m_Folder.empty());
+        m_Saves = fs::path(m_Folder) / "data/Orvane/TavoDemo/saves";
+        m_Log = m_Folder + "/data/Orvane/TavoDemo/log.kwlog";
+        m_Layout = kw::test::ReadLevel1Layout();
+        if (const char* shots = std::getenv("KW_SCREENSHOTS")) m_Shots = shots;
+        ASSERT_TRUE(m_X.Start(m_Folder + "/xvfb.txt")) << kwtest::ReadText(m_Folder + "/xvfb.txt");
+    }
+    void TearDown() override {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    void StartGame() {
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            setenv("DISPLAY", m_X.display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("XDG_DATA_HOME", (m_Folder + "/data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (m_Folder + "/run").c_str(), 1);
+            // The X libraries' own allocations are not this program's to check.
+            setenv("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0", 1);
+            if (!freopen((m_Folder + "/stderr.txt").c_str(), "a", stderr)) _exit(92);
+            std::string path = kwtest::GameProgram();
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(91);
+        }
+        ASSERT_GT(m_Pid, 0);
+        ASSERT_TRUE(m_Window.Attach(m_X.display, m_Pid)) << "no window of the program on " << m_X.display << "\n"
+                                                         << kwtest::ReadText(m_Log);
+        // The start-up is on disk before the first frame (the log's last
+        // start-up lines say it is done).
+        ASSERT_TRUE(kwtest::WaitForText(m_Log, "Clips loaded", m_Pid, 60000)) << kwtest::ReadText(m_Log);
+        Pause(1000);
+    }
+
+    // The program's quit path (the window's close request); it writes the
+    // saved game and the profiles and ends with 0.
+    void QuitGame() {
+        ASSERT_EQ(kill(m_Pid, SIGTERM), 0);
+        EXPECT_EQ(kwtest::WaitExit(m_Pid, 60000), 0) << kwtest::ReadText(m_Folder + "/stderr.txt");
+        m_Pid = -1;
+    }
+
+    // Past the logo splash: one logo a press (a spare press lands beside the
+    // new-profile window or the menu).
+    void PassSplash() {
+        for (int i = 0; i < 6; ++i) {
+            m_Window.Click(20, 20);
+            Pause(400);
+        }
+    }
+
+    void Shot(const std::string& name) {
+        if (m_Shots.empty() || name.empty()) return;
+        std::error_code error;
+        fs::create_directories(m_Shots, error);
+        Pause(700);  // the say bubble and the fades settle
+        EXPECT_TRUE(m_Window.Grab((fs::path(m_Shots) / (name + ".jpg")).string())) << name;
+    }
+
+    // The saved game as it stands: the menu button opens the options, which
+    // writes it (the profiles are saved first, which tells that the click
+    // was taken); the options are closed again. Where the tutorial keeps the
+    // click from the button, the autosave writes it within 15 s.
+    SavedGameView Flush() {
+        fs::path profile = FindByExtension(m_Saves, ".prf");
+        fs::path save = profile;
+        save.replace_extension(".save");
+        fs::file_time_type profileTime = ModifiedAt(profile), saveTime = ModifiedAt(save);
+        m_Window.Click(kMenuButton[0], kMenuButton[1]);
+        bool options = false;
+        for (int waited = 0; waited < 3000 && !options; waited += 50) {
+            options = ModifiedAt(profile) != profileTime;
+            if (!options) Pause(50);
+        }
+        if (options) {
+            Pause(150);
+            SavedGameView view = SavedGameReader::Read(m_Saves);
+            m_Window.Click(kOptionsCancel[0], kOptionsCancel[1]);
+            Pause(300);
+            return view;
+        }
+        for (int waited = 0; waited < 17000 && ModifiedAt(save) == saveTime; waited += 100) Pause(100);
+        Pause(100);
+        return SavedGameReader::Read(m_Saves);
+    }
+
+    // Reads the saved game until the check holds; false after the limit.
+    bool WaitFor(const Check& check, SavedGameView& last, int limitMs = 40000) {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            last = Flush();
+            if (check.holds(last)) return true;
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) return false;
+            Pause(500);
+        }
+    }
+
+    // Takes the inventory's item into the hand: the bar slides up under the
+    // pointer, pages to the item's cell, which is then clicked.
+    bool TakeFromInventory(const std::string& item, const std::string& shot) {
+        SavedGameView view = SavedGameReader::Read(m_Saves);
+        int index = view.ItemIndex(item);
+        if (index < 0) return false;
+        constexpr int kVisible = game::CInventory::kVisibleCells;
+        m_Window.Move(512, 750);
+        Pause(600);
+        int first = std::max(0, index - (kVisible - 1));
+        for (int i = 0; i < first; ++i) {
+            m_Window.Click(821, 700);  // the right arrow
+            Pause(300);
+        }
+        m_Window.Move(297 + game::CInventory::kCellPitch * (index - first), 722);
+        Shot(shot);
+        m_Window.Click(297 + game::CInventory::kCellPitch * (index - first), 722);
+        Pause(300);
+        return true;
+    }
+
+    void ClickObject(const Step& step) {
+        kw::core::CPoint p = ClickPoint(m_Layout, step.scene, step.object);
+        ASSERT_GE(p.X, 0) << "no row for " << step.scene << " / " << step.object << " in the layout table";
+        if (step.tutorialStep >= 0) {
+            game::CTutorial tutorial;
+            EXPECT_TRUE(tutorial.GetStepRecord(step.tutorialStep).target.Contains(p.X, p.Y))
+                << step.object << " at (" << p.X << ", " << p.Y << ") lies outside tutorial step "
+                << step.tutorialStep << "'s rectangle";
+        }
+        m_Window.Move(p.X, p.Y);
+        Pause(150);
+        m_Window.Click(p.X, p.Y);
+    }
+
+    void Perform(const Step& step) {
+        switch (step.act) {
+        case Act::Click: ClickObject(step); break;
+        case Act::ClickAt: m_Window.Click(step.x, step.y); break;
+        case Act::Use:
+            ASSERT_TRUE(TakeFromInventory(step.item, step.shot)) << step.item << " is not in the inventory";
+            ClickObject(step);
+            break;
+        case Act::FindAll:
+            for (const kw::test::Placed& p : m_Layout)
+                if (p.scene == step.scene && p.object.rfind("hog", 0) == 0) {
+                    Step find = Click(step.scene, p.object);
+                    ClickObject(find);
+                    Pause(900);  // the find flies to the panel
+                }
+            break;
+        case Act::Skip:
+            Pause(500);
+            m_Window.Click(kSkipButton[0], kSkipButton[1]);
+            break;
+        case Act::Map:
+            m_Window.Click(kJournalButton[0], kJournalButton[1]);
+            Pause(1200);
+            Shot(step.shot);
+            m_Window.Click(515, 80);  // the compass
+            Pause(1200);
+            m_Window.Move(step.x, step.y);
+            Pause(300);
+            m_Window.Click(step.x, step.y);
+            break;
+        case Act::Check: break;
+        }
+    }
+
+    void Play(const std::vector<Step>& route) {
+        for (const Step& step : route) {
+            SCOPED_TRACE(step.note);
+            Perform(step);
+            if (HasFatalFailure()) return;
+            if (step.check) {
+                SavedGameView last;
+                if (!WaitFor(step.check, last)) {
+                    // What the screen showed, for the report.
+                    std::string picture = m_Folder + "/failed_step.png";
+                    m_Window.Grab(picture);
+                    FAIL() << step.note << ": expected " << step.check.what << "; the save holds " << last.Describe()
+                           << "; the screen: " << picture;
+                }
+            } else {
+                Pause(1500);
+            }
+            if (step.act != Act::Map && step.act != Act::Use) Shot(step.shot);
+        }
+    }
+
+    std::string m_Folder, m_Log, m_Shots;
+    fs::path m_Saves;
+    std::vector<kw::test::Placed> m_Layout;
+    kwtest::XServer m_X;
+    kwtest::XGameWindow m_Window;
+    pid_t m_Pid = -1;
+};
+
+TEST_F(PlayThrough, ANewPlayerPlaysTheDemoLevelOnComfortFromTheMenuToTheEnd) {
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    PassSplash();
+    // The first run asks for a name: "Player" is selected in the edit box.
+    m_Window.Type("Tester");
+    m_Window.Click(512, 466);  // ok
+    Pause(1000);
+    Shot("main_menu");
+    m_Window.Click(512, 338);  // play
+    Pause(1000);
+    m_Window.Click(402, 486);  // ok: comfort is the default difficulty
+    // The new game writes the profile and its first saved game.
+    fs::path profile, save;
+    for (int waited = 0; waited < 30000 && !fs::exists(save); waited += 100) {
+        profile = FindByExtension(m_Saves, ".prf");
+        save = profile.empty() ? fs::path() : fs::path(profile).replace_extension(".save");
+        if (!fs::exists(save)) Pause(100);
+    }
+    ASSERT_TRUE(fs::exists(save)) << "the new game wrote no saved game\n" << kwtest::ReadText(m_Log);
+    EXPECT_NE(kwtest::ReadText(profile.string()).find("name=\"Tester\""), std::string::npos)
+        << kwtest::ReadText(profile.string());
+    SavedGameView start;
+    ASSERT_TRUE(WaitFor(InScene("Bedroom"), start)) << start.Describe();
+    EXPECT_EQ(start.difficulty, 0u) << "comfort";
+    EXPECT_TRUE(start.inventory.empty());
+
+    std::vector<Step> route = Route();
+    Play(route);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Quit and start again: the menu's play continues where the game was.
+    SavedGameView before = Flush();
+    ASSERT_TRUE(before.loaded);
+    QuitGame();
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    PassSplash();
+    m_Window.Click(512, 338);  // play
+    SavedGameView after;
+    ASSERT_TRUE(WaitFor(InScene(before.mainScene), after)) << after.Describe();
+    EXPECT_EQ(after.inventory, before.inventory);
+    EXPECT_EQ(after.notes, before.notes);
+    EXPECT_EQ(after.doneBlocks, before.doneBlocks);
+    QuitGame();
+    EXPECT_EQ(kwtest::ReadText(m_Folder + "/stderr.txt"), "") << "the program is quiet on stderr";
+}
+
+}  // namespace
