@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "graphics/ApplicationRenderer.h"
 #include "gui/GuiManager.h"
 #include "quest/QuestData.h"
+#include "quest/Scene.h"
 #include "quest/ScriptData.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,24 @@ double ResidentMb() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return double(std::atoll(line.c_str() + 6)) / 1024.0;
     return -1;
+}
+
+// The resident part of the software OpenGL driver's code (Mesa's llvmpipe
+// and the LLVM it compiles its shaders with), which a hardware driver does
+// not bring.
+double SoftwareDriverMb() {
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool driver = false;
+    long long kb = 0;
+    while (std::getline(maps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            driver = line.find("libLLVM") != std::string::npos || line.find("/dri/") != std::string::npos;
+        } else if (driver && line.rfind("Rss:", 0) == 0) {
+            kb += std::atoll(line.c_str() + 4);
+        }
+    }
+    return double(kb) / 1024.0;
 }
 
 void Report(benchmark::State& state, const char* what, const char* counter, double value, const char* unit,
@@ -93,6 +113,7 @@ void BM_DemoRun(benchmark::State& state) {
 
     for (auto _ : state) {
         std::printf("demo on the offscreen driver (software OpenGL):\n");
+        const double processMb = ResidentMb();
         // Start to the first main-menu frame.
         auto start = std::chrono::steady_clock::now();
         fs::current_path(bin);
@@ -114,7 +135,7 @@ void BM_DemoRun(benchmark::State& state) {
             application.Update();
             application.Render();
         }
-        const double menuMb = ResidentMb();
+        const double menuMb = ResidentMb(), menuDriverMb = SoftwareDriverMb();
 
         // The level: a player, the quest and script images, a new game and
         // its first scene drawn.
@@ -159,15 +180,18 @@ void BM_DemoRun(benchmark::State& state) {
             draw.values.push_back(t3 - t2);
             present.values.push_back(t4 - t3 + t2 - t1);
         }
-        const double levelMb = ResidentMb();
+        const double levelMb = ResidentMb(), levelDriverMb = SoftwareDriverMb();
 
         // The autosave: fill and write (with the backup of the last file).
-        Median autosave;
+        Median autosave, fill, write;
         for (int i = 0; i < 20; ++i) {
             auto t = std::chrono::steady_clock::now();
             window->SaveState();
+            auto filled = std::chrono::steady_clock::now();
             window->WriteSaveFile();
             autosave.values.push_back(WallMs(t));
+            fill.values.push_back(std::chrono::duration<double, std::milli>(filled - t).count());
+            write.values.push_back(WallMs(filled));
         }
 
         const double updateMs = update.Get(), drawMs = draw.Get();
@@ -179,8 +203,15 @@ void BM_DemoRun(benchmark::State& state) {
         state.counters["update_ms"] = updateMs;
         state.counters["draw_ms"] = drawMs;
         Report(state, "autosave on the main thread (fill + write)", "autosave_ms", autosave.Get(), "ms", 5);
+        std::printf("    fill %.3f ms, write with backup and fsync %.3f ms (median of 20); %d bytes\n", fill.Get(),
+                    write.Get(), window->GetSaveSize());
         Report(state, "resident memory at the main menu", "menu_MB", menuMb, "MB", 100);
         Report(state, "resident memory in the level", "level_MB", levelMb, "MB", 100);
+        std::printf("    of which the software GL driver's code: %.1f MB at the menu, %.1f MB in the level; the game's "
+                    "share %.1f MB and %.1f MB (the process before the application: %.1f MB)\n",
+                    menuDriverMb, levelDriverMb, menuMb - menuDriverMb, levelMb - levelDriverMb, processMb);
+        state.counters["menu_without_driver_MB"] = menuMb - menuDriverMb;
+        state.counters["level_without_driver_MB"] = levelMb - levelDriverMb;
         std::fflush(stdout);
 
         application.SetActiveWindow(kw::core::GuiWindowHandle());

@@ -23,6 +23,7 @@
 #include "GameOnX.h"
 #include "SavedGameView.h"
 #include "game/window/Inventory.h"
+#include "game/window/Map.h"
 #include "game/window/Tutorial.h"
 #include "graphics/ImageDecoders.h"
 
@@ -135,13 +136,11 @@ Step Skip(std::string puzzle, Check check, std::string shot = "") {
     s.shot = std::move(shot);
     return s;
 }
-Step TravelByMap(std::string location, int x, int y, Check check, std::string shot = "") {
+Step TravelByMap(std::string location, Check check, std::string shot = "") {
     Step s;
     s.note = "travel to " + location + " by the map";
     s.act = Act::Map;
     s.scene = std::move(location);
-    s.x = x;
-    s.y = y;
     s.check = std::move(check);
     s.shot = std::move(shot);
     return s;
@@ -178,7 +177,7 @@ std::vector<Step> Route() {
         Click("Guestroom", "Guestroom_Musicbox", {}, ""),
         Skip("Guestroom_Closeup_Musicbox", Done("MusBoxMg"), "puzzle"),
         Click("Guestroom", "Guestroom_Door_area", InScene("Gallery")),
-        TravelByMap("Guestroom", 340 + 10, 380 + 10, InScene("Guestroom"), "map"),
+        TravelByMap("Guestroom", InScene("Guestroom"), "map"),
     };
 }
 
@@ -229,6 +228,42 @@ kw::core::CPoint ClickPoint(const std::vector<kw::test::Placed>& layout, const s
             }
         }
     return point;
+}
+
+// The size of a picture of the pack; false when it is not there.
+bool PictureSize(const std::string& picture, int& w, int& h) {
+    kw::misc::imagelib::DecodedImage image;
+    if (!kw::misc::imagelib::DecodeImageFile(("textures/" + picture + ".png").c_str(), &image)) return false;
+    w = image.width;
+    h = image.height;
+    return w > 0 && h > 0;
+}
+
+// The button of the panel that hands out the hidden-object scene's carried
+// items once all are found: the panel's picture centred at a third of the
+// height, the button (one frame of its four-frame strip) at its top right.
+bool CarryAwayButton(kw::core::CPoint& out) {
+    int bw = 0, bh = 0, sw = 0, sh = 0;
+    if (!PictureSize("screens_hog_backgound", bw, bh) || !PictureSize("screens_hog_button_hog", sw, sh)) return false;
+    const int x = (1024 - bw) / 2, y = (768 - bh) / 3, frame = sw / 4;
+    out = {x + 280 - frame + frame / 2, y + 27 + sh / 2};
+    return true;
+}
+
+// The middle of a map location's button (the game's own table).
+kw::core::CPoint MapLocation(const std::string& scene) {
+    struct NoHost : game::CMapHost {
+        void PopMode() override {}
+        void OpenScene(const char*) override {}
+    } host;
+    game::CMap map(host);
+    int w = 45, h = 45;
+    PictureSize("gui_map_button_green", w, h);
+    for (int i = 0; i < game::CMap::kLocationCount; ++i) {
+        const game::CMap::Location& location = map.GetLocation(i);
+        if (location.scene == scene) return {location.point.X + w / 2, location.point.Y + h / 2};
+    }
+    return {-1, -1};
 }
 
 fs::file_time_type ModifiedAt(const fs::path& path) {
@@ -406,6 +441,12 @@ protected:
                     ClickObject(find);
                     Pause(900);  // the find flies to the panel
                 }
+            if (kw::core::CPoint button; CarryAwayButton(button)) {
+                Pause(500);
+                m_Window.Move(button.X, button.Y);
+                Pause(300);
+                m_Window.Click(button.X, button.Y);
+            }
             break;
         case Act::Skip:
             Pause(500);
@@ -417,9 +458,13 @@ protected:
             Shot(step.shot);
             m_Window.Click(515, 80);  // the compass
             Pause(1200);
-            m_Window.Move(step.x, step.y);
-            Pause(300);
-            m_Window.Click(step.x, step.y);
+            if (kw::core::CPoint p = MapLocation(step.scene); p.X >= 0) {
+                m_Window.Move(p.X, p.Y);
+                Pause(300);
+                m_Window.Click(p.X, p.Y);
+            } else {
+                ADD_FAILURE() << step.scene << " is no map location";
+            }
             break;
         case Act::Check: break;
         }

@@ -98,7 +98,6 @@ public:
             boost::intrusive_ptr<CGameWindow> window(new CGameWindow());
             view.loaded = window->LoadGame();
             if (view.loaded && window->GetQuestWorld()) Fill(*window, view);
-            window->GetSceneStack().ReleaseScenes();
         }
         CProfileManager::DestroyInstanceForTests();
         return view;
@@ -108,7 +107,8 @@ private:
     static void Fill(CGameWindow& window, SavedGameView& view) {
         qe::CQuestWorld& world = *window.GetQuestWorld();
         view.level = world.GetName().c_str();
-        if (qe::CScene* main = window.GetSceneStack().GetMainView().GetScene()) view.mainScene = main->GetName().c_str();
+        if (qe::CScene* main = window.GetSceneStack().GetMainView().GetScene())
+            view.mainScene = main->GetName().c_str();
         CInventory& inventory = window.GetGameScreen().GetInventory();
         for (int i = 0; i < inventory.GetItemCount(); ++i)
             if (qe::CSceneObject* item = inventory.GetItem(i)) view.inventory.push_back(item->GetFullName().c_str());
@@ -118,7 +118,8 @@ private:
         for (int s = 0; s < world.GetSceneCount(); ++s) {
             qe::CScene* scene = world.GetScene(s);
             for (int o = 0; o < scene->GetObjectCount(); ++o)
-                if (qe::CSceneObject* object = scene->GetObject(o); object && object->HasFlags(qe::CSceneObject::kHidden))
+                if (qe::CSceneObject* object = scene->GetObject(o);
+                    object && object->HasFlags(qe::CSceneObject::kHidden))
                     view.hiddenObjects.insert(object->GetFullName().c_str());
         }
         if (auto* script = dynamic_cast<qe::scripts::CQuestScript*>(&world.GetScript()))
