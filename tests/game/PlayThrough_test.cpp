@@ -35,9 +35,12 @@ namespace {
 
 // Fixed points of the game's screens (design space).
 constexpr int kMenuButton[2] = {60, 750};
-constexpr int kOptionsCancel[2] = {622, 570};
+constexpr int kOptionsOk[2] = {402, 570};
 constexpr int kSkipButton[2] = {958, 115};
 constexpr int kJournalButton[2] = {55, 670};
+constexpr int kCompass[2] = {515, 80};
+// The cut-scene's skip label sits at the top right, its right edge 30 in.
+constexpr int kCutsceneSkip[2] = {980, 42};
 
 // What the saved game holds after a step.
 struct Check {
@@ -49,6 +52,9 @@ struct Check {
 Check InScene(std::string scene) {
     return {"the main scene is " + scene, [scene](const SavedGameView& v) { return v.mainScene == scene; }};
 }
+Check OnComfort() {
+    return {"the profile plays on comfort", [](const SavedGameView& v) { return v.difficulty == 0; }};
+}
 Check Holds(std::string item) {
     return {"the inventory holds " + item, [item](const SavedGameView& v) { return v.Has(item); }};
 }
@@ -58,7 +64,7 @@ Check Lacks(std::string item) {
 Check Done(std::string guid) {
     return {"block " + guid + " is done", [guid](const SavedGameView& v) { return v.IsDone(guid.c_str()); }};
 }
-[[maybe_unused]] Check Note(std::string id) {
+Check Note(std::string id) {
     return {"the journal has " + id, [id](const SavedGameView& v) { return v.HasNote(id); }};
 }
 Check Hidden(std::string path) {
@@ -80,20 +86,26 @@ Check All(std::vector<Check> checks) {
 }
 
 enum class Act {
-    Click,      // the object of the layout table (scene, object)
-    ClickAt,    // a fixed point (x, y)
-    Use,        // the inventory item (item) on the object (scene, object)
-    FindAll,    // every "hog" object of the hidden-object scene (scene)
-    Skip,       // the puzzle's skip button (comfort difficulty)
-    Map,        // the journal's compass, then the map location at (x, y)
-    Check,      // nothing: only the check
+    Click,         // the object of the layout table (scene, object)
+    Clicks,        // several objects of one scene in turn (scene, objects)
+    ClickAt,       // a fixed point (x, y)
+    Use,           // the inventory item (item) on the object (scene, object)
+    FindAll,       // every "hog" object of the hidden-object scene (scene), then the found panel's button
+    Skip,          // the puzzle's skip button (comfort difficulty)
+    SkipCutscene,  // the cut-scene's skip label
+    Dialog,        // clicks through the replica window's lines (count, at x, y)
+    Map,           // the journal's compass, then the map location (scene)
+    Restart,       // quits the program and starts it again; the menu's play continues
+    Check,         // nothing: only the check
 };
 
 struct Step {
     std::string note;
     Act act = Act::Check;
     std::string scene, object, item;
-    int x = 0, y = 0;
+    std::vector<std::string> objects;
+    int x = 0, y = 0, count = 0;
+    int pauseMs = 1500;  // after a step without a check
     Check check;
     std::string shot;  // a picture of the screen once the step is done
     int tutorialStep = -1;  // the click must lie in this tutorial step's rectangle
@@ -108,6 +120,15 @@ Step Click(std::string scene, std::string object, Check check = {}, std::string 
     s.check = std::move(check);
     s.shot = std::move(shot);
     s.tutorialStep = tutorial;
+    return s;
+}
+// Each object clicked in turn, pauseMs apart (a puzzle solved by hand).
+Step Clicks(std::string scene, std::vector<std::string> objects, int pauseMs, Check check, std::string shot = "") {
+    Step s = Click(std::move(scene), "", std::move(check), std::move(shot));
+    s.note = "click " + std::to_string(objects.size()) + " objects in turn in " + s.scene;
+    s.act = Act::Clicks;
+    s.objects = std::move(objects);
+    s.pauseMs = pauseMs;
     return s;
 }
 Step Use(std::string item, std::string scene, std::string object, Check check, std::string shot = "",
@@ -136,6 +157,25 @@ Step Skip(std::string puzzle, Check check, std::string shot = "") {
     s.shot = std::move(shot);
     return s;
 }
+Step SkipCutscene(Check check, std::string shot = "") {
+    Step s;
+    s.note = "watch the cut-scene and skip its first video";
+    s.act = Act::SkipCutscene;
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
+Step Dialog(int lines, int x, int y, Check check = {}, std::string shot = "") {
+    Step s;
+    s.note = "click through " + std::to_string(lines) + " lines of dialogue";
+    s.act = Act::Dialog;
+    s.count = lines;
+    s.x = x;
+    s.y = y;
+    s.check = std::move(check);
+    s.shot = std::move(shot);
+    return s;
+}
 Step TravelByMap(std::string location, Check check, std::string shot = "") {
     Step s;
     s.note = "travel to " + location + " by the map";
@@ -143,6 +183,12 @@ Step TravelByMap(std::string location, Check check, std::string shot = "") {
     s.scene = std::move(location);
     s.check = std::move(check);
     s.shot = std::move(shot);
+    return s;
+}
+Step Restart() {
+    Step s;
+    s.note = "quit and start again";
+    s.act = Act::Restart;
     return s;
 }
 // A click beside the open close-up closes it.
@@ -155,30 +201,103 @@ Step CloseCloseup(std::string closeup, Check check = {}) {
     s.check = std::move(check);
     return s;
 }
-[[maybe_unused]] Step Expect(std::string note, Check check, std::string shot = "") {
+Step Expect(std::string note, Check check, std::string shot = "", int pauseMs = 1500) {
     Step s;
     s.note = std::move(note);
     s.check = std::move(check);
     s.shot = std::move(shot);
+    s.pauseMs = pauseMs;
     return s;
 }
 
-// From a new game in the bedroom to the level's end.
+// The demo level from a new game in the bedroom to the credits: the
+// tutorial rooms (the tutorial's steps where they ask for a click), the hall
+// and its four wings with their two puzzles each, the hatch in the gallery
+// and the secret corridor.
 std::vector<Step> Route() {
-    return {
+    std::vector<Step> route = {
+        // The bedroom: the intro, the letter, the roses into the vase, the oil.
+        SkipCutscene(All({Done("BedIntEv"), InScene("Bedroom"), OnComfort()}), "cutscene"),
+        Click("Bedroom", "Bedroom_Letter_note", {}, "", -1),
+        CloseCloseup("Bedroom_Letter"),
         Click("Bedroom", "Roses_inv", All({Holds("Roses_inv"), Hidden("Bedroom/Roses_inv")}), "scene", 0),
         Click("Bedroom", "Bedroom_Table_area", {}, "", 2),
         Use("Roses_inv", "Bedroom_Closeup_Table", "Table_Vase_area", Lacks("Roses_inv"), "inventory", 3),
         Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", Holds("Table_Ether_Oil_inv"), "closeup", 4),
         CloseCloseup("Bedroom_Closeup_Table"),
         Click("Bedroom", "Bedroom_Door_area", InScene("Guestroom"), "", 5),
+        // The guest room: the oil lights the fire, the fireplace's hidden
+        // objects, the music box; the first clue opens the gallery door.
+        Use("Table_Ether_Oil_inv", "Guestroom", "area_HOG", Lacks("Table_Ether_Oil_inv")),
         Click("Guestroom", "area_HOG", InScene("HOG_Fireplace"), "hidden_objects", 6),
-        FindAll("HOG_Fireplace", All({InScene("Guestroom"), Done("HogFirMg")})),
-        Click("Guestroom", "Guestroom_Musicbox", {}, ""),
-        Skip("Guestroom_Closeup_Musicbox", Done("MusBoxMg"), "puzzle"),
-        Click("Guestroom", "Guestroom_Door_area", InScene("Gallery")),
-        TravelByMap("Guestroom", InScene("Guestroom"), "map"),
+        FindAll("HOG_Fireplace", All({InScene("Guestroom"), Done("HogFirDn"), Note("note_hog")})),
+        Click("Guestroom", "Guestroom_Musicbox"),
+        Skip("Guestroom_Closeup_Musicbox", All({Done("MusBoxDn"), Note("note_musicbox")}), "puzzle_musicbox"),
+        Click("Guestroom", "Guestroom_Door_area", {}),
+        // The gallery: Martha and the inspector, then the door to the hall.
+        Dialog(5, 512, 500, Done("GalMeetEv")),
+        Click("Gallery", "Gallery_Hall_area", InScene("Hall")),
+        Restart(),
+        // The library's book gives the key to the hall clock.
+        Click("Hall", "Hall_Liblary_area", InScene("Liblary")),
+        Click("Liblary", "Liblary_Book"),
+        Clicks("Liblary_Closeup_Book", {"button_3_up", "button_4_up", "button_1_up", "button_5_up", "button_2_up"}, 700,
+               All({Done("BookDn"), Note("note_book"), Holds("Book_Key_inv")})),
+        Click("Liblary", "Liblary_Hall_area", InScene("Hall")),
+        Use("Book_Key_inv", "Hall", "Hall_Clock", Lacks("Book_Key_inv")),
+        Click("Hall", "Hall_Clock"),
     };
+    // Seventeen presses of the right crown set the clock from two o'clock
+    // to twenty-five past three.
+    route.push_back(Clicks("Hall_Closeup_Clock", std::vector<std::string>(17, "right"), 900,
+                           All({Done("ClockDn"), Note("note_clock")})));
+    const std::vector<Step> wings = {
+        // The Kunstkamera: the key opens the drawer and the portrait, the pole
+        // the curtain before the safe.
+        Click("Hall", "Hall_Kunstkamera_area", InScene("Kunstkamera")),
+        Click("Kunstkamera", "Kunst_Key_inv", Holds("Kunst_Key_inv")),
+        Use("Kunst_Key_inv", "Kunstkamera", "Kunst_Drawer_area", Lacks("Kunst_Key_inv")),
+        Click("Kunstkamera", "Kunst_Portrait_area", InScene("Kunstkamera_Portrait")),
+        Skip("Kunstkamera_Portrait", All({Done("PortrDn"), InScene("Kunstkamera")}), "puzzle"),
+        Click("Kunstkamera", "Kunst_Pole_inv", Holds("Kunst_Pole_inv")),
+        Use("Kunst_Pole_inv", "Kunstkamera", "Kunst_Curtain", Lacks("Kunst_Pole_inv")),
+        Click("Kunstkamera", "Kunst_Safe_area", InScene("Kunstkamera_Safe")),
+        Skip("Kunstkamera_Safe", All({Done("SafeDn"), InScene("Kunstkamera")})),
+        Click("Kunstkamera", "Kunst_Hall_area", InScene("Hall")),
+        // The cellar: the crowbar takes the planks off the stones, the fuse
+        // wakes the switchboard.
+        Click("Hall", "Hall_Podvalcheg_area", InScene("Podvalcheg")),
+        Click("Podvalcheg", "Podv_Crowbar_inv", Holds("Podv_Crowbar_inv")),
+        Click("Podvalcheg", "Podv_Fuse_inv", Holds("Podv_Fuse_inv")),
+        Use("Podv_Crowbar_inv", "Podvalcheg", "Podv_Planks", Lacks("Podv_Crowbar_inv")),
+        Click("Podvalcheg", "Podv_Stones_area", InScene("Podvalcheg_Stones")),
+        Skip("Podvalcheg_Stones", All({Done("StoneDn"), InScene("Podvalcheg")})),
+        Use("Podv_Fuse_inv", "Podvalcheg", "Podv_Switchboard_area", Lacks("Podv_Fuse_inv")),
+        Click("Podvalcheg", "Podv_Switchboard_area", InScene("Podvalcheg_Switchboard")),
+        Skip("Podvalcheg_Switchboard", All({Done("SwitcDn"), InScene("Podvalcheg")})),
+        Click("Podvalcheg", "Podv_Stairs_area", InScene("Hall")),
+        // The courtyard: the knife cuts the parcel's twine, its key opens the
+        // tumba's cover.
+        Click("Hall", "Hall_Dvor_area", InScene("Dvor")),
+        Click("Dvor", "Dvor_Knife_inv", Holds("Dvor_Knife_inv")),
+        Use("Dvor_Knife_inv", "Dvor", "Dvor_Crate", Lacks("Dvor_Knife_inv")),
+        Click("Dvor", "Dvor_Crate_Cut", InScene("Dvor_Parcel")),
+        Skip("Dvor_Parcel", All({Done("PierDn"), InScene("Dvor")})),
+        Click("Dvor", "Dvor_Key_inv", Holds("Dvor_Key_inv")),
+        Use("Dvor_Key_inv", "Dvor", "Dvor_Tumba_Cover", Lacks("Dvor_Key_inv")),
+        Click("Dvor", "Dvor_Tumba_area", InScene("Dvor_Tumba")),
+        Skip("Dvor_Tumba", All({Done("TumbaDn"), InScene("Dvor")})),
+        Click("Dvor", "Dvor_Hall_area", InScene("Hall")),
+        // All ten clues: the map to the gallery, where the hatch has opened,
+        // and down to the secret corridor and aunt Vera.
+        TravelByMap("Gallery", All({InScene("Gallery"), Done("GalHatAa")}), "map"),
+        Click("Gallery", "Gallery_Hatch", All({InScene("Secretcorridor"), Done("SecOpnEv")})),
+        Click("Secretcorridor", "Corridor_Dark_area"),
+        Dialog(5, 512, 600),
+        Expect("the credits roll", {}, "credits", 6000),
+    };
+    route.insert(route.end(), wings.begin(), wings.end());
+    return route;
 }
 
 // The layout table's rectangle of an object in screen space (close-ups are
@@ -345,17 +464,17 @@ protected:
         }
     }
 
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, int settleMs = 700) {
         if (m_Shots.empty() || name.empty()) return;
         std::error_code error;
         fs::create_directories(m_Shots, error);
-        Pause(700);  // the say bubble and the fades settle
+        Pause(settleMs);  // the say bubble and the fades settle
         EXPECT_TRUE(m_Window.Grab((fs::path(m_Shots) / (name + ".jpg")).string())) << name;
     }
 
     // The saved game as it stands: the menu button opens the options, which
     // writes it (the profiles are saved first, which tells that the click
-    // was taken); the options are closed again. Where the tutorial keeps the
+    // was taken); their OK closes them again. Where the tutorial keeps the
     // click from the button, the autosave writes it within 15 s.
     SavedGameView Flush() {
         fs::path profile = FindByExtension(m_Saves, ".prf");
@@ -371,7 +490,7 @@ protected:
         if (options) {
             Pause(150);
             SavedGameView view = SavedGameReader::Read(m_Saves);
-            m_Window.Click(kOptionsCancel[0], kOptionsCancel[1]);
+            m_Window.Click(kOptionsOk[0], kOptionsOk[1]);
             Pause(300);
             return view;
         }
@@ -381,13 +500,17 @@ protected:
     }
 
     // Reads the saved game until the check holds; false after the limit.
-    bool WaitFor(const Check& check, SavedGameView& last, int limitMs = 40000) {
+    // A click while the script is busy (a line still being said) is not
+    // taken: a retry, when given, repeats the step's click.
+    bool WaitFor(const Check& check, SavedGameView& last, int limitMs = 40000,
+                 const std::function<void()>& retry = nullptr) {
         auto start = std::chrono::steady_clock::now();
-        for (;;) {
+        for (int round = 1;; ++round) {
             last = Flush();
             if (check.holds(last)) return true;
             if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) return false;
             Pause(500);
+            if (retry && round % 3 == 0) retry();
         }
     }
 
@@ -429,12 +552,20 @@ protected:
     void Perform(const Step& step) {
         switch (step.act) {
         case Act::Click: ClickObject(step); break;
+        case Act::Clicks:
+            for (const std::string& object : step.objects) {
+                Step one = Click(step.scene, object);
+                ClickObject(one);
+                Pause(step.pauseMs);
+            }
+            break;
         case Act::ClickAt: m_Window.Click(step.x, step.y); break;
         case Act::Use:
             ASSERT_TRUE(TakeFromInventory(step.item, step.shot)) << step.item << " is not in the inventory";
             ClickObject(step);
             break;
         case Act::FindAll:
+            Pause(1000);
             for (const kw::test::Placed& p : m_Layout)
                 if (p.scene == step.scene && p.object.rfind("hog", 0) == 0) {
                     Step find = Click(step.scene, p.object);
@@ -442,22 +573,41 @@ protected:
                     Pause(900);  // the find flies to the panel
                 }
             if (kw::core::CPoint button; CarryAwayButton(button)) {
-                Pause(500);
+                Pause(1000);
                 m_Window.Move(button.X, button.Y);
                 Pause(300);
                 m_Window.Click(button.X, button.Y);
             }
             break;
         case Act::Skip:
-            Pause(500);
+            Pause(800);
+            Shot(step.shot);
+            m_Window.Move(kSkipButton[0], kSkipButton[1]);
+            Pause(200);
             m_Window.Click(kSkipButton[0], kSkipButton[1]);
+            break;
+        case Act::SkipCutscene:
+            // The intro's first video is short: skipped at once.
+            Shot(step.shot, 0);
+            m_Window.Move(kCutsceneSkip[0], kCutsceneSkip[1]);
+            Pause(200);
+            m_Window.Click(kCutsceneSkip[0], kCutsceneSkip[1]);
+            break;
+        case Act::Dialog:
+            for (int i = 0; i < step.count; ++i) {
+                Pause(1300);
+                if (i == 0) Shot(step.shot);
+                m_Window.Click(step.x, step.y);
+            }
             break;
         case Act::Map:
             m_Window.Click(kJournalButton[0], kJournalButton[1]);
             Pause(1200);
-            Shot(step.shot);
-            m_Window.Click(515, 80);  // the compass
+            m_Window.Move(kCompass[0], kCompass[1]);
+            Pause(300);
+            m_Window.Click(kCompass[0], kCompass[1]);
             Pause(1200);
+            Shot(step.shot);
             if (kw::core::CPoint p = MapLocation(step.scene); p.X >= 0) {
                 m_Window.Move(p.X, p.Y);
                 Pause(300);
@@ -466,8 +616,29 @@ protected:
                 ADD_FAILURE() << step.scene << " is no map location";
             }
             break;
+        case Act::Restart: Restart(); break;
         case Act::Check: break;
         }
+    }
+
+    // Quits and starts the program again: the menu's play continues the
+    // game where it was.
+    void Restart() {
+        SavedGameView before = Flush();
+        ASSERT_TRUE(before.loaded) << "the game was saved before the quit";
+        QuitGame();
+        ASSERT_FALSE(HasFatalFailure());
+        SavedGameView quit = SavedGameReader::Read(m_Saves);
+        EXPECT_EQ(quit.mainScene, before.mainScene) << "the quit wrote the game as it stood";
+        StartGame();
+        ASSERT_FALSE(HasFatalFailure());
+        PassSplash();
+        m_Window.Click(512, 338);  // play
+        SavedGameView after;
+        ASSERT_TRUE(WaitFor(InScene(before.mainScene), after)) << after.Describe();
+        EXPECT_EQ(after.inventory, before.inventory);
+        EXPECT_EQ(after.notes, before.notes);
+        EXPECT_EQ(after.doneBlocks, before.doneBlocks);
     }
 
     void Play(const std::vector<Step>& route) {
@@ -477,7 +648,13 @@ protected:
             if (HasFatalFailure()) return;
             if (step.check) {
                 SavedGameView last;
-                if (!WaitFor(step.check, last)) {
+                std::function<void()> retry;
+                if (step.act == Act::Click || (step.act == Act::Use && !step.item.empty()))
+                    retry = [&] {
+                        if (step.act == Act::Use && !last.Has(step.item)) return;
+                        Perform(step);
+                    };
+                if (!WaitFor(step.check, last, 40000, retry)) {
                     // What the screen showed, for the report.
                     std::string picture = m_Folder + "/failed_step.png";
                     m_Window.Grab(picture);
@@ -485,9 +662,9 @@ protected:
                            << "; the screen: " << picture;
                 }
             } else {
-                Pause(1500);
+                Pause(step.pauseMs);
             }
-            if (step.act != Act::Map && step.act != Act::Use) Shot(step.shot);
+            if (step.act == Act::Click || step.act == Act::Clicks || step.act == Act::Check) Shot(step.shot);
         }
     }
 
@@ -521,30 +698,18 @@ TEST_F(PlayThrough, ANewPlayerPlaysTheDemoLevelOnComfortFromTheMenuToTheEnd) {
     ASSERT_TRUE(fs::exists(save)) << "the new game wrote no saved game\n" << kwtest::ReadText(m_Log);
     EXPECT_NE(kwtest::ReadText(profile.string()).find("name=\"Tester\""), std::string::npos)
         << kwtest::ReadText(profile.string());
-    SavedGameView start;
-    ASSERT_TRUE(WaitFor(InScene("Bedroom"), start)) << start.Describe();
-    EXPECT_EQ(start.difficulty, 0u) << "comfort";
-    EXPECT_TRUE(start.inventory.empty());
-
     std::vector<Step> route = Route();
     Play(route);
     ASSERT_FALSE(HasFatalFailure());
 
-    // Quit and start again: the menu's play continues where the game was.
-    SavedGameView before = Flush();
-    ASSERT_TRUE(before.loaded);
+    // Quit during the credits: the profile keeps the level complete, the
+    // saved game the ten clues.
     QuitGame();
-    ASSERT_FALSE(HasFatalFailure());
-    StartGame();
-    ASSERT_FALSE(HasFatalFailure());
-    PassSplash();
-    m_Window.Click(512, 338);  // play
-    SavedGameView after;
-    ASSERT_TRUE(WaitFor(InScene(before.mainScene), after)) << after.Describe();
-    EXPECT_EQ(after.inventory, before.inventory);
-    EXPECT_EQ(after.notes, before.notes);
-    EXPECT_EQ(after.doneBlocks, before.doneBlocks);
-    QuitGame();
+    SavedGameView end = SavedGameReader::Read(m_Saves);
+    EXPECT_TRUE(end.endGame) << end.Describe();
+    for (const char* clue : {"HogFirDn", "MusBoxDn", "ClockDn", "BookDn", "PortrDn", "SafeDn", "StoneDn", "SwitcDn",
+                             "PierDn", "TumbaDn"})
+        EXPECT_TRUE(end.IsDone(clue)) << clue;
     EXPECT_EQ(kwtest::ReadText(m_Folder + "/stderr.txt"), "") << "the program is quiet on stderr";
 }
 

@@ -60,6 +60,9 @@ struct SavedGameView {
         for (const std::string& i : inventory) text += " " + i;
         text += "; notes:";
         for (const std::string& n : notes) text += " " + n;
+        text += "; hidden in " + mainScene + ":";
+        for (const std::string& h : hiddenObjects)
+            if (h.rfind(mainScene + "/", 0) == 0) text += " " + h.substr(mainScene.size() + 1);
         return text;
     }
 };
