@@ -106,6 +106,7 @@ struct Step {
     std::vector<std::string> objects;
     int x = 0, y = 0, count = 0;
     int pauseMs = 1500;  // after a step without a check
+    int morePresses = 0;  // Clicks: the last object pressed again, one at a time, until the check holds
     Check check;
     std::string shot;  // a picture of the screen once the step is done
     int tutorialStep = -1;  // the click must lie in this tutorial step's rectangle
@@ -210,6 +211,12 @@ Step Expect(std::string note, Check check, std::string shot = "", int pauseMs = 
     return s;
 }
 
+// A step without a check followed by a longer wait.
+Step Settle(Step s, int ms) {
+    s.pauseMs = ms;
+    return s;
+}
+
 // The demo level from a new game in the bedroom to the credits: the
 // tutorial rooms (the tutorial's steps where they ask for a click), the hall
 // and its four wings with their two puzzles each, the hatch in the gallery
@@ -240,7 +247,8 @@ std::vector<Step> Route() {
         Restart(),
         // The library's book gives the key to the hall clock.
         Click("Hall", "Hall_Liblary_area", InScene("Liblary")),
-        Click("Liblary", "Liblary_Book"),
+        // The book's line is said before its studs take clicks.
+        Settle(Click("Liblary", "Liblary_Book"), 3000),
         Clicks("Liblary_Closeup_Book", {"button_3_up", "button_4_up", "button_1_up", "button_5_up", "button_2_up"}, 700,
                All({Done("BookDn"), Note("note_book"), Holds("Book_Key_inv")})),
         Click("Liblary", "Liblary_Hall_area", InScene("Hall")),
@@ -249,8 +257,11 @@ std::vector<Step> Route() {
     };
     // Seventeen presses of the right crown set the clock from two o'clock
     // to twenty-five past three.
-    route.push_back(Clicks("Hall_Closeup_Clock", std::vector<std::string>(17, "right"), 900,
+    // A press while the hands still turn is swallowed: up to four more, one
+    // at a time, make up for presses lost so.
+    route.push_back(Clicks("Hall_Closeup_Clock", std::vector<std::string>(17, "right"), 1000,
                            All({Done("ClockDn"), Note("note_clock")})));
+    route.back().morePresses = 4;
     const std::vector<Step> wings = {
         // The Kunstkamera: the key opens the drawer and the portrait, the pole
         // the curtain before the safe.
@@ -453,6 +464,14 @@ protected:
         ASSERT_EQ(kill(m_Pid, SIGTERM), 0);
         EXPECT_EQ(kwtest::WaitExit(m_Pid, 60000), 0) << kwtest::ReadText(m_Folder + "/stderr.txt");
         m_Pid = -1;
+        // The log of the run, complete at the exit: no errors, every saved
+        // game kept as the next backup, no saved game refused.
+        std::string log = kwtest::ReadText(m_Log);
+        EXPECT_NE(log.find("shutdown complete"), std::string::npos) << log;
+        for (const char* bad : {"][3]: ", "kept out of the backup", "refused"}) {
+            size_t at = log.find(bad);
+            EXPECT_EQ(at, std::string::npos) << "the log says: " << log.substr(log.rfind('\n', at) + 1, 300);
+        }
     }
 
     // Past the logo splash: one logo a press (a spare press lands beside the
@@ -648,6 +667,13 @@ protected:
             if (HasFatalFailure()) return;
             if (step.check) {
                 SavedGameView last;
+                for (int more = 0; more < step.morePresses; ++more) {
+                    SavedGameView now = Flush();
+                    if (step.check.holds(now)) break;
+                    Step press = Click(step.scene, step.objects.back());
+                    ClickObject(press);
+                    Pause(3000);
+                }
                 std::function<void()> retry;
                 if (step.act == Act::Click || (step.act == Act::Use && !step.item.empty()))
                     retry = [&] {
