@@ -1,7 +1,9 @@
 # Cut-scene videos of the pack: each is one picture drawn as SVG under
 # art/cutscene, rendered by kwart, then moved (a slow push-in or pan) and
 # faded in and out by ffmpeg into 512x384 VP8 WebM at 25 fps, written into
-# the staged pack's videos/ after the pack source is staged.
+# the staged pack's videos/ after the pack source is staged. ffmpeg writes
+# a ".part" file that is renamed when complete, so an interrupted build
+# never leaves a cut video that looks made.
 find_program(KW_FFMPEG ffmpeg REQUIRED)
 set(KW_CUTSCENE_FRAMES ${CMAKE_BINARY_DIR}/cutscene_frames)
 set(KW_CUTSCENE_FF ${KW_FFMPEG} -hide_banner -loglevel error -y -nostdin -threads 2)
@@ -16,7 +18,8 @@ function(kw_cutscene_video name frames motion)
   add_custom_command(OUTPUT ${webm}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KW_CUTSCENE_FRAMES} ${KW_PACK_DIR}/videos
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 $<TARGET_FILE:kwart> ${KW_CUTSCENE_FRAMES} ${svg}
-    COMMAND ${KW_CUTSCENE_FF} -i ${KW_CUTSCENE_FRAMES}/${name}.png -vf ${filter} -frames:v ${frames} ${KW_CUTSCENE_VP8} ${webm}
+    COMMAND ${KW_CUTSCENE_FF} -i ${KW_CUTSCENE_FRAMES}/${name}.png -vf ${filter} -frames:v ${frames} ${KW_CUTSCENE_VP8} ${webm}.part
+    COMMAND ${CMAKE_COMMAND} -E rename ${webm}.part ${webm}
     DEPENDS kwart ${svg} ${CMAKE_CURRENT_SOURCE_DIR}/cutscenes.cmake ${KW_PACK_GENERATED}
     COMMENT "Making cut-scene video ${name}" VERBATIM)
   set(KW_CUTSCENE_VIDEOS ${KW_CUTSCENE_VIDEOS} ${webm} PARENT_SCOPE)

@@ -18,7 +18,8 @@ set(KW_VIDEO_OUTPUTS)
 function(kw_video name)
   add_custom_command(OUTPUT ${KW_VIDEO_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KW_VIDEO_DIR}
-    COMMAND ${KW_FF} ${ARGN} ${KW_VIDEO_DIR}/${name}
+    COMMAND ${KW_FF} ${ARGN} ${KW_VIDEO_DIR}/${name}.part
+    COMMAND ${CMAKE_COMMAND} -E rename ${KW_VIDEO_DIR}/${name}.part ${KW_VIDEO_DIR}/${name}
     DEPENDS ${CMAKE_SOURCE_DIR}/data/videos.cmake
     COMMENT "Making video ${name}" VERBATIM)
   set(KW_VIDEO_OUTPUTS ${KW_VIDEO_OUTPUTS} ${KW_VIDEO_DIR}/${name} PARENT_SCOPE)

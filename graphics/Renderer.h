@@ -149,6 +149,7 @@ public:
     void PopBlendMode() { m_Stack->PopBlendMode(); }
     void IntersectClip(const CQuad& quad) { m_Stack->IntersectClip(quad); }
     void SetPixelShader(CPixelShader* shader) { m_Stack->SetPixelShader(shader); }
+    CPixelShader* GetPixelShader() const { return m_Stack->GetPixelShader(); }
     void SetRenderTarget(CTextureSurface* surface);
 
 private:

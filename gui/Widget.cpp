@@ -191,9 +191,34 @@ void CBaseWidget::Render(CRenderer& renderer) {
         renderer.DrawLine({w, h}, {0, h}, m_Color);
         renderer.DrawLine({0, h}, {0, 0}, m_Color);
     }
-    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
+    // Children under one that covers this widget with opaque pixels would not show.
+    const auto cover = FindCover(renderer);
+    for (auto it = cover != m_Children.crend() ? cover : m_Children.crbegin(); it != m_Children.crend(); ++it)
         if (*it && !(*it)->IsHidden()) (*it)->Draw(renderer);
 }
+
+bool CBaseWidget::Covers(const CWidget* c) const {
+    return c && c->IsOpaque() && !c->IsHidden() && !c->IsRemoved() && c->GetPosition() == CVector2() &&
+           c->CBaseWidget::GetSize() == GetSize() && c->GetTransform() == Matrix3() && c->GetEffects().empty();
+}
+
+std::vector<WidgetHandle>::const_reverse_iterator CBaseWidget::FindCover(const CRenderer& renderer) const {
+    auto cover = m_Children.crend();
+    if (renderer.GetBlendMode() != kw::graphics::BlendNormal || renderer.GetPixelShader()) return cover;
+    // Only where nothing can be drawn outside this widget's rectangle: it
+    // clips, or it is a top-level widget over the whole design space (what
+    // lies outside falls outside the view).
+    const kw::core::CPoint design = renderer.GetSourceSize();
+    const bool bounded = (m_Flags & kWidgetClip) ||
+                         (!GetParentWidget() && m_Position == CVector2() && m_Transform == Matrix3() &&
+                          GetSize() == CVector2(float(design.X), float(design.Y)));
+    if (!bounded) return cover;
+    for (auto it = m_Children.crbegin(); it != m_Children.crend(); ++it)
+        if (Covers(it->get())) cover = it;
+    return cover;
+}
+
+bool CBaseWidget::IsCoveredByChild(const CRenderer& renderer) const { return FindCover(renderer) != m_Children.crend(); }
 
 bool CBaseWidget::HitTest(const CPoint& pt) const {
     const CVector2& size = GetSize();

@@ -181,6 +181,17 @@ public:
         return FindChild(name, recursive);
     }
     const std::vector<WidgetHandle>& GetChildren() const { return m_Children; }
+    // The widget's Render fills its whole rectangle with opaque pixels (in
+    // normal blending, without pixel shader): what lies under it is not drawn.
+    void SetOpaque(bool opaque) { m_Opaque = opaque; }
+    bool IsOpaque() const { return m_Opaque; }
+    // True when a shown opaque child covers this widget exactly (at the
+    // origin, of this widget's size, untransformed, without effects), the
+    // renderer blends normally and nothing drawn here can reach outside the
+    // widget (it clips, or it is top-level over the whole design space):
+    // this widget's own drawing and its children under the cover would not
+    // show.
+    bool IsCoveredByChild(const CRenderer& renderer) const;
     static bool CompareLayers(uint32_t a, uint32_t b) { return a > b; }
 
     void UpdateTree();
@@ -239,7 +250,13 @@ protected:
     std::vector<WidgetHandle> m_Children;
     LayoutBoxPtr m_LayoutBox;
     bool m_ResortPending = false;
+    bool m_Opaque = false;
     std::vector<EffectHandle> m_Effects;
+
+    bool Covers(const CWidget* child) const;
+    // The last drawn child that covers this widget with opaque pixels, or
+    // the end of the drawing order.
+    std::vector<WidgetHandle>::const_reverse_iterator FindCover(const CRenderer& renderer) const;
 };
 
 class CWidget : public CBaseWidget {

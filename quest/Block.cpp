@@ -33,6 +33,27 @@ bool Lists(const GuidList& list, Guid guid) {
         if (list.At(i) == guid) return true;
     return false;
 }
+
+// A block and an unblock set fed one input: which of them completed (and
+// started over). A silent input, from a load, is only recorded.
+struct LockChange {
+    bool locked = false, unlocked = false;
+};
+
+LockChange AddLockInput(CInputSet& blocks, CInputSet& unblocks, Guid sender, bool silent) {
+    const bool locks = blocks.Add(sender), unlocks = unblocks.Add(sender);
+    LockChange change;
+    if (silent) return change;
+    if (locks) blocks.Clear();
+    if (unlocks) unblocks.Clear();
+    change.locked = locks;
+    change.unlocked = unlocks;
+    return change;
+}
+
+bool ExpectsEither(const CInputSet& blocks, const CInputSet& unblocks, Guid guid) {
+    return blocks.IsExpected(guid) || unblocks.IsExpected(guid);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -200,24 +221,12 @@ void CEnvironmentBlock::Poll() {
     EndBusy();
 }
 
-bool CEnvironmentBlock::HasInput(const CBlockBase& block) const {
-    return m_Blocks.IsExpected(block.GetGuid()) || m_Unblocks.IsExpected(block.GetGuid());
-}
+bool CEnvironmentBlock::HasInput(const CBlockBase& block) const { return ExpectsEither(m_Blocks, m_Unblocks, block.GetGuid()); }
 
 void CEnvironmentBlock::OnInput(CBlockBase& sender, bool silent) {
-    if (silent) {
-        m_Blocks.Add(sender.GetGuid());
-        m_Unblocks.Add(sender.GetGuid());
-        return;
-    }
-    if (m_Blocks.Add(sender.GetGuid())) {
-        Set(kLocked);
-        m_Blocks.Clear();
-    }
-    if (m_Unblocks.Add(sender.GetGuid())) {
-        Clear(kLocked);
-        m_Unblocks.Clear();
-    }
+    const LockChange change = AddLockInput(m_Blocks, m_Unblocks, sender.GetGuid(), silent);
+    if (change.locked) Set(kLocked);
+    if (change.unlocked) Clear(kLocked);
 }
 
 void CEnvironmentBlock::Reset() {
@@ -373,24 +382,16 @@ void CSceneBlock::Poll() {
     }
 }
 
-bool CSceneBlock::HasInput(const CBlockBase& block) const {
-    return m_Blocks.IsExpected(block.GetGuid()) || m_Unblocks.IsExpected(block.GetGuid());
-}
+bool CSceneBlock::HasInput(const CBlockBase& block) const { return ExpectsEither(m_Blocks, m_Unblocks, block.GetGuid()); }
 
 void CSceneBlock::OnInput(CBlockBase& sender, bool silent) {
-    if (silent) {
-        m_Blocks.Add(sender.GetGuid());
-        m_Unblocks.Add(sender.GetGuid());
-        return;
-    }
-    if (m_Blocks.Add(sender.GetGuid())) {
+    const LockChange change = AddLockInput(m_Blocks, m_Unblocks, sender.GetGuid(), silent);
+    if (change.locked) {
         if (IsActive()) m_Host->ReportSceneBlock(this, false);
         Set(kLocked);
-        m_Blocks.Clear();
     }
-    if (m_Unblocks.Add(sender.GetGuid())) {
+    if (change.unlocked) {
         Clear(kLocked);
-        m_Unblocks.Clear();
         if (IsActive()) m_Host->ReportSceneBlock(this, true);
     }
 }
@@ -582,24 +583,12 @@ void CGroupBlock::ReleaseMembers() {
     for (CBlockBase* m : m_Members) m->Unblock();
 }
 
-bool CGroupBlock::HasInput(const CBlockBase& block) const {
-    return m_Blocks.IsExpected(block.GetGuid()) || m_Unblocks.IsExpected(block.GetGuid());
-}
+bool CGroupBlock::HasInput(const CBlockBase& block) const { return ExpectsEither(m_Blocks, m_Unblocks, block.GetGuid()); }
 
 void CGroupBlock::OnInput(CBlockBase& sender, bool silent) {
-    if (silent) {
-        m_Blocks.Add(sender.GetGuid());
-        m_Unblocks.Add(sender.GetGuid());
-        return;
-    }
-    if (m_Blocks.Add(sender.GetGuid())) {
-        BlockMembers();
-        m_Blocks.Clear();
-    }
-    if (m_Unblocks.Add(sender.GetGuid())) {
-        ReleaseMembers();
-        m_Unblocks.Clear();
-    }
+    const LockChange change = AddLockInput(m_Blocks, m_Unblocks, sender.GetGuid(), silent);
+    if (change.locked) BlockMembers();
+    if (change.unlocked) ReleaseMembers();
 }
 
 CCycleBlock::CCycleBlock(BlockView record, IBlockHost* host, void* gameWindow)

@@ -103,6 +103,8 @@ CBranch::CBranch(NoLogos)
     : CWidget(kw::core::CFixedString("branch"), 0, 0x20),
       m_Image(new kw::gui::CImageWidget(kw::graphics::CImageInstance(), kw::core::CFixedString(""), 0, 0)) {
     AddChild(m_Image);
+    // Until done, Render fills the whole splash with opaque black.
+    SetOpaque(true);
 }
 
 CBranch::CBranch(const char16_t*) : CBranch(NoLogos{}) {
@@ -170,6 +172,7 @@ void CBranch::Update() {
     if (m_Queue.empty()) {
         m_Image->SetColor(CColor::FromArgb(0));
         m_Done = true;
+        SetOpaque(false);
         return;
     }
     const LogoEntry& front = m_Queue.front();
@@ -196,6 +199,7 @@ bool CBranch::OnMouseDown(const kw::core::CPoint& pt, int button, int mods, bool
         if (m_Queue.empty()) {
             m_Image->SetColor(CColor::FromArgb(0));
             m_Done = true;
+            SetOpaque(false);
         } else {
             m_Queue.pop_front();
             ShowNextLogo();

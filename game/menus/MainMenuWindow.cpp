@@ -16,7 +16,6 @@ namespace game {
 
 namespace {
 bool g_LogoSplash = true;
-bool g_CheatTest = false;
 std::string& DeveloperName() {
     static std::string name;
     return name;
@@ -25,8 +24,6 @@ std::string& DeveloperName() {
 
 void SetLogoSplashFlag(bool on) { g_LogoSplash = on; }
 bool GetLogoSplashFlag() { return g_LogoSplash; }
-void SetCheatTestFlag(bool on) { g_CheatTest = on; }
-bool GetCheatTestFlag() { return g_CheatTest; }
 void SetDeveloperProfileName(const std::string& name) { DeveloperName() = name; }
 const std::string& GetDeveloperProfileName() { return DeveloperName(); }
 
@@ -94,7 +91,7 @@ void CMainMenuWindow::EndSplash() {
         SetCheatTestFlag(true);
         UpdateWelcomeLabel();
     } else {
-        ShowChildWindow(kw::gui::WindowHandle(new CNewProfileWindow(this)));
+        ShowChildWindow(kw::gui::WindowHandle(new CNewProfileWindow([this] { SelectFirstProfile(); })));
     }
     RemoveChild(m_Splash.get());
     PlayAnimations();
@@ -113,7 +110,8 @@ void CMainMenuWindow::Update() {
 }
 
 void CMainMenuWindow::Render(kw::graphics::CRenderer& renderer) {
-    (m_CheatMode ? m_ClipA : m_ClipB).Draw(renderer);
+    // Under the showing splash the clip would not show.
+    if (!IsCoveredByChild(renderer)) (m_CheatMode ? m_ClipA : m_ClipB).Draw(renderer);
     CWindow::Render(renderer);
 }
 

@@ -17,9 +17,6 @@ namespace game {
 // and clears it.
 void SetLogoSplashFlag(bool on);
 bool GetLogoSplashFlag();
-// Set once profiles exist after the splash or a profile was created.
-void SetCheatTestFlag(bool on);
-bool GetCheatTestFlag();
 
 // The developer profile name from the settings ("developer_profile" in
 // game.xml); empty switches cheat mode off for every name.

@@ -15,7 +15,7 @@ kw::gui::WindowHandle NewMainMenuWindow() {
 
 kw::gui::WindowHandle NewGameOptionsWindow() {
     boost::intrusive_ptr<COptionsWindow> options(new COptionsWindow(true));
-    options->ShowMainMenuButton();
+    options->ShowMainMenuButton(NewMainMenuWindow);
     return options;
 }
 

@@ -1,11 +1,11 @@
 #include "game/menus/OptionsWindow.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/Application.h"
 #include "core/SystemIntegration.h"
 #include "game/GameWindow.h"
-#include "game/menus/MainMenuWindow.h"
 #include "game/menus/ProfileManager.h"
 #include "sound/AudioManager.h"
 
@@ -57,7 +57,10 @@ COptionsWindow::COptionsWindow(bool openedFromGame) : CQuestionWindow("options_w
     UpdateLayout();
 }
 
-void COptionsWindow::ShowMainMenuButton() { Show(m_MainMenu.get(), true); }
+void COptionsWindow::ShowMainMenuButton(std::function<kw::gui::WindowHandle()> menu) {
+    m_NewMainMenu = std::move(menu);
+    Show(m_MainMenu.get(), true);
+}
 
 void COptionsWindow::ShowAspect(bool show) { Show(m_Aspect.get(), show && !IsScreen4to3()); }
 
@@ -155,9 +158,8 @@ void COptionsWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         if (profiles) profiles->Save();
         Close();
         SetGamePausedFlag(false);
-        boost::intrusive_ptr<CMainMenuWindow> menu(new CMainMenuWindow());
-        menu->PlayAnimations();
-        if (kw::core::TheApplication) kw::core::TheApplication->SetActiveWindow(kw::core::GuiWindowHandle(menu.get()));
+        kw::gui::WindowHandle menu = m_NewMainMenu ? m_NewMainMenu() : kw::gui::WindowHandle();
+        if (menu && kw::core::TheApplication) kw::core::TheApplication->SetActiveWindow(kw::core::GuiWindowHandle(menu.get()));
     }
 }
 

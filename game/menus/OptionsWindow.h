@@ -26,7 +26,9 @@ bool IsScreen4to3();
 class COptionsWindow : public CQuestionWindow {
 public:
     explicit COptionsWindow(bool openedFromGame);
-    void ShowMainMenuButton();
+    // Shows the "main menu" button; pressing it saves the game and makes
+    // the window `menu` builds the active one.
+    void ShowMainMenuButton(std::function<kw::gui::WindowHandle()> menu);
 
     void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override;
     void Update() override;
@@ -43,6 +45,7 @@ private:
     boost::intrusive_ptr<kw::gui::CCheckboxWidget> m_CustomCursor;
     boost::intrusive_ptr<kw::gui::CCheckboxWidget> m_Aspect;
     kw::gui::WidgetHandle m_MainMenu;
+    std::function<kw::gui::WindowHandle()> m_NewMainMenu;
     bool m_CapturedFullScreen = true;
     uint16_t m_CapturedSound = 0;
     uint16_t m_CapturedMusic = 0;

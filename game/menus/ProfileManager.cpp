@@ -14,6 +14,13 @@
 
 namespace game {
 
+namespace {
+bool g_CheatTest = false;
+}  // namespace
+
+void SetCheatTestFlag(bool on) { g_CheatTest = on; }
+bool GetCheatTestFlag() { return g_CheatTest; }
+
 using kw::core::CLog;
 
 namespace {

@@ -159,4 +159,8 @@ private:
 // Copies a file over the target (written completely, then renamed).
 bool CopyFileOverwrite(const char16_t* source, const char16_t* target);
 
+// Set once profiles exist after the splash or a profile was created.
+void SetCheatTestFlag(bool on);
+bool GetCheatTestFlag();
+
 }  // namespace game

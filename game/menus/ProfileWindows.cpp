@@ -1,9 +1,9 @@
 #include "game/menus/ProfileWindows.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/StringTable.h"
-#include "game/menus/MainMenuWindow.h"
 #include "game/menus/ProfileManager.h"
 
 namespace game {
@@ -114,8 +114,8 @@ void CEditProfileWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender)
     }
 }
 
-CNewProfileWindow::CNewProfileWindow(CMainMenuWindow* menu)
-    : CNameEditorWindow((PlayClick(), "new_profile"), 0, nullptr), m_Menu(menu) {
+CNewProfileWindow::CNewProfileWindow(std::function<void()> named)
+    : CNameEditorWindow((PlayClick(), "new_profile"), 0, nullptr), m_Named(std::move(named)) {
     UpdateLayout();
 }
 
@@ -130,7 +130,7 @@ void CNewProfileWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) 
     if (sender != m_Ok.get() || !m_Edit || m_Edit->GetText().empty() || !TakeName()) return;
     if (CProfileManager* profiles = CProfileManager::GetInstance()) profiles->SetCurrentProfile(m_Profile);
     TellParent("profiles_modified");
-    if (m_Menu) m_Menu->SelectFirstProfile();
+    if (m_Named) m_Named();
     Close();
     SetCheatTestFlag(true);
 }

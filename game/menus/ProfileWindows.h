@@ -2,6 +2,8 @@
 // The windows that manage the player profiles from the main menu: the list,
 // the name editors and the delete confirmation.
 
+#include <functional>
+
 #include "game/menus/SmallWindows.h"
 #include "gui/EditWidget.h"
 #include "gui/LabelWidget.h"
@@ -10,7 +12,6 @@
 namespace game {
 
 class CProfile;
-class CMainMenuWindow;
 
 // Every "$" becomes "S".
 std::u16string FilterProfileName(const std::u16string& name);
@@ -50,11 +51,12 @@ private:
 
 class CNewProfileWindow : public CNameEditorWindow {
 public:
-    explicit CNewProfileWindow(CMainMenuWindow* menu);
+    // `named` runs once the new profile is saved (the menu selects it).
+    explicit CNewProfileWindow(std::function<void()> named);
     void OnEvent(const char* name, kw::gui::CBaseWidget* sender) override;
 
 private:
-    CMainMenuWindow* m_Menu;
+    std::function<void()> m_Named;
 };
 
 class CDeleteProfileWindow : public CQuestionWindow {

@@ -17,6 +17,7 @@ public:
     bool OnClick(kw::core::CPoint p) override { return m_Notepad.OnClick(float(p.X), float(p.Y)); }
     bool OnMouseMove(kw::core::CPoint p) override { return m_Notepad.OnMouseMove(float(p.X), float(p.Y)); }
     bool IsShown() const override { return m_Notepad.IsShown(); }
+    void AddEntry(const char* noteId, const char* tabId) override { m_Notepad.AddEntry(noteId, tabId); }
     int32_t GetStateSize() const override { return m_Notepad.GetStateSize(); }
     void SaveState(qe::CSaveWriter& writer) const override { m_Notepad.SaveState(writer); }
     bool LoadState(qe::CSaveReader& reader, qe::CQuestWorld&) override { return m_Notepad.LoadState(reader); }

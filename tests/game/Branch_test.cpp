@@ -126,6 +126,7 @@ TEST_F(BranchTest, EachPressSkipsOneLogoAndOtherMouseEventsAreSwallowed) {
         Press(*branch);
         EXPECT_EQ(5u - press, branch->GetQueuedCount());
         EXPECT_FALSE(branch->IsDone());
+        EXPECT_TRUE(branch->IsOpaque()) << "the menu under a showing splash is not drawn";
     }
     // The press on the last logo empties the queue; the next update ends it.
     Press(*branch);
@@ -134,6 +135,7 @@ TEST_F(BranchTest, EachPressSkipsOneLogoAndOtherMouseEventsAreSwallowed) {
     EXPECT_FALSE(branch->IsDone());
     branch->Update();
     EXPECT_TRUE(branch->IsDone());
+    EXPECT_FALSE(branch->IsOpaque()) << "a done splash draws nothing, the menu shows";
     EXPECT_TRUE(branch->OnMouseMove({1, 1}, 0, false));
     EXPECT_TRUE(branch->OnMouseUp({1, 1}, 0, 0, false));
     EXPECT_TRUE(branch->OnMouseDoubleClick({1, 1}, 0, false));
@@ -141,6 +143,7 @@ TEST_F(BranchTest, EachPressSkipsOneLogoAndOtherMouseEventsAreSwallowed) {
     boost::intrusive_ptr<TestBranch> empty(new TestBranch(0));
     Press(*empty);
     EXPECT_TRUE(empty->IsDone());
+    EXPECT_FALSE(empty->IsOpaque());
 }
 
 }  // namespace

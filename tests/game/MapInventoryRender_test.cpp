@@ -149,10 +149,10 @@ TEST_F(MapInventoryRender, InventoryDrawsItsItemsTheHeldOneDimmedAndOnTheCursor)
     ASSERT_TRUE(data.CompileXmlText(
         "<q><Structure><level id=\"L\"><scene id=\"room\" guid=\"R\" flags=\"1\"/></level></Structure>"
         "<scene_content guid=\"R\"><objects>"
-        "<image id=\"roses\" guid=\"A\" image_id=\"inv_roses\" offset=\"300 200\"/>"
-        "<image id=\"oil\" guid=\"B\" image_id=\"inv_ether_oil\" offset=\"400 200\"/>"
-        "<group id=\"letter\" guid=\"C\"><image id=\"__inv\" guid=\"D\" image_id=\"inv_letter\"/></group>"
-        "<image id=\"key\" guid=\"E\" image_id=\"inv_key\" offset=\"100 100\"/>"
+        "<image id=\"roses\" guid=\"A\" image_id=\"Roses_inv__inv\" offset=\"300 200\"/>"
+        "<image id=\"oil\" guid=\"B\" image_id=\"Table_Ether_Oil_inv__inv\" offset=\"400 200\"/>"
+        "<group id=\"letter\" guid=\"C\"><image id=\"__inv\" guid=\"D\" image_id=\"hog1_candle__inv\"/></group>"
+        "<image id=\"key\" guid=\"E\" image_id=\"hog1_key__inv\" offset=\"100 100\"/>"
         "</objects></scene_content></q>"));
     std::unique_ptr<qe::CQuestWorld> world(data.CreateQuestWorld("L", nullptr, nullptr));
     ASSERT_NE(world, nullptr);
@@ -172,11 +172,11 @@ TEST_F(MapInventoryRender, InventoryDrawsItsItemsTheHeldOneDimmedAndOnTheCursor)
         held.Render(r);
     };
     Frame(draw, "inventory.png");
-    Rgb bar = At(165, 700), roses = At(297 - 10, 729 - 14), oil = At(422, 724);
+    Rgb bar = At(165, 700), roses = At(270, 722), oil = At(407, 720);
     EXPECT_GT(bar.r, bar.b + 20) << "the walnut bar";
     EXPECT_GT(roses.r, roses.g + 80) << "the roses in the first cell";
-    EXPECT_GT(oil.g, oil.r) << "the ether oil in the second";
-    EXPECT_GT(At(492, 719).r, 200) << "the letter's paper, the group's __inv picture";
+    EXPECT_GT(oil.r, oil.b + 60) << "the amber ether oil bottle in the second";
+    EXPECT_GT(At(515, 735).b, 180) << "the candle's wax, the group's __inv picture";
     Rgb emptyCell = At(627, 729);
     EXPECT_LT(emptyCell.r + emptyCell.g + emptyCell.b, 200) << "the key still flies: its cell is empty";
     Rgb cursorSpot = At(600, 300);
@@ -184,22 +184,22 @@ TEST_F(MapInventoryRender, InventoryDrawsItsItemsTheHeldOneDimmedAndOnTheCursor)
     inventory.PickCell(1);
     ASSERT_EQ(held.GetObject(), world->FindObject("room/oil"));
     Frame(draw, "inventory_held.png");
-    Rgb dimmed = At(422, 724), carried = At(615, 295);
-    EXPECT_LT(dimmed.g, oil.g - 20) << "the held item's cell is drawn faint";
-    EXPECT_GT(carried.g, carried.r) << "the oil at the cursor";
-    EXPECT_NE(carried.g, cursorSpot.g);
+    Rgb dimmed = At(407, 720), carried = At(600, 300);
+    EXPECT_LT(dimmed.r, oil.r - 20) << "the held item's cell is drawn faint";
+    EXPECT_GT(carried.r, carried.b + 60) << "the oil at the cursor";
+    EXPECT_NE(carried.r, cursorSpot.r);
 
     // The system mouse far outside the window: the picture stays at the corner.
     cursor.pixel = {-300, 5000};
     Frame(draw, "inventory_held_corner.png");
-    Rgb corner = At(15, 762);
-    EXPECT_GT(corner.g, corner.r) << "the picture clamped into the viewport";
+    Rgb corner = At(5, 760);
+    EXPECT_GT(corner.r, corner.b + 40) << "the picture clamped into the viewport";
 
     held.Clear();
     inventory.Hide();
     inventory.Update(400);
     Frame(draw, "inventory_hidden.png");
-    Rgb gone = At(297 - 10, 729 - 14);
+    Rgb gone = At(270, 722);
     EXPECT_LT(gone.r, roses.r - 60) << "the hidden bar's items are below the screen";
 }
 

@@ -316,7 +316,7 @@ TEST_F(ProfileWindowsTest, DeletingTheCurrentOfTwoMakesTheOtherCurrent) {
 
 TEST_F(ProfileWindowsTest, FirstProfileWindowNamesAndSelectsTheFirstProfile) {
     profiles->DeleteProfile(profiles->GetProfile(0));
-    boost::intrusive_ptr<game::CNewProfileWindow> window(new game::CNewProfileWindow(menu.get()));
+    boost::intrusive_ptr<game::CNewProfileWindow> window(new game::CNewProfileWindow([m = menu.get()] { m->SelectFirstProfile(); }));
     menu->ShowChildWindow(window);
     ASSERT_NE(nullptr, Edit(*window));
     Edit(*window)->SetText(u"");

@@ -3,6 +3,8 @@
 // a PNG in the build folder; a few pixels are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,106 @@ TEST_F(GuiRender, ButtonUnderThePointerShowsItsOverFrame) {
     EXPECT_EQ(at(212 + 50 + 100, 184 + 124), 0xC83232u) << "the other button shows its normal frame";
     EXPECT_EQ(at(212 + 300, 184 + 300), 0xD2B48Cu) << "window frame";
     EXPECT_EQ(at(100, 100), 0x000000u) << "outside the window";
+}
+
+// A widget whose drawing is counted: an image over its rectangle.
+class CountedImage : public kw::gui::CWidget {
+public:
+    CountedImage(const CDrawableImage* image, uint32_t layer)
+        : CWidget(CFixedString("counted"), layer, 0), m_Image(image) {}
+    void Render(CRenderer& renderer) override {
+        ++renders;
+        renderer.DrawImageRect(m_Image, kw::core::CRectF{0, 0, GetSize().X, GetSize().Y}, 0, kw::core::CColor());
+    }
+    int renders = 0;
+
+private:
+    const CDrawableImage* m_Image;
+};
+
+// Opaque black over its whole rectangle, a half-faded picture at its natural
+// size in the middle (as the logo splash draws).
+class BlackCover : public kw::gui::CWidget {
+public:
+    explicit BlackCover(const CDrawableImage* image) : CWidget(CFixedString("cover"), 0xFFFFFFFFu, 0), m_Image(image) {
+        SetOpaque(true);
+    }
+    void Render(CRenderer& renderer) override {
+        renderer.SetColor(kw::core::CColor());
+        renderer.FillQuad(kw::core::CQuad(kw::core::CRectF{0, 0, GetSize().X, GetSize().Y}),
+                          kw::core::CColor::FromArgb(0xFF000000u));
+        renderer.DrawImageRect(m_Image, kw::core::CRectF{300, 200, 64, 64}, 0, kw::core::CColor::FromArgb(0x80FFFFFFu));
+    }
+
+private:
+    const CDrawableImage* m_Image;
+};
+
+TEST_F(GuiRender, OpaqueCoverSkipsDrawingWhatItHidesWithoutChangingThePicture) {
+    std::vector<uint32_t> texels(64 * 64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    CDrawableImage picture = MakeImage(64, 64, texels);
+    struct Case {
+        float x, y, width, height;
+        uint32_t flags;
+        bool culled;
+    } const cases[] = {
+        {0, 0, 1024, 768, 0, true},                     // top-level over the design space
+        {100, 50, 600, 400, kw::gui::kWidgetClip, true}, // clips its children
+        {100, 50, 600, 400, 0, false},                  // a child reaching outside would show
+    };
+    for (const Case& c : cases) {
+        boost::intrusive_ptr<kw::gui::CWindow> window(new kw::gui::CWindow(CImageInstance(), CFixedString("w")));
+        window->SetPosition(c.x, c.y);
+        window->SetSize(c.width, c.height);
+        window->AddFlags(c.flags);
+        boost::intrusive_ptr<CountedImage> under(new CountedImage(&picture, 1));
+        under->SetPosition(-40, 30);
+        under->SetSize(700, 300);
+        window->AddChild(under);
+        boost::intrusive_ptr<BlackCover> cover(new BlackCover(&picture));
+        window->AddChild(cover);
+        cover->SetSize(c.width, c.height);
+        kw::gui::CGuiManager gui;
+        gui.SetViewport(m_Renderer->GetViewportRect(), m_Renderer->GetAspectK());
+        gui.SetActiveWindow(window);
+        gui.Update();
+        auto frame = [&] {
+            std::vector<uint32_t> px;
+            int w = 0, h = 0;
+            EXPECT_TRUE(m_Renderer->BeginFrame());
+            gui.Render(*m_Renderer);
+            EXPECT_TRUE(m_Renderer->ReadBackBuffer(px, w, h, kw::core::CRect()));
+            m_Renderer->EndFrame();
+            return px;
+        };
+        const std::vector<uint32_t> covered = frame();
+        EXPECT_EQ(under->renders, c.culled ? 0 : 1) << c.width;
+        EXPECT_EQ(window->IsCoveredByChild(*m_Renderer), c.culled) << c.width;
+        cover->SetOpaque(false);
+        const std::vector<uint32_t> everything = frame();
+        EXPECT_EQ(under->renders, c.culled ? 1 : 2) << c.width;
+        ASSERT_EQ(covered.size(), everything.size());
+        // llvmpipe rounds a blend one step differently depending on what else
+        // a tile holds: the half-faded picture may differ by one, nothing else.
+        int worst = 0, outside = 0;
+        for (size_t i = 0; i < covered.size(); ++i) {
+            const int x = int(i % 1024) - int(c.x), y = int(i / 1024) - int(c.y);
+            const bool inPicture = x >= 300 && x < 364 && y >= 200 && y < 264;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d = std::abs(int((covered[i] >> shift) & 0xFF) - int((everything[i] >> shift) & 0xFF));
+                if (inPicture) worst = std::max(worst, d);
+                else outside += d != 0;
+            }
+        }
+        EXPECT_LE(worst, 1) << "window width " << c.width;
+        EXPECT_EQ(outside, 0) << "window width " << c.width;
+        // In additive blending black hides nothing.
+        cover->SetOpaque(true);
+        m_Renderer->SetBlendMode(kw::graphics::BlendAdditive);
+        EXPECT_FALSE(window->IsCoveredByChild(*m_Renderer));
+        m_Renderer->SetBlendMode(kw::graphics::BlendNormal);
+    }
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ set(library_known
   "anim/video/TheoraStream.h: ogg/ogg.h"
   "anim/video/TheoraStream.h: theora/theora.h")
 # Cycles still to be split, as "<a> <-> <b>" (paths without the ending, a < b).
-set(mutual_known
-  "game/menus/MainMenuWindow <-> game/menus/OptionsWindow"
-  "game/menus/MainMenuWindow <-> game/menus/ProfileWindows")
+set(mutual_known)
 if(KNOWN_NONE)
   set(known)
   set(library_known)

@@ -478,7 +478,9 @@ TEST_F(ScriptTest, ShippedDemoLevelLoadedBehavesLikeTheContinuedOne) {
     ASSERT_TRUE(g_Boxes.empty());
     // The rooms' mini-games belong to the game; stand-ins take their names.
     static std::vector<std::unique_ptr<CTestMinigame>> games;
-    for (const char* name : {"hog", "minigame_musicbox"})
+    for (const char* name : {"hog", "minigame_musicbox", "minigame_pier_parcel", "minigame_stones", "minigame_safe",
+                             "minigame_portrait", "minigame_tumba", "minigame_switchboard", "minigame_clock",
+                             "minigame_book"})
         RegisterMinigame(name, [](std::string_view) -> CMinigameBase* {
             games.push_back(std::make_unique<CTestMinigame>());
             return games.back().get();
