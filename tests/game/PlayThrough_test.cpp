@@ -477,9 +477,9 @@ protected:
     // Past the logo splash: one logo a press (a spare press lands beside the
     // new-profile window or the menu).
     void PassSplash() {
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             m_Window.Click(20, 20);
-            Pause(400);
+            Pause(450);
         }
     }
 
