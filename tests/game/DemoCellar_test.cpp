@@ -6,19 +6,9 @@
 // note and goes back to the cellar; a game saved in the middle of each
 // puzzle loads with the puzzle as it should stand. Frames go to PNGs.
 
-#include "DemoPlayFixture.h"
-#include "core/StringTable.h"
-#include "game/GameWindow.h"
-#include "game/menus/MainMenuWindow.h"
-#include "game/menus/ProfileManager.h"
-#include "game/menus/SmallWindows.h"
+#include "DemoGameFixture.h"
 #include "game/minigames/StonesGame.h"
 #include "game/minigames/SwitchboardMinigame.h"
-#include "game/window/SayBubble.h"
-#include "gui/GuiManager.h"
-#include "quest/QuestWorld.h"
-#include "quest/Scene.h"
-#include "quest/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -27,104 +17,19 @@
 #include <string>
 #include <vector>
 
-using kw::core::CFixedString;
 using kw::core::CPoint;
 
 namespace {
 
-class DemoCellar : public game::test::DemoPlayRender {
+class DemoCellar : public game::test::DemoGame {
 protected:
     // A new game from the main menu, the tutorial off, in the cellar.
     game::CGameWindow* StartInTheCellar() {
         game::CProfileManager::GetInstance()->SetTutorial(false);
-        m_Menu.reset(new game::CMainMenuWindow());
-        m_Menu->Play();
-        auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(m_Menu->GetChildWindow());
-        if (!difficulty) return nullptr;
-        difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-        auto* window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
-        if (!window) return nullptr;
-        Attach(window);
-        window->GetSceneStack().OpenScene("Podvalcheg");
-        Frames(m_Gui, 40);
-        return window;
+        if (!NewGame()) return nullptr;
+        OpenScene("Podvalcheg");
+        return m_Window;
     }
-    // The saved game loaded into a new window by the menu's play.
-    game::CGameWindow* SaveAndLoad(game::CGameWindow* window) {
-        window->SaveState();
-        window->WriteSaveFile();
-        m_Menu->Play();
-        auto* loaded = dynamic_cast<game::CGameWindow*>(LastActivated().get());
-        if (!loaded || loaded == window) return nullptr;
-        Attach(loaded);
-        Frames(m_Gui, 10);
-        return loaded;
-    }
-    void Attach(game::CGameWindow* window) {
-        m_Window = window;
-        m_Gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle(window));
-    }
-    void TearDown() override {
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
-        m_Gui.Update();
-        m_Menu.reset();
-        DemoPlayRender::TearDown();
-    }
-
-    qe::CScene* Top() { return m_Window->GetSceneStack().GetTopView().GetScene(); }
-    std::string TopName() { return Top() ? std::string(Top()->GetName().View()) : std::string(); }
-    qe::CSceneObject* Object(const char* path) { return m_Window->GetQuestWorld()->FindObject(path); }
-    // The middle of an image, or of an inventory item's picture.
-    CPoint Centre(const char* path) {
-        qe::CSceneObject* o = Object(path);
-        if (o && o->GetType() == qe::kind::kGroup) o = static_cast<qe::CGroupObject*>(o)->FindChild("object");
-        if (!o) return {-1, -1};
-        kw::core::CVector2 p = o->GetPos();
-        return {int(p.X), int(p.Y)};
-    }
-    void Click(CPoint p, int frames = 20) {
-        m_Window->OnMouseDown(p, 0, 0, false);
-        Frames(m_Gui, frames);
-    }
-    // Takes an inventory item onto the cursor with a click on its cell.
-    bool PickFromInventory(const char* path) {
-        game::CInventory& inventory = m_Window->GetGameScreen().GetInventory();
-        for (int i = 0; i < inventory.GetItemCount(); ++i) {
-            if (inventory.GetItem(i) != Object(path)) continue;
-            inventory.Show(false);
-            Frames(m_Gui, 40);
-            CPoint at = inventory.GetCellCenter(i);
-            if (at.X < 0) return false;
-            Click(at, 2);
-            return m_Window->GetGameScreen().GetHeldItem().GetObject() == Object(path);
-        }
-        return false;
-    }
-    std::u16string Said() {
-        return m_Window->GetJournalPanels().GetSayBubble().GetText();
-    }
-    static std::u16string Line(int id) {
-        const char16_t* text = kw::core::StringTable::Instance().Get(id);
-        return text ? std::u16string(text) : std::u16string();
-    }
-    bool HasNote(const char* note) {
-        game::CNotesNotepadTab& notes = m_Window->GetJournalPanels().GetNotepad().GetNotes();
-        for (int i = 0; i < notes.GetNoteCount(); ++i)
-            if (notes.GetNote(i).View() == note) return true;
-        return false;
-    }
-    template <class T>
-    T* Active() {
-        game::CMinigameHost& host = m_Window->GetMinigameHost();
-        for (int i = 0; i < host.GetActiveCount(); ++i)
-            if (auto* game = dynamic_cast<T*>(host.GetActive(i))) return game;
-        return nullptr;
-    }
-
-    kw::gui::CGuiManager m_Gui;
-    boost::intrusive_ptr<game::CMainMenuWindow> m_Menu;
-    game::CGameWindow* m_Window = nullptr;
 };
 
 // The stones' board as the player sees it: the stone in each cell (0 the
@@ -188,27 +93,27 @@ struct StonesBoard {
 TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMidway) {
     game::CGameWindow* window = StartInTheCellar();
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(TopName(), "Podvalcheg");
+    ASSERT_EQ(Top(), "Podvalcheg");
     Draw(m_Gui, "cellar_room.png");
 
     // The planks hold without the crowbar; the switchboard is dead without the fuse.
-    const CPoint planks = Centre("Podvalcheg/Podv_Planks");
-    Click(planks);
-    EXPECT_EQ(TopName(), "Podvalcheg");
+    const CPoint planks = ScreenPoint("Podvalcheg/Podv_Planks");
+    Click(planks, 20);
+    EXPECT_EQ(Top(), "Podvalcheg");
     ASSERT_FALSE(Line(3204).empty());
     EXPECT_EQ(Said(), Line(3204));
     const CPoint board = {810, 300};
-    Click(board);
-    EXPECT_EQ(TopName(), "Podvalcheg");
+    Click(board, 20);
+    EXPECT_EQ(Top(), "Podvalcheg");
     EXPECT_EQ(Said(), Line(3206));
 
-    Click(Centre("Podvalcheg/Podv_Crowbar_inv"));
-    Click(Centre("Podvalcheg/Podv_Fuse_inv"));
+    Click(ScreenPoint("Podvalcheg/Podv_Crowbar_inv"), 20);
+    Click(ScreenPoint("Podvalcheg/Podv_Fuse_inv"), 20);
     game::CInventory& inventory = window->GetGameScreen().GetInventory();
     ASSERT_EQ(inventory.GetItemCount(), 2);
     EXPECT_EQ(Said(), Line(3201));
 
-    ASSERT_TRUE(PickFromInventory("Podvalcheg/Podv_Crowbar_inv"));
+    ASSERT_TRUE(HoldItem("Podvalcheg/Podv_Crowbar_inv"));
     Click(planks, 40);
     EXPECT_TRUE(Object("Podvalcheg/Podv_Planks")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_EQ(inventory.GetItemCount(), 1) << "the crowbar is used up";
@@ -217,18 +122,18 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
 
     // The stones: the niche behind the planks opens the board.
     Click(planks, 40);
-    ASSERT_EQ(TopName(), "Podvalcheg_Stones");
-    ASSERT_NE(Active<game::CStonesGame>(), nullptr);
+    ASSERT_EQ(Top(), "Podvalcheg_Stones");
+    ASSERT_NE(Running<game::CStonesGame>(), nullptr);
     Draw(m_Gui, "cellar_stones.png");
     std::array<CPoint, 26> cellAt{};
     for (int s = 1; s <= 25; ++s)
-        if (s != 12) cellAt[size_t(s)] = Centre(("Podvalcheg_Stones/stone_" + std::to_string(s)).c_str());
+        if (s != 12) cellAt[size_t(s)] = ScreenPoint(("Podvalcheg_Stones/stone_" + std::to_string(s)).c_str());
     cellAt[12] = {cellAt[11].X + 110, cellAt[11].Y};
     auto slide = [&](StonesBoard& stones, int cell) {
         Click(cellAt[size_t(cell)], 1);
         stones.Move(cell);
         for (int i = 0; i < 200; ++i) {
-            game::CStonesGame* game = Active<game::CStonesGame>();
+            game::CStonesGame* game = Running<game::CStonesGame>();
             if (!game || game->GetState() == game::CStonesGame::kWaiting || game->GetState() == game::CStonesGame::kFinishing)
                 break;
             Frames(m_Gui, 1);
@@ -239,19 +144,20 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     // again from its start layout, every stone back in its own cell.
     StonesBoard stones;
     for (int cell : {7, 2, 1}) slide(stones, cell);
-    ASSERT_EQ(Active<game::CStonesGame>()->CellOf(7), 12) << "the sun stone is home";
+    ASSERT_EQ(Running<game::CStonesGame>()->CellOf(7), 12) << "the sun stone is home";
     Frames(m_Gui, 40);
     EXPECT_GT(Object("Podvalcheg_Stones/sign_yellow")->GetAlpha(), 0.99f);
     Draw(m_Gui, "cellar_stones_sign.png");
-    window = SaveAndLoad(window);
+    window = SaveAndLoad();
+    Frames(m_Gui, 7);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(TopName(), "Podvalcheg_Stones");
-    game::CStonesGame* reloaded = Active<game::CStonesGame>();
+    ASSERT_EQ(Top(), "Podvalcheg_Stones");
+    game::CStonesGame* reloaded = Running<game::CStonesGame>();
     ASSERT_NE(reloaded, nullptr);
     for (int s = 1; s <= 25; ++s) {
         if (s == 12) continue;
         EXPECT_EQ(reloaded->CellOf(s), s) << s;
-        EXPECT_EQ(Centre(("Podvalcheg_Stones/stone_" + std::to_string(s)).c_str()), cellAt[size_t(s)]) << s;
+        EXPECT_EQ(ScreenPoint(("Podvalcheg_Stones/stone_" + std::to_string(s)).c_str()), cellAt[size_t(s)]) << s;
     }
     EXPECT_EQ(reloaded->CellOf(12), 12);
 
@@ -259,35 +165,35 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     const std::vector<int> path = stones.Solve();
     ASSERT_FALSE(path.empty());
     for (int cell : path) {
-        ASSERT_EQ(TopName(), "Podvalcheg_Stones") << "solved before the last move";
+        ASSERT_EQ(Top(), "Podvalcheg_Stones") << "solved before the last move";
         slide(stones, cell);
     }
     Frames(m_Gui, 60);
-    EXPECT_EQ(TopName(), "Podvalcheg") << "back in the cellar";
+    EXPECT_EQ(Top(), "Podvalcheg") << "back in the cellar";
     EXPECT_TRUE(HasNote("note_stones"));
     EXPECT_EQ(Said(), Line(3207));
 
     // The switchboard: the fuse goes into its socket, then the panel opens.
-    ASSERT_TRUE(PickFromInventory("Podvalcheg/Podv_Fuse_inv"));
+    ASSERT_TRUE(HoldItem("Podvalcheg/Podv_Fuse_inv"));
     Click(board, 30);
     EXPECT_FALSE(Object("Podvalcheg/Podv_Fuse_in")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 0);
     EXPECT_EQ(Said(), Line(3205));
     Click(board, 40);
-    ASSERT_EQ(TopName(), "Podvalcheg_Switchboard");
-    ASSERT_NE(Active<game::CSwitchboardMinigame>(), nullptr);
+    ASSERT_EQ(Top(), "Podvalcheg_Switchboard");
+    ASSERT_NE(Running<game::CSwitchboardMinigame>(), nullptr);
     Draw(m_Gui, "cellar_switchboard.png");
 
     auto lamps = [&] {
         uint16_t bits = 0;
-        game::CSwitchboardMinigame* game = Active<game::CSwitchboardMinigame>();
+        game::CSwitchboardMinigame* game = Running<game::CSwitchboardMinigame>();
         for (int l = 0; l < 9 && game; ++l)
             if (game->IsLampOn(l)) bits = uint16_t(bits | 1u << l);
         return bits;
     };
     EXPECT_EQ(lamps(), game::CSwitchboardMinigame::kStartLamps);
-    Click(Centre("Podvalcheg_Switchboard/switch_0"), 2);
-    Click(Centre("Podvalcheg_Switchboard/switch_8"), 2);
+    Click(ScreenPoint("Podvalcheg_Switchboard/switch_0"), 2);
+    Click(ScreenPoint("Podvalcheg_Switchboard/switch_8"), 2);
     const uint16_t pressed = game::CSwitchboardMinigame::kStartLamps ^ 0x003 ^ 0x122;
     ASSERT_EQ(lamps(), pressed);
     // A lit lamp shows its picture, a dark one hides it.
@@ -295,10 +201,11 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     EXPECT_EQ(Object("Podvalcheg_Switchboard/lamp_0")->GetAlpha(), 0.0f);
     Draw(m_Gui, "cellar_switchboard_pressed.png");
 
-    window = SaveAndLoad(window);
+    window = SaveAndLoad();
+    Frames(m_Gui, 7);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(TopName(), "Podvalcheg_Switchboard");
-    ASSERT_NE(Active<game::CSwitchboardMinigame>(), nullptr);
+    ASSERT_EQ(Top(), "Podvalcheg_Switchboard");
+    ASSERT_NE(Running<game::CSwitchboardMinigame>(), nullptr);
     EXPECT_EQ(lamps(), pressed) << "the lamps stand as saved";
     EXPECT_TRUE(Object("Podvalcheg/Podv_Planks")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_TRUE(HasNote("note_stones"));
@@ -306,9 +213,9 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     uint16_t presses = 0;
     ASSERT_TRUE(game::CSwitchboardMinigame::SolvePresses(lamps(), presses));
     for (int s = 0; s < 9; ++s)
-        if (presses >> s & 1) Click(Centre(("Podvalcheg_Switchboard/switch_" + std::to_string(s)).c_str()), 1);
+        if (presses >> s & 1) Click(ScreenPoint(("Podvalcheg_Switchboard/switch_" + std::to_string(s)).c_str()), 1);
     Frames(m_Gui, 60);
-    EXPECT_EQ(TopName(), "Podvalcheg") << "back in the cellar";
+    EXPECT_EQ(Top(), "Podvalcheg") << "back in the cellar";
     EXPECT_TRUE(HasNote("note_switchboard"));
     EXPECT_EQ(Said(), Line(3208));
     EXPECT_EQ(window->GetMinigameHost().GetActiveCount(), 0);
@@ -335,7 +242,7 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
 
     // The stairs lead back up to the hall.
     Click({120, 420}, 60);
-    EXPECT_EQ(TopName(), "Hall");
+    EXPECT_EQ(Top(), "Hall");
 }
 
 }  // namespace

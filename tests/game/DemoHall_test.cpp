@@ -6,22 +6,13 @@
 // Each solve says its line, adds its journal note and closes its close-up.
 // The frames go to PNGs in the build folder.
 
-#include "DemoPlayFixture.h"
-#include "core/StringTable.h"
-#include "game/GameWindow.h"
-#include "game/menus/SmallWindows.h"
-#include "game/menus/MainMenuWindow.h"
+#include "DemoGameFixture.h"
 #include "game/minigames/ClockMinigame.h"
-#include "gui/GuiManager.h"
-#include "quest/QuestWorld.h"
-#include "quest/Scene.h"
-#include "quest/SceneObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using kw::core::CFixedString;
 using kw::core::CPoint;
 
 namespace {
@@ -29,83 +20,24 @@ namespace {
 // Where a close-up of 512 x 512 sits on the screen.
 const CPoint kCloseup512(256, 103);
 
-class DemoHall : public game::test::DemoPlayRender {
+class DemoHall : public game::test::DemoGame {
 protected:
     void SetUp() override {
-        DemoPlayRender::SetUp();
+        DemoGame::SetUp();
         if (IsSkipped()) return;
-        boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
-        menu->Play();
-        auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
-        ASSERT_NE(difficulty, nullptr);
-        difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-        m_Window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
-        ASSERT_NE(m_Window, nullptr);
-        m_Gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-        m_Gui.SetActiveWindow(LastActivated());
-        Frames(m_Gui, 3);
+        ASSERT_NE(NewGame(), nullptr);
     }
     void TearDown() override {
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
-        m_Gui.Update();
         m_Loaded.reset();
-        DemoPlayRender::TearDown();
-    }
-
-    qe::CScene* Top() { return m_Window->GetSceneStack().GetTopView().GetScene(); }
-    std::string TopName() { return Top() ? std::string(Top()->GetName().c_str()) : std::string(); }
-    qe::CSceneObject* Object(const char* path) { return m_Window->GetQuestWorld()->FindObject(path); }
-    // The middle of an object on the screen: an area's points' mean, an
-    // image's centre; a close-up's objects are moved to where it is shown.
-    CPoint ScreenPoint(const char* path, CPoint origin = {0, 0}) {
-        qe::CSceneObject* object = Object(path);
-        EXPECT_NE(object, nullptr) << path;
-        if (!object) return {-1, -1};
-        kw::core::CVector2 at = object->GetPos();
-        if (object->GetType() == qe::kind::kArea) {
-            const auto& points = static_cast<qe::CAreaObject*>(object)->GetPoints();
-            at = {0.0f, 0.0f};
-            for (const auto& p : points) at += p;
-            at = at * (1.0f / float(points.size()));
-        }
-        return {int(at.X) + origin.X, int(at.Y) + origin.Y};
-    }
-    void Click(CPoint p, int frames) {
-        m_Window->OnMouseDown(p, 0, 0, false);
-        Frames(m_Gui, frames);
+        DemoGame::TearDown();
     }
     void ClickObject(const char* path, int frames, CPoint origin = {0, 0}) { Click(ScreenPoint(path, origin), frames); }
-    std::u16string Said() { return m_Window->GetJournalPanels().GetSayBubble().GetText(); }
-    static std::u16string Line(int id) {
-        const char16_t* text = kw::core::StringTable::Instance().Get(id);
-        return text ? std::u16string(text) : std::u16string();
-    }
-    bool HasNote(const char* id) {
-        const auto& notes = m_Window->GetJournalPanels().GetNotepad().GetNotes();
-        for (int i = 0; i < notes.GetNoteCount(); ++i)
-            if (notes.GetNote(i) == CFixedString(id)) return true;
-        return false;
-    }
     void OpenHall() {
-        m_Window->GetSceneStack().OpenScene("Hall");
-        Frames(m_Gui, 40);
-        ASSERT_EQ(TopName(), "Hall");
-    }
-    // The inventory bar slides up under the mouse; a click on the cell puts
-    // its item on the cursor.
-    void PickInventoryItem(int index) {
-        game::CInventory& inventory = m_Window->GetGameScreen().GetInventory();
-        m_Window->OnMouseMove({400, 745}, 0, false);
-        Frames(m_Gui, 25);
-        const CPoint cell = inventory.GetCellCenter(index);
-        ASSERT_GE(cell.X, 0);
-        m_Window->OnMouseMove(cell, 0, false);
-        Click(cell, 2);
+        OpenScene("Hall");
+        ASSERT_EQ(Top(), "Hall");
     }
     float Degrees(const char* path) { return game::CClockMinigame::ReadDegrees(Object(path)); }
 
-    kw::gui::CGuiManager m_Gui;
-    game::CGameWindow* m_Window = nullptr;
     boost::intrusive_ptr<game::CGameWindow> m_Loaded;
 };
 
@@ -129,16 +61,16 @@ TEST_F(DemoHall, TheHallsDoorsLeadToEveryWingAndTheLibraryLeadsBack) {
     for (const auto& exit : exits) {
         SCOPED_TRACE(exit.door);
         ClickObject(exit.door, 60);
-        EXPECT_EQ(TopName(), exit.scene);
-        if (TopName() == "Liblary") {
+        EXPECT_EQ(Top(), exit.scene);
+        if (Top() == "Liblary") {
             Draw(m_Gui, "demo_liblary.png");
             ClickObject("Liblary/Liblary_Hall_area", 60);
-            EXPECT_EQ(TopName(), "Hall") << "the library's door leads back";
+            EXPECT_EQ(Top(), "Hall") << "the library's door leads back";
         } else {
             m_Window->GetSceneStack().OpenScene("Hall");
             Frames(m_Gui, 40);
         }
-        ASSERT_EQ(TopName(), "Hall");
+        ASSERT_EQ(Top(), "Hall");
     }
 }
 
@@ -146,15 +78,15 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     OpenHall();
     // Locked: the clock only says so, and stays closed.
     ClickObject("Hall/Hall_Clock", 20);
-    EXPECT_EQ(TopName(), "Hall");
+    EXPECT_EQ(Top(), "Hall");
     EXPECT_EQ(Said(), Line(3001));
 
     ClickObject("Hall/Hall_Liblary_area", 60);
-    ASSERT_EQ(TopName(), "Liblary");
+    ASSERT_EQ(Top(), "Liblary");
     EXPECT_EQ(Said(), Line(3010));
     ClickObject("Liblary/Liblary_Book", 30);
-    ASSERT_EQ(TopName(), "Liblary_Closeup_Book");
-    EXPECT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(Top()));
+    ASSERT_EQ(Top(), "Liblary_Closeup_Book");
+    EXPECT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(TopScene()));
     EXPECT_EQ(Said(), Line(3011));
     Draw(m_Gui, "demo_book.png");
 
@@ -185,24 +117,24 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 0) << "before it is taken";
     Draw(m_Gui, "demo_book_open.png");
     Frames(m_Gui, 60);
-    ASSERT_EQ(TopName(), "Liblary") << "the close-up closed after the solve";
+    ASSERT_EQ(Top(), "Liblary") << "the close-up closed after the solve";
     ASSERT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 1);
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItem(0), Object("Liblary_Closeup_Book/Book_Key_inv"));
     ClickObject("Liblary/Liblary_Book", 30);
-    EXPECT_EQ(TopName(), "Liblary") << "the solved book does not open again";
+    EXPECT_EQ(Top(), "Liblary") << "the solved book does not open again";
     EXPECT_EQ(Said(), Line(3013));
 
     // The key opens the clock's case; the next click opens its close-up.
     ClickObject("Liblary/Liblary_Hall_area", 60);
-    ASSERT_EQ(TopName(), "Hall");
-    PickInventoryItem(0);
+    ASSERT_EQ(Top(), "Hall");
+    ASSERT_TRUE(HoldItem("Liblary_Closeup_Book/Book_Key_inv"));
     ASSERT_FALSE(m_Window->GetGameScreen().GetHeldItem().IsEmpty());
     ClickObject("Hall/Hall_Clock", 20);
     EXPECT_EQ(Said(), Line(3002));
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the key stays in the lock";
     ClickObject("Hall/Hall_Clock", 30);
-    ASSERT_EQ(TopName(), "Hall_Closeup_Clock");
-    EXPECT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(Top()));
+    ASSERT_EQ(Top(), "Hall_Closeup_Clock");
+    EXPECT_TRUE(m_Window->GetMinigameHost().HasActiveInScene(TopScene()));
     EXPECT_EQ(Degrees("Hall_Closeup_Clock/hour"), 60.0f) << "two o'clock";
     EXPECT_EQ(Degrees("Hall_Closeup_Clock/minute"), 0.0f);
     Draw(m_Gui, "demo_clock.png");
@@ -227,11 +159,11 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     m_Window = m_Loaded.get();
     m_Gui.SetActiveWindow(m_Loaded);
     Frames(m_Gui, 40);
-    ASSERT_EQ(TopName(), "Hall");
+    ASSERT_EQ(Top(), "Hall");
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 0);
     EXPECT_TRUE(HasNote("note_book"));
     ClickObject("Hall/Hall_Clock", 30);
-    ASSERT_EQ(TopName(), "Hall_Closeup_Clock");
+    ASSERT_EQ(Top(), "Hall_Closeup_Clock");
     EXPECT_EQ(Object("Hall_Closeup_Clock/hour")->GetAngle(), hour);
     EXPECT_EQ(Object("Hall_Closeup_Clock/minute")->GetAngle(), minute);
 
@@ -239,7 +171,7 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     // seventeenth sets the clock.
     for (int i = 0; i < 8; ++i) press("Hall_Closeup_Clock/right");
     EXPECT_EQ(Degrees("Hall_Closeup_Clock/hour"), 100.0f);
-    EXPECT_EQ(TopName(), "Hall_Closeup_Clock");
+    EXPECT_EQ(Top(), "Hall_Closeup_Clock");
     EXPECT_FALSE(HasNote("note_clock"));
     Draw(m_Gui, "demo_clock_turned.png");
     press("Hall_Closeup_Clock/right");
@@ -249,9 +181,9 @@ TEST_F(DemoHall, TheBookGivesTheClockKeyAndTheClockIsSetWithTheCrownsAcrossASave
     EXPECT_EQ(Said(), Line(3020));
     EXPECT_TRUE(HasNote("note_clock"));
     Frames(m_Gui, 80);
-    ASSERT_EQ(TopName(), "Hall") << "the close-up closed after the solve";
+    ASSERT_EQ(Top(), "Hall") << "the close-up closed after the solve";
     ClickObject("Hall/Hall_Clock", 20);
-    EXPECT_EQ(TopName(), "Hall") << "the set clock does not open again";
+    EXPECT_EQ(Top(), "Hall") << "the set clock does not open again";
     EXPECT_EQ(Said(), Line(3003));
 }
 

@@ -5,17 +5,10 @@
 // brooch's diamond. Each solve says its line, adds its note and returns to
 // the room. The frames go to PNGs in the build folder.
 
-#include "DemoPlayFixture.h"
+#include "DemoGameFixture.h"
 #include "core/TextConvert.h"
-#include "game/GameWindow.h"
-#include "game/menus/MainMenuWindow.h"
-#include "game/menus/SmallWindows.h"
 #include "game/minigames/PortraitGame.h"
 #include "game/minigames/SafeGame.h"
-#include "gui/GuiManager.h"
-#include "quest/QuestWorld.h"
-#include "quest/Scene.h"
-#include "quest/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -26,82 +19,20 @@ namespace {
 using game::CGameWindow;
 using game::CPortraitGame;
 using game::CSafeGame;
-using kw::core::CFixedString;
 using kw::core::CPoint;
 
-class DemoKunst : public game::test::DemoPlayRender {
+class DemoKunst : public game::test::DemoGame {
 protected:
     // A new game from the menu, the tutorial off, the Kunstkamera open.
     CGameWindow* EnterKunstkamera() {
-        boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
-        menu->Play();
-        auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
-        if (!difficulty) return nullptr;
-        difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-        auto* window = dynamic_cast<CGameWindow*>(LastActivated().get());
-        if (!window) return nullptr;
-        Activate(window);
-        window->GetTutorial().SetMode(false, false);
-        window->GetSceneStack().OpenScene("Kunstkamera");
-        Frames(m_Gui, 40);
-        return window;
-    }
-    void Activate(CGameWindow* window) {
-        m_Window = window;
-        m_Gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle(window));
-        Frames(m_Gui, 3);
+        if (!NewGame()) return nullptr;
+        m_Window->GetTutorial().SetMode(false, false);
+        OpenScene("Kunstkamera");
+        return m_Window;
     }
     void TearDown() override {
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
-        m_Gui.Update();
         m_Second.reset();
-        DemoPlayRender::TearDown();
-    }
-    std::string Top() { return m_Window->GetSceneStack().GetTopView().GetScene()->GetName().c_str(); }
-    qe::CSceneObject* Object(const char* path) { return m_Window->GetQuestWorld()->FindObject(path); }
-    qe::CSceneObject* Child(const char* path, const char* child) {
-        qe::CSceneObject* group = Object(path);
-        if (!group || group->GetType() != qe::kind::kGroup) return nullptr;
-        return static_cast<qe::CGroupObject*>(group)->FindChild(child);
-    }
-    static CPoint At(kw::core::CVector2 v) { return {int(v.X), int(v.Y)}; }
-    void Click(CPoint p, int frames = 10) {
-        m_Window->OnMouseDown(p, 0, 0, false);
-        Frames(m_Gui, frames);
-    }
-    void Move(CPoint p) {
-        m_Window->OnMouseMove(p, 0, false);
-        Frames(m_Gui, 1);
-    }
-    // Picks the inventory item up onto the cursor through its cell.
-    void HoldItem(const char* path) {
-        game::CInventory& inventory = m_Window->GetGameScreen().GetInventory();
-        int cell = -1;
-        for (int i = 0; i < inventory.GetItemCount(); ++i)
-            if (inventory.GetItem(i) == Object(path)) cell = i;
-        ASSERT_GE(cell, 0) << path << " is not in the inventory";
-        CPoint centre = inventory.GetCellCenter(cell);
-        ASSERT_GE(centre.X, 0);
-        // The bar slides up under the pointer.
-        Move(centre);
-        Frames(m_Gui, 30);
-        Click(centre, 5);
-        ASSERT_EQ(m_Window->GetGameScreen().GetHeldItem().GetObject(), Object(path));
-    }
-    template <class T>
-    T* Running() {
-        game::CMinigameHost& host = m_Window->GetMinigameHost();
-        for (int i = 0; i < host.GetActiveCount(); ++i)
-            if (auto* game = dynamic_cast<T*>(host.GetActive(i))) return game;
-        return nullptr;
-    }
-    std::u16string Said() { return m_Window->GetJournalPanels().GetSayBubble().GetText(); }
-    bool HasNote(const char* id) {
-        game::CNotesNotepadTab& notes = m_Window->GetJournalPanels().GetNotepad().GetNotes();
-        for (int i = 0; i < notes.GetNoteCount(); ++i)
-            if (notes.GetNote(i) == CFixedString(id)) return true;
-        return false;
+        DemoGame::TearDown();
     }
     // Carries a piece from where it lies to its place in the frame.
     void PlacePiece(int i) {
@@ -119,8 +50,6 @@ protected:
         EXPECT_EQ(piece->GetAngle(), 0.0f) << "snapped upright";
     }
 
-    kw::gui::CGuiManager m_Gui;
-    CGameWindow* m_Window = nullptr;
     boost::intrusive_ptr<CGameWindow> m_Second;
 };
 
@@ -135,7 +64,7 @@ TEST_F(DemoKunst, TheKeyOpensThePortraitThePoleTheSafeAndBothSolveBackIntoTheRoo
     Click({330, 592}, 60);  // the key on the floor
     EXPECT_TRUE(Object("Kunstkamera/Kunst_Key_inv")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_NE(Said().find(u"key"), std::u16string::npos);
-    HoldItem("Kunstkamera/Kunst_Key_inv");
+    ASSERT_TRUE(HoldItem("Kunstkamera/Kunst_Key_inv"));
     Click({510, 465}, 30);  // the cabinet's drawer
     EXPECT_FALSE(Object("Kunstkamera/Kunst_Drawer_open")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the key stays in the lock";
@@ -164,7 +93,7 @@ TEST_F(DemoKunst, TheKeyOpensThePortraitThePoleTheSafeAndBothSolveBackIntoTheRoo
     m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
     m_Second = new CGameWindow();
     ASSERT_EQ(m_Second->LoadSavedGame(), game::LoadResult::Loaded);
-    Activate(m_Second.get());
+    Attach(m_Second.get());
     m_Window->GetTutorial().SetMode(false, false);
     Frames(m_Gui, 20);
     ASSERT_EQ(Top(), "Kunstkamera_Portrait");
@@ -201,7 +130,7 @@ TEST_F(DemoKunst, TheKeyOpensThePortraitThePoleTheSafeAndBothSolveBackIntoTheRoo
     EXPECT_TRUE(Object("Kunstkamera/Kunst_Pole_inv")->HasFlags(qe::CSceneObject::kHidden));
     Click({814, 370}, 40);
     ASSERT_EQ(Top(), "Kunstkamera") << "the curtain hides the safe";
-    HoldItem("Kunstkamera/Kunst_Pole_inv");
+    ASSERT_TRUE(HoldItem("Kunstkamera/Kunst_Pole_inv"));
     Click({811, 348}, 30);  // the curtain
     EXPECT_TRUE(Object("Kunstkamera/Kunst_Curtain")->HasFlags(qe::CSceneObject::kHidden));
     Draw(m_Gui, "kunst_room_open.png");

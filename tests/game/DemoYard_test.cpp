@@ -6,16 +6,9 @@
 // journal note and returns to the courtyard. Frames go to PNGs in
 // <build>/gui_render.
 
-#include "DemoPlayFixture.h"
+#include "DemoGameFixture.h"
 #include "core/TextConvert.h"
-#include "game/GameWindow.h"
-#include "game/menus/MainMenuWindow.h"
-#include "game/menus/SmallWindows.h"
 #include "game/minigames/PierParcelGame.h"
-#include "gui/GuiManager.h"
-#include "quest/QuestWorld.h"
-#include "quest/Scene.h"
-#include "quest/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +17,6 @@
 
 namespace {
 
-using kw::core::CFixedString;
 using kw::core::CPoint;
 
 constexpr CPoint kKnife(478, 435), kCrate(770, 446), kKey(874, 484), kCover(320, 510), kHall(125, 395);
@@ -33,63 +25,8 @@ constexpr CPoint kLeave(45, 515);
 // The tumba's rings turn about (512, 318); a click on the left of each band.
 constexpr int kRingMiddle[4] = {209, 158, 109, 62};
 
-class DemoYard : public game::test::DemoPlayRender {
+class DemoYard : public game::test::DemoGame {
 protected:
-    game::CGameWindow* NewGame() {
-        boost::intrusive_ptr<game::CMainMenuWindow> menu(new game::CMainMenuWindow());
-        menu->Play();
-        auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(menu->GetChildWindow());
-        if (!difficulty) return nullptr;
-        difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-        auto* window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
-        if (window) Show(window);
-        return window;
-    }
-    void Show(game::CGameWindow* window) {
-        m_Window = window;
-        m_Gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle(window));
-        Frames(m_Gui, 3);
-    }
-    void TearDown() override {
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
-        m_Gui.Update();
-        DemoPlayRender::TearDown();
-    }
-    void Click(CPoint at, int frames = 10) {
-        m_Window->OnMouseDown(at, 0, 0, false);
-        Frames(m_Gui, frames);
-    }
-    std::string Top() {
-        qe::CScene* scene = m_Window->GetSceneStack().GetTopView().GetScene();
-        return scene ? scene->GetName().c_str() : "";
-    }
-    qe::CSceneObject* Object(const char* path) { return m_Window->GetQuestWorld()->FindObject(path); }
-    bool Visible(const char* path) {
-        qe::CSceneObject* o = Object(path);
-        return o && !o->HasFlags(qe::CSceneObject::kHidden);
-    }
-    bool Said(const char16_t* words) {
-        return m_Window->GetJournalPanels().GetSayBubble().GetText().find(words) != std::u16string::npos;
-    }
-    bool HasNote(const char* id) {
-        game::CNotesNotepadTab& notes = m_Window->GetJournalPanels().GetNotepad().GetNotes();
-        for (int i = 0; i < notes.GetNoteCount(); ++i)
-            if (notes.GetNote(i).View() == id) return true;
-        return false;
-    }
-    // Picks the inventory item onto the cursor by clicking its cell.
-    bool Hold(const char* path) {
-        qe::CSceneObject* item = Object(path);
-        game::CInventory& inventory = m_Window->GetGameScreen().GetInventory();
-        for (int y = 610; y < 768; y += 6)
-            for (int x = 0; x < 1024; x += 6)
-                if (inventory.ItemAt({x, y}) == item) {
-                    Click({x, y}, 5);
-                    return m_Window->GetGameScreen().GetHeldItem().GetObject() == item;
-                }
-        return false;
-    }
     // The slot's place from the puzzle's fixed table (1-based).
     static CPoint Slot(int slot) {
         const auto& p = game::CPierParcelGame::kSlotPositions[size_t(slot - 1)];
@@ -101,12 +38,9 @@ protected:
     }
     void TurnRing(int ring) { Click({512 - kRingMiddle[ring], 318}, 80); }
     float RingDegrees(int ring) {
-        float radians = Object(("Dvor_Tumba/oval" + std::to_string(ring)).c_str())->GetAngle();
+        float radians = Object("Dvor_Tumba/oval" + std::to_string(ring))->GetAngle();
         return std::round(std::fmod(radians * 180.0f / 3.1415925f + 720.0f, 360.0f));
     }
-
-    kw::gui::CGuiManager m_Gui;
-    game::CGameWindow* m_Window = nullptr;
 };
 
 TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
@@ -118,12 +52,12 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
 
     // The parcel will not open by hand; the knife from the well cuts it.
     Click(kCrate);
-    EXPECT_TRUE(Said(u"twine"));
+    EXPECT_TRUE(Says(u"twine"));
     EXPECT_TRUE(Visible("Dvor/Dvor_Crate"));
     Click(kKnife);
     EXPECT_FALSE(Visible("Dvor/Dvor_Knife_inv"));
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 1);
-    ASSERT_TRUE(Hold("Dvor/Dvor_Knife_inv"));
+    ASSERT_TRUE(HoldItem("Dvor/Dvor_Knife_inv"));
     Click(kCrate, 20);
     EXPECT_FALSE(Visible("Dvor/Dvor_Crate"));
     EXPECT_TRUE(Visible("Dvor/Dvor_Crate_Cut"));
@@ -165,7 +99,7 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     Frames(m_Gui, 200);
     ASSERT_EQ(Top(), "Dvor");
     EXPECT_TRUE(HasNote("note_parcel"));
-    EXPECT_TRUE(Said(u"padlock"));
+    EXPECT_TRUE(Says(u"padlock"));
     EXPECT_TRUE(Visible("Dvor/Dvor_Crate_Open"));
     EXPECT_FALSE(Visible("Dvor/Dvor_Crate_Cut"));
     EXPECT_TRUE(Visible("Dvor/Dvor_Key_inv"));
@@ -173,9 +107,9 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
 
     // The parcel's key opens the tumba's cover, and the tumba its rings.
     Click(kCover);
-    EXPECT_TRUE(Said(u"keyhole"));
+    EXPECT_TRUE(Says(u"keyhole"));
     Click(kKey);
-    ASSERT_TRUE(Hold("Dvor/Dvor_Key_inv"));
+    ASSERT_TRUE(HoldItem("Dvor/Dvor_Key_inv"));
     Click(kCover, 20);
     EXPECT_FALSE(Visible("Dvor/Dvor_Tumba_Cover"));
     Draw(m_Gui, "yard_dvor_open.png");
@@ -202,7 +136,7 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     m_Activated.clear();
     boost::intrusive_ptr<game::CGameWindow> loaded(new game::CGameWindow());
     ASSERT_EQ(loaded->LoadSavedGame(), game::LoadResult::Loaded);
-    Show(loaded.get());
+    Attach(loaded.get());
     Frames(m_Gui, 30);
     ASSERT_EQ(Top(), "Dvor_Tumba");
     EXPECT_EQ(RingDegrees(0), 288.0f);
@@ -221,7 +155,7 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     for (int ring = 0; ring < 4; ++ring) EXPECT_EQ(RingDegrees(ring), 0.0f) << ring;
     ASSERT_EQ(Top(), "Dvor");
     EXPECT_TRUE(HasNote("note_tumba"));
-    EXPECT_TRUE(Said(u"letters"));
+    EXPECT_TRUE(Says(u"letters"));
     EXPECT_FALSE(m_Window->GetQuestWorld()->IsScriptBusy());
 
     // The door goes back to the hall.
