@@ -327,7 +327,10 @@ void CHogItemList::DrawMenu(kw::graphics::CRenderer& renderer, int alpha) {
                              72, 0, &white, nullptr, nullptr, nullptr, -1, -1);
     if (m_MenuButton) {
         CRect button = GetButtonRect();
-        renderer.DrawImage(m_MenuButton, float(button.X), float(button.Y), m_ButtonHovered ? 1 : 0, white);
+        // One of the strip's four frames, a quarter of its width.
+        kw::graphics::SRect source;
+        source.Set((m_ButtonHovered ? 1 : 0) * button.Width, 0, button.Width, button.Height);
+        renderer.DrawImagePart(m_MenuButton, float(button.X), float(button.Y), source, white);
     }
 }
 

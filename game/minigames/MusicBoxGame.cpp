@@ -7,6 +7,7 @@
 #include "game/window/Tutorial.h"
 #include "quest/Command.h"
 #include "quest/Scene.h"
+#include "quest/SceneView.h"
 
 #include <cmath>
 #include <string>
@@ -67,6 +68,16 @@ void CMusicBoxGame::AdvanceTutorial() {
     if (window && window->GetTutorial().GetStep() == kTutorialStep) window->NextTutorialStep();
 }
 
+// The box's areas lie in its scene's space: in a close-up that space is
+// offset from the design space the click comes in, so the point goes
+// through the top view when that view shows the box.
+kw::core::CVector2 CMusicBoxGame::ScenePoint(const kw::core::CVector2& point) const {
+    CGameWindow* window = GetGameWindow();
+    if (!window) return point;
+    qe::CSceneView& view = window->GetSceneStack().GetTopView();
+    return view.GetScene() && view.GetScene() == GetScene() ? view.ViewToScene(point) : point;
+}
+
 bool CMusicBoxGame::Click(const kw::core::CVector2& point) {
     AdvanceTutorial();
     if (m_State != kWaiting || m_Stopped) return false;
@@ -75,7 +86,7 @@ bool CMusicBoxGame::Click(const kw::core::CVector2& point) {
         return true;
     }
     if (!m_Ready) return false;
-    kw::core::CPoint at(point);
+    kw::core::CPoint at(ScenePoint(point));
     if (m_Replay->HitTest(at)) {
         GetMinigameAudio().Play(m_MelodySound.c_str());
         m_State = kMelody;

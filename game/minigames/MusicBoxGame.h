@@ -49,6 +49,7 @@ private:
     void ReadArguments();
     void FadeNotes(float timer, float duration);
     void AdvanceTutorial();
+    kw::core::CVector2 ScenePoint(const kw::core::CVector2& point) const;
     void StopAndFinish();
 
     qe::CSceneObject* m_Replay = nullptr;

@@ -48,6 +48,8 @@ public:
     bool OnClick(CPoint p) override { return m_Replica.OnClick(p); }
     bool OnMouseMove(CPoint p) override { return m_Replica.OnMouseMove(p); }
     bool IsShown() const override { return m_Replica.IsShown(); }
+    // The "dialog" command's lines.
+    void ShowLines(const char* numbers, const char* pictures) override { m_Replica.Show(numbers, pictures); }
 
 private:
     CReplicaWindow& m_Replica;

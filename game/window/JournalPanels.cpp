@@ -49,6 +49,8 @@ public:
     bool OnMouseMove(kw::core::CPoint p) override { return m_Bubble.OnMouseMove(p); }
     void Clear() override { m_Bubble.Clear(); }
     void Say(int textId) override { m_Bubble.Say(textId); }
+    // The "say_bubble" command's line at its point.
+    void ShowAt(int textId, int x, int y) override { m_Bubble.ShowAt(textId, x, y); }
 
 private:
     CSayBubble& m_Bubble;

@@ -1,7 +1,8 @@
 #pragma once
 // The demo pack's level played on llvmpipe: a GL window, the layouts, one
 // profile, the game's commands and mini-games, the quest and script data.
-// Windows the game activates are kept in order; frames step the game clock
+// Windows the game activates are kept in order (a new game's intro stopped
+// unless the test keeps it); frames step the game clock
 // by 20 ms and are drawn, read back and written to <build>/gui_render.
 
 #include "../core/TestFolder.h"
@@ -11,6 +12,7 @@
 #include "core/TextConvert.h"
 #include "core/TimeManager.h"
 #include "game/GameRegistries.h"
+#include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
 #include "gui/CursorManager.h"
@@ -43,7 +45,13 @@ protected:
         RegisterMinigames();
         qe::CQuestData::GetInstance().Load();
         qe::scripts::CScriptData::Instance().Load();
-        SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) { m_Activated.push_back(w); });
+        SetActiveWindowSink([this](const kw::core::GuiWindowHandle& w) {
+            m_Activated.push_back(w);
+            // A new game opens with the intro cut-scene: stopped here for
+            // the tests that play rooms, kept for those that watch it.
+            if (auto* game = dynamic_cast<game::CGameWindow*>(w.get()); game && !m_KeepIntro)
+                game->GetCutscenePlayer().Stop();
+        });
     }
     void TearDown() override {
         SetActiveWindowSink(nullptr);
@@ -80,6 +88,7 @@ protected:
     static kw::platform::CSteppedClock* s_Clock;
     kw::graphics::test::GlRenderHarness m_Gl;
     std::vector<kw::core::GuiWindowHandle> m_Activated;
+    bool m_KeepIntro = false;
 
 private:
     // Once per process: the pictures, layouts and the panels' clips, as the

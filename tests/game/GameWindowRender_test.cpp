@@ -3,7 +3,8 @@
 // screen; a click takes the roses into the inventory and they leave the
 // picture; a click on the table opens its close-up over its darkening; in
 // the workshop the gem plays the intro cut-scene, skipped to its second
-// video. The frames go to PNGs in the build folder.
+// video. The fireplace opens once the ether oil has lit it. The frames go
+// to PNGs in the build folder.
 
 #include "DemoPlayFixture.h"
 #include "anim/clips/ClipsLoader.h"
@@ -22,6 +23,7 @@
 #include "quest/QuestData.h"
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
+#include "quest/SceneObject.h"
 #include "quest/ScriptData.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     qe::CScene* bedroom = window->GetSceneStack().GetTopView().GetScene();
     ASSERT_NE(bedroom, nullptr);
     EXPECT_EQ(bedroom->GetName(), CFixedString("Bedroom"));
+    EXPECT_FALSE(window->IsCutscenePlaying()) << "the fixture stopped the intro";
 
     kw::graphics::CRenderer& renderer = *m_Gl.Renderer();
     kw::gui::CGuiManager gui;
@@ -180,6 +183,15 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     Frames(gui, 5);
     ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
 
+    // The cold fireplace takes the ether oil first (the bedroom's table
+    // has it), then it opens.
+    qe::CSceneObject* oil = window->GetQuestWorld()->FindObject("Bedroom_Closeup_Table/Table_Ether_Oil_inv");
+    ASSERT_TRUE(window->GetGameScreen().GetInventory().AddItem(oil, false));
+    oil->AddFlags(qe::CSceneObject::kHidden);
+    window->GetGameScreen().GetInventory().PickCell(0);
+    window->OnMouseDown({572, 418}, 0, 0, false);
+    Frames(gui, 5);
+    ASSERT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the oil lit the fire";
     window->OnMouseDown({572, 418}, 0, 0, false);  // the fireplace
     Frames(gui, 60);
     ASSERT_EQ(top()->GetName(), CFixedString("HOG_Fireplace"));

@@ -39,6 +39,8 @@ protected:
 TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
     boost::intrusive_ptr<game::CGameWindow> window(new game::CGameWindow());
     ASSERT_TRUE(window->NewGame());
+    // A new game opens with the intro; these panels are seen without it.
+    window->GetCutscenePlayer().Stop();
     // The workshop's hall, with its door and arrow to the garden.
     window->GetSceneStack().OpenScene("hall");
     ASSERT_EQ(window->GetSceneStack().GetTopView().GetScene()->GetName(), kw::core::CFixedString("hall"));
