@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include "../core/ProcessTestSupport.h"
 #include "../graphics/Level1Layout.h"
@@ -468,10 +469,12 @@ protected:
         // game kept as the next backup, no saved game refused.
         std::string log = kwtest::ReadText(m_Log);
         EXPECT_NE(log.find("shutdown complete"), std::string::npos) << log;
-        for (const char* bad : {"][3]: ", "kept out of the backup", "refused"}) {
-            size_t at = log.find(bad);
-            EXPECT_EQ(at, std::string::npos) << "the log says: " << log.substr(log.rfind('\n', at) + 1, 300);
-        }
+        std::string bad;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            for (const char* what : {"][3]: ", "kept out of the backup", "refused"})
+                if (line.find(what) != std::string::npos) bad += line + "\n";
+        EXPECT_EQ(bad, "") << "the log has errors";
     }
 
     // Past the logo splash: one logo a press (a spare press lands beside the
