@@ -9,13 +9,9 @@
 // shipped script uses every block kind and the game's commands.
 
 #include "../quest/ScriptTestSupport.h"
-#include "DemoPlayFixture.h"
+#include "DemoGameFixture.h"
 #include "core/Settings.h"
-#include "core/StringTable.h"
-#include "game/GameWindow.h"
 #include "game/GameRegistries.h"
-#include "game/menus/MainMenuWindow.h"
-#include "game/menus/SmallWindows.h"
 #include "game/minigames/Hog.h"
 #include "game/minigames/MusicBoxGame.h"
 #include "game/window/Map.h"
@@ -32,7 +28,6 @@
 #include <set>
 #include <sstream>
 
-using kw::core::CFixedString;
 using kw::core::CPoint;
 
 namespace {
@@ -64,52 +59,20 @@ std::string ReadSource(const char* path) {
 
 // ---------------------------------------------------------------- the window
 
-class DemoStory : public game::test::DemoPlayRender {
+class DemoStory : public game::test::DemoGame {
 protected:
+    // A new game that keeps its intro.
     game::CGameWindow* StartNewGame() {
         m_KeepIntro = true;
-        m_Menu = new game::CMainMenuWindow();
-        m_Menu->Play();
-        auto* difficulty = dynamic_cast<game::CDifficultyWindow*>(m_Menu->GetChildWindow());
-        if (!difficulty) return nullptr;
-        difficulty->OnEvent("pressed", difficulty->FindChild(CFixedString("ok_button"), true).get());
-        m_Window = dynamic_cast<game::CGameWindow*>(LastActivated().get());
-        if (!m_Window) return nullptr;
-        m_Gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
-        m_Gui.SetActiveWindow(LastActivated());
-        Frames(m_Gui, 3);
-        return m_Window;
-    }
-    void TearDown() override {
-        m_Gui.SetActiveWindow(kw::core::GuiWindowHandle());
-        m_Gui.Update();
-        m_Menu.reset();
-        game::test::DemoPlayRender::TearDown();
-    }
-    void Click(CPoint p, int frames = 10) {
-        m_Window->OnMouseDown(p, 0, 0, false);
-        Frames(m_Gui, frames);
+        return NewGame();
     }
     void Step(int frames) { Frames(m_Gui, frames); }
-    std::string Top() {
-        qe::CScene* scene = m_Window->GetSceneStack().GetTopView().GetScene();
-        return scene ? std::string(scene->GetName().c_str()) : std::string();
-    }
     // Frames until the top scene is the one named (at most limit frames).
     bool WaitFor(const char* scene, int limit = 300) {
         for (int i = 0; i < limit && Top() != scene; ++i) Step(1);
         return Top() == scene;
     }
-    std::u16string Said() { return m_Window->GetJournalPanels().GetSayBubble().GetText(); }
-    static std::u16string Text(int id) { return kw::core::StringTable::Instance().Get(id); }
-    qe::CSceneObject* Object(const char* path) { return m_Window->GetQuestWorld()->FindObject(path); }
     qe::scripts::CBlockBase* Block(const char* guid) { return FindBlock(*m_Window->GetQuestWorld(), guid); }
-    bool HasNote(const char* note) {
-        auto& notes = m_Window->GetJournalPanels().GetNotepad().GetNotes();
-        for (int i = 0; i < notes.GetNoteCount(); ++i)
-            if (notes.GetNote(i).View() == note) return true;
-        return false;
-    }
     // Skips the first video of a playing cut-scene and plays the second out.
     void PlayCutsceneThrough() {
         game::CCutscenePlayer& player = m_Window->GetCutscenePlayer();
@@ -146,10 +109,6 @@ protected:
     // Screen point of a close-up point: a 480 x 400 close-up sits at (272, 159).
     static CPoint InCloseUp(int x, int y) { return {272 + x, 159 + y}; }
     int32_t MapState(int location) { return m_Window->GetGameScreen().GetMap().GetLocation(location).state; }
-
-    boost::intrusive_ptr<game::CMainMenuWindow> m_Menu;
-    game::CGameWindow* m_Window = nullptr;
-    kw::gui::CGuiManager m_Gui;
 };
 
 TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
@@ -158,13 +117,13 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     ASSERT_TRUE(m_Window->IsCutscenePlaying()) << "the level starts with the intro";
     PlayCutsceneThrough();
     EXPECT_FALSE(m_Window->IsCutscenePlaying());
-    EXPECT_EQ(Said(), Text(3404));
+    EXPECT_EQ(Said(), Line(3404));
     EXPECT_TRUE(IsDone(Block("BedIntEv")));
 
     // The letter, the roses, the table: the roses go into the vase, the oil is taken.
     Click({624, 456});
     ASSERT_EQ(Top(), "Bedroom_Letter");
-    EXPECT_EQ(Said(), Text(700));
+    EXPECT_EQ(Said(), Line(700));
     Draw(m_Gui, "story_bedroom_letter.png");
     Click({40, 300});
     ASSERT_EQ(Top(), "Bedroom") << "a click beside the letter closes it";
@@ -180,7 +139,7 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     EXPECT_EQ(inventory.GetItemCount(), 0);
     Click(InCloseUp(372, 256), 30);
     ASSERT_EQ(inventory.GetItemCount(), 1) << "the ether oil";
-    EXPECT_EQ(Said(), Text(703));
+    EXPECT_EQ(Said(), Line(703));
     Click({40, 300});
     ASSERT_EQ(Top(), "Bedroom");
 
@@ -190,14 +149,14 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     EXPECT_NE(MapState(4), game::CMap::kLocked) << "entering the guest room unlocks it on the map";
     Click({572, 418});
     EXPECT_EQ(Top(), "Guestroom");
-    EXPECT_EQ(Said(), Text(3403));
+    EXPECT_EQ(Said(), Line(3403));
     Click({886, 305});
     EXPECT_EQ(Top(), "Guestroom") << "the gallery door is locked";
-    EXPECT_EQ(Said(), Text(3405));
+    EXPECT_EQ(Said(), Line(3405));
     EXPECT_TRUE(Object("HOG_Fireplace/hog1_ring")->HasFlags(qe::CSceneObject::kInactive));
     inventory.PickCell(0);
     Click({572, 418});
-    EXPECT_EQ(Said(), Text(3402));
+    EXPECT_EQ(Said(), Line(3402));
     EXPECT_EQ(inventory.GetItemCount(), 0);
     EXPECT_FALSE(Object("HOG_Fireplace/hog1_ring")->HasFlags(qe::CSceneObject::kInactive)) << "the ring shows in the fire";
     Click({572, 418});
@@ -237,7 +196,7 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     Step(5);
     EXPECT_TRUE(IsDone(Block("HogFirDn")));
     EXPECT_TRUE(HasNote("note_hog"));
-    EXPECT_EQ(Said(), Text(3400));
+    EXPECT_EQ(Said(), Line(3400));
     Draw(m_Gui, "story_guestroom_lit.png");
 
     // The music box: its tune played back on the buttons.
@@ -251,7 +210,7 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     Step(5);
     EXPECT_TRUE(IsDone(Block("MusBoxDn")));
     EXPECT_TRUE(HasNote("note_musicbox"));
-    EXPECT_EQ(Said(), Text(3401));
+    EXPECT_EQ(Said(), Line(3401));
 
     // The gallery: Martha and the inspector talk, then the hall door opens.
     Click({886, 305});
@@ -263,10 +222,10 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     EXPECT_TRUE(IsDone(Block("GalMeetEv")));
     Draw(m_Gui, "story_gallery.png");
     Click({700, 450});
-    EXPECT_EQ(Said(), Text(3436));
+    EXPECT_EQ(Said(), Line(3436));
     m_Window->GetJournalPanels().GetSayBubble().Clear();
     Click({700, 450});
-    EXPECT_EQ(Said(), Text(3436)) << "the bust answers every time";
+    EXPECT_EQ(Said(), Line(3436)) << "the bust answers every time";
     EXPECT_TRUE(Object("Gallery/Gallery_Hatch")->HasFlags(qe::CSceneObject::kHidden));
 
     Click({839, 527});
@@ -325,12 +284,12 @@ TEST_F(DemoStory, TheHatchLeadsToTheCorridorWhereAuntVeraEndsTheLevel) {
         Step(5);
     }
     ASSERT_EQ(Top(), "Secretcorridor");
-    EXPECT_EQ(Said(), Text(3450));
+    EXPECT_EQ(Said(), Line(3450));
     // Down the ladder the candle comes off its bracket into the hand.
     game::CHeldItem& held = m_Window->GetGameScreen().GetHeldItem();
     for (int i = 0; i < 200 && held.IsEmpty(); ++i) Step(1);
     ASSERT_EQ(held.GetObject(), Object("Secretcorridor/Corridor_Candle"));
-    EXPECT_EQ(Said(), Text(3451));
+    EXPECT_EQ(Said(), Line(3451));
     Draw(m_Gui, "story_secretcorridor.png");
     // Used on nothing it goes back to its bracket; taken again it goes
     // into the inventory; without it the passage is too dark.
@@ -338,27 +297,27 @@ TEST_F(DemoStory, TheHatchLeadsToTheCorridorWhereAuntVeraEndsTheLevel) {
     EXPECT_TRUE(held.IsEmpty());
     EXPECT_FALSE(Object("Secretcorridor/Corridor_Candle")->HasFlags(qe::CSceneObject::kHidden));
     Click({530, 400});
-    EXPECT_EQ(Said(), Text(3452)) << "too dark without a light";
+    EXPECT_EQ(Said(), Line(3452)) << "too dark without a light";
     game::CInventory& inventory = m_Window->GetGameScreen().GetInventory();
     const int items = inventory.GetItemCount();
     Click({752, 300}, 30);
     ASSERT_EQ(inventory.GetItemCount(), items + 1);
-    EXPECT_EQ(Said(), Text(3451));
+    EXPECT_EQ(Said(), Line(3451));
     inventory.PickCell(items);
     ASSERT_EQ(held.GetObject(), Object("Secretcorridor/Corridor_Candle"));
     Click({530, 400}, 2);
     EXPECT_TRUE(held.IsEmpty());
     EXPECT_EQ(inventory.GetItemCount(), items);
     EXPECT_FALSE(Object("Secretcorridor/Corridor_Vera")->HasFlags(qe::CSceneObject::kHidden));
-    EXPECT_EQ(Said(), Text(3453));
+    EXPECT_EQ(Said(), Line(3453));
     for (int i = 0; i < 200 && !m_Window->GetGameScreen().IsReplicaShown(); ++i) Step(1);
     ASSERT_TRUE(m_Window->GetGameScreen().IsReplicaShown());
     Step(60);
-    EXPECT_EQ(std::u16string(m_Window->GetGameScreen().GetReplicaWindow().GetText()), Text(3454));
+    EXPECT_EQ(std::u16string(m_Window->GetGameScreen().GetReplicaWindow().GetText()), Line(3454));
     EXPECT_EQ(m_Window->GetGameScreen().GetReplicaWindow().GetLeftPicture().name.View(), "replica_vera");
     Draw(m_Gui, "story_ending_dialog.png");
     EXPECT_EQ(ClickThroughDialog(), 5);
-    EXPECT_EQ(Said(), Text(3459));
+    EXPECT_EQ(Said(), Line(3459));
     EXPECT_FALSE(m_Window->IsLevelComplete());
     for (int i = 0; i < 400 && !m_Window->IsLevelComplete(); ++i) Step(1);
     EXPECT_TRUE(m_Window->IsLevelComplete());
