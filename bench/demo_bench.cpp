@@ -5,9 +5,10 @@
 // scene drawn, which loads that scene's textures); the main thread's CPU time
 // per frame in the bedroom, split into the update and the draw submission
 // (the GUI's draw calls into the renderer; the flush and swap, where the
-// software rasteriser works, are printed apart); the autosave (the fill of
-// the save buffer and the file written with its backup); and the resident
-// memory at the main menu and in the level. Each is printed against its goal.
+// software rasteriser works, are printed apart), once the intro is stopped;
+// the autosave (the fill of the save buffer and the file written with its
+// backup); and the resident memory at the main menu and in the level. Each
+// is printed against its goal.
 //
 // Run from anywhere: the program's folder (game.pack) is the build's bin.
 
@@ -33,6 +34,7 @@
 #include "graphics/ApplicationRenderer.h"
 #include "gui/GuiManager.h"
 #include "quest/QuestData.h"
+#include "quest/QuestWorld.h"
 #include "quest/Scene.h"
 #include "quest/ScriptData.h"
 
@@ -150,6 +152,9 @@ void BM_DemoRun(benchmark::State& state) {
         const bool started = window->NewGame();
         application.SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
         application.Update();
+        // The intro would cover the room: stopped, so the frame is the room's.
+        window->StopCutscene();
+        application.Update();
         application.Render();
         const double levelLoad = WallMs(load);
         qe::CScene* scene = window->GetSceneStack().GetTopView().GetScene();
@@ -159,6 +164,17 @@ void BM_DemoRun(benchmark::State& state) {
             break;
         }
         std::printf("  (the first scene: %s)\n", scene->GetName().c_str());
+        // The script is left to finish its reaction to the intro, so the
+        // autosave has an idle script to fill from.
+        for (int i = 0; i < 600 && window->GetQuestWorld()->IsScriptBusy(); ++i) {
+            application.Update();
+            application.Render();
+        }
+        if (window->GetQuestWorld()->IsScriptBusy()) {
+            state.SkipWithError("the level's script stays busy");
+            application.Shutdown();
+            break;
+        }
 
         // Frames in the scene: the mouse moves over it as a player's does.
         kw::core::IRenderer& renderer = *application.GetRenderer();
