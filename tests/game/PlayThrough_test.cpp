@@ -225,7 +225,8 @@ Step Settle(Step s, int ms) {
 std::vector<Step> Route() {
     std::vector<Step> route = {
         // The bedroom: the intro, the letter, the roses into the vase, the oil.
-        SkipCutscene(All({Done("BedIntEv"), InScene("Bedroom"), OnComfort()}), "cutscene"),
+        // (The intro was skipped as the new game began.)
+        Expect("the intro is over in the bedroom", All({Done("BedIntEv"), InScene("Bedroom"), OnComfort()})),
         Click("Bedroom", "Bedroom_Letter_note", {}, "", -1),
         CloseCloseup("Bedroom_Letter"),
         Click("Bedroom", "Roses_inv", All({Holds("Roses_inv"), Hidden("Bedroom/Roses_inv")}), "scene", 0),
@@ -609,7 +610,6 @@ protected:
             m_Window.Click(kSkipButton[0], kSkipButton[1]);
             break;
         case Act::SkipCutscene:
-            // The intro's first video is short: skipped at once.
             Shot(step.shot, 0);
             m_Window.Move(kCutsceneSkip[0], kCutsceneSkip[1]);
             Pause(200);
@@ -717,6 +717,11 @@ TEST_F(PlayThrough, ANewPlayerPlaysTheDemoLevelOnComfortFromTheMenuToTheEnd) {
     m_Window.Click(512, 338);  // play
     Pause(1000);
     m_Window.Click(402, 486);  // ok: comfort is the default difficulty
+    // The new game opens with the intro, which keeps the script busy (no
+    // saved game is written before it ends): its first video is watched a
+    // moment and skipped.
+    Pause(1200);
+    Perform(SkipCutscene({}, "cutscene"));
     // The new game writes the profile and its first saved game.
     fs::path profile, save;
     for (int waited = 0; waited < 30000 && !fs::exists(save); waited += 100) {
