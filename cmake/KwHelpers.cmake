@@ -45,13 +45,15 @@ function(kw_tests folder)
       endif()
     endforeach()
     # A program listed in KW_SERIAL_TESTS runs its cases alone (they drive the
-    # game program in real time).
+    # game program in real time) and may take up to 15 minutes a case.
     set(serial FALSE)
+    set(props ENVIRONMENT "KW_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp")
     if(${target} IN_LIST KW_SERIAL_TESTS)
       set(serial TRUE)
+      list(APPEND props TIMEOUT 900)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT "KW_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp" RUN_SERIAL ${serial})
+      PROPERTIES ${props} RUN_SERIAL ${serial})
   endforeach()
 endfunction()

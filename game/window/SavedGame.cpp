@@ -56,11 +56,11 @@ void CSavedGame::ResetBuffer(const qe::CQuestWorld& world) {
 bool CSavedGame::SaveState(const qe::CQuestWorld* world, const CFixedString& mainScene) {
     if (!world || world->IsScriptBusy()) return false;
     if (m_Buffer.GetBlock().GetSize() != GetSaveSize(*world)) return false;
-    // Written into a scratch copy first: a fill that does not fit must not
-    // leave a half-written buffer behind the last good one.
+    // Written into a zeroed scratch block first: a fill that does not fit
+    // must not leave a half-written buffer behind the last good one, and a
+    // shorter fill must not keep the tail of a longer one after its CRC.
     qe::CSaveWriter fill;
     fill.GetBlock().Resize(m_Buffer.GetBlock().GetSize());
-    std::memcpy(fill.GetBlock().GetData(), m_Buffer.GetBlock().GetData(), size_t(fill.GetBlock().GetSize()));
     fill.WriteName(world->GetName());
     fill.WriteName(mainScene);
     fill.WriteInt(world->GetSaveSize());

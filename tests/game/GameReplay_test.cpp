@@ -5,7 +5,8 @@
 // those choices.
 //
 // The offscreen video driver takes no key presses from outside, so the run
-// uses Xvfb with the x11 driver and xdotool for the one key press.
+// uses Xvfb with the x11 driver and xdotool for the one key press
+// (GameOnX.h).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <regex>
 
 #include "../core/ProcessTestSupport.h"
+#include "GameOnX.h"
 #include "core/InputReplay.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +25,6 @@ using kw::core::InputEventKind;
 using kw::core::InputEventRecord;
 
 namespace {
-
-bool HasTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The recording: times in ms from the start of the replay, points in the
 // 1024 x 768 design space of the demo's layouts.
@@ -84,58 +82,6 @@ std::string ProfileReplay() {
     return r.File();
 }
 
-// An X server on a free display; stopped with the test.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    std::string logPath;
-    bool Start(const std::string& log) {
-        logPath = log;
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (log >= 0) dup2(log, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(91);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (n <= 0) return false;
-        display = ":" + std::string(buffer, static_cast<size_t>(n));
-        while (!display.empty() && (display.back() == '\n' || display.back() == ' ')) display.pop_back();
-        // Up when it answers a client.
-        std::string probe = "DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1";
-        for (int waited = 0; waited < 20000; waited += 100) {
-            if (std::system(probe.c_str()) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p)) out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
 // The program's folder: the program itself (a hard link, so that its own
 // folder is this one) beside links to the built data, and the replay.
 bool MakeProgramFolder(const fs::path& folder, const std::string& replay) {
@@ -164,13 +110,14 @@ std::string Attribute(const std::string& text, const std::string& name) {
 
 TEST(GameReplay, AReplayCreatesAProfileChangesTheOptionsAndQuits) {
     if (access(kwtest::GameProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "bin/game not built";
-    if (!HasTool("Xvfb") || !HasTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing (tools/setup.sh installs them)";
+    if (!kwtest::HasTool("Xvfb") || !kwtest::HasTool("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool missing (tools/setup.sh installs them)";
     std::string folder = kwtest::MakeProcessFolder("game_replay");
     ASSERT_FALSE(folder.empty());
     fs::path program = fs::path(folder) / "program";
     ASSERT_TRUE(MakeProgramFolder(program, ProfileReplay()));
 
-    XServer x;
+    kwtest::XServer x;
     ASSERT_TRUE(x.Start(folder + "/xvfb.txt")) << "Xvfb did not start: " << kwtest::ReadText(folder + "/xvfb.txt");
     std::string log = folder + "/data/Orvane/TavoDemo/log.kwlog";
     pid_t pid = fork();
@@ -193,12 +140,13 @@ TEST(GameReplay, AReplayCreatesAProfileChangesTheOptionsAndQuits) {
 
     // The one key press: Ctrl+Alt+P on the program's window.
     std::string env = "DISPLAY=" + x.display + " ";
-    std::string window = RunTool(env + "xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null | head -1");
+    std::string window =
+        kwtest::RunTool(env + "xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null | head -1");
     ASSERT_FALSE(window.empty()) << "no window of the program on " << x.display;
     window.erase(window.find_last_not_of("\n ") + 1);
     // Control and Alt are held a moment around P, as a hand does: the
     // program reads the modifiers as they stand when it handles the P.
-    RunTool(env + "xdotool windowfocus --sync " + window + " mousemove --window " + window +
+    kwtest::RunTool(env + "xdotool windowfocus --sync " + window + " mousemove --window " + window +
             " 683 384 keydown ctrl keydown alt sleep 0.3 key p sleep 0.3 keyup alt keyup ctrl");
 
     EXPECT_EQ(kwtest::WaitExit(pid, 90000), 0) << kwtest::ReadText(folder + "/stderr.txt") << kwtest::ReadText(log);

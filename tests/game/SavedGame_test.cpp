@@ -130,14 +130,21 @@ TEST_F(SavedGameFiles, FillHasTheHeaderTheRecordsAndTheCrcAndTheFileIsAlwaysTheC
     EXPECT_EQ(r.ReadU32(), kw::core::ComputeCrc32(first.data(), crcAt));
     EXPECT_EQ(kw::core::ComputeCrc32(first.data(), first.size()), 0u) << "data, CRC and zeros check to 0";
 
-    // A shorter second fill leaves the first fill's bytes after its CRC.
+    // A shorter second fill is zeros after its CRC: no tail of the first
+    // fill, so the whole file still checks to 0 and the next write keeps it
+    // as the backup.
     ASSERT_TRUE(g.records.inventory.RemoveItem(g.Object("kitchen/door")));
     ASSERT_TRUE(g.Fill());
     std::string second = g.Buffer();
     ASSERT_EQ(second.size(), first.size());
-    EXPECT_EQ(second.substr(crcAt - 96 + 4), first.substr(crcAt - 96 + 4));
+    const size_t shorterEnd = crcAt - 96 + 4;
+    EXPECT_EQ(second.substr(shorterEnd), std::string(second.size() - shorterEnd, '\0'));
+    EXPECT_EQ(kw::core::ComputeCrc32(second.data(), second.size()), 0u);
     ASSERT_TRUE(g.saved.WriteSaveFile(Wide(save).c_str(), g.data));
     EXPECT_EQ(fs::file_size(save), first.size());
+    ASSERT_TRUE(g.Fill());
+    ASSERT_TRUE(g.saved.WriteSaveFile(Wide(save).c_str(), g.data));
+    EXPECT_EQ(ReadBytes(backup), second) << "the shorter fill's file is kept as the backup";
 }
 
 TEST_F(SavedGameFiles, AFillThatDoesNotFitKeepsTheLastGoodBuffer) {
