@@ -26,7 +26,6 @@ bool CBookMinigame::CBookButton::HitTest(const kw::core::CPoint& point) const {
 }
 
 void CBookMinigame::Init() {
-    m_Finished = false;
     m_Ready = false;
     qe::CScene* scene = GetScene();
     int count = scene ? scene->GetObjectCount() : 0;
@@ -103,7 +102,7 @@ bool CBookMinigame::Click(const kw::core::CVector2& point) {
 }
 
 void CBookMinigame::Update() {
-    if (m_Finished || !m_Ready) return;
+    if (IsFinished() || !m_Ready) return;
     switch (m_State) {
     case kPlaying:
         if (m_Code.number > 100000) {
@@ -115,21 +114,15 @@ void CBookMinigame::Update() {
         m_State = kFinishing;
         break;
     case kFinishing:
-        FinishOnce();
+        Finish();
         break;
     default:
         break;
     }
 }
 
-void CBookMinigame::FinishOnce() {
-    if (m_Finished) return;
-    m_Finished = true;
-    Finish();
-}
-
 qe::CSceneObject* CBookMinigame::GetHintObject(std::string_view) { return m_Hint; }
 
-void CBookMinigame::Skip() { FinishOnce(); }
+void CBookMinigame::Skip() { Finish(); }
 
 }  // namespace game

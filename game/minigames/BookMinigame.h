@@ -60,13 +60,11 @@ private:
     void ResetButtons();
     void UpdateHintObject();
     CBookButton* ButtonWithDigit(int digit);
-    void FinishOnce();
 
     std::array<CBookButton, kButtonCount> m_Buttons;
     CBookCode m_Code;
     int32_t m_Pause = 0;
     int32_t m_State = kPlaying;
-    bool m_Finished = false;
     // Five groups were found; without them the puzzle stays inert.
     bool m_Ready = false;
     qe::CSceneObject* m_Hint = nullptr;

@@ -40,7 +40,6 @@ float CClockMinigame::ReadDegrees(const qe::CSceneObject* object) {
 }
 
 void CClockMinigame::Init() {
-    m_Finished = false;
     m_Ready = false;
     qe::CScene* scene = GetScene();
     const char* names[] = {"right", "left", "hour", "minute"};
@@ -77,7 +76,7 @@ bool CClockMinigame::Click(const kw::core::CVector2& point) {
     if (!m_View || !m_Ready) return false;
     kw::core::CPoint at(point - kw::core::CVector2(256.0f, 103.0f));
     // Turning, solved or finishing: swallowed, so a finished clock stays set.
-    if (m_State != kWaiting || m_Finished) return true;
+    if (m_State != kWaiting || IsFinished()) return true;
     bool hit = false;
     if (m_Right->HitTest(at)) {
         GetMinigameAudio().PlayInGroup("click", "sound");
@@ -123,7 +122,7 @@ bool CClockMinigame::IsSet() const {
 }
 
 void CClockMinigame::Update() {
-    if (m_Finished || !m_Ready) return;
+    if (IsFinished() || !m_Ready) return;
     switch (m_State) {
     case kWaiting:
         if (IsSet()) m_State = kSolved;
@@ -144,20 +143,14 @@ void CClockMinigame::Update() {
         m_State = kFinishing;
         break;
     case kFinishing:
-        FinishOnce();
+        Finish();
         break;
     default:
         break;
     }
 }
 
-void CClockMinigame::FinishOnce() {
-    if (m_Finished) return;
-    m_Finished = true;
-    Finish();
-}
-
-void CClockMinigame::Skip() { FinishOnce(); }
+void CClockMinigame::Skip() { Finish(); }
 
 void CClockMinigame::Save(qe::CSaveWriter& writer) {
     writer.WriteName(kw::core::CFixedString(kRecordName));

@@ -57,14 +57,12 @@ public:
 private:
     void StepHand(Hand& hand);
     bool IsSet() const;
-    void FinishOnce();
 
     qe::CSceneObject* m_Right = nullptr;
     qe::CSceneObject* m_Left = nullptr;
     Hand m_Hour, m_Minute;
     int32_t m_Direction = 0;
     int32_t m_State = kWaiting;
-    bool m_Finished = false;
     // All four objects were found; without them the clock stays inert.
     bool m_Ready = false;
     qe::CSceneObject* m_Hint = nullptr;
