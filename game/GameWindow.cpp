@@ -108,6 +108,7 @@ void CGameWindow::SetCustomCursors(bool on) {
     if (Profiles()) Profiles()->SetCustomCursors(on);
 }
 bool CGameWindow::GetTutorialFlag() const { return Profiles() && Profiles()->GetTutorial(); }
+bool CGameWindow::GetMapFlag() const { return Profiles() && Profiles()->GetMap(); }
 
 bool CGameWindow::SavePath(char16_t* path) const {
     CProfileManager* profiles = Profiles();

@@ -148,6 +148,7 @@ private:
     bool GetCustomCursors() const override;
     void SetCustomCursors(bool on) override;
     bool GetTutorialFlag() const override;
+    bool GetMapFlag() const override;
     const char* GetLastClickedMinigame() const override { return m_Minigames.GetLastClickedName(); }
     // CCutsceneHost
     void ClearSayBubble() override { m_Screen.GetPanel(PanelId::SayBubble).Clear(); }

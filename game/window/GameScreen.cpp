@@ -110,10 +110,13 @@ class CTutorialPanel : public CGamePanel {
 public:
     CTutorialPanel(CTutorial& tutorial, CGameScreenHost& host, const qe::CSceneView& view)
         : m_Tutorial(tutorial), m_Host(host), m_View(view) {}
+    // The mode follows the profile at once: a "yes" to the tutorial
+    // question starts it in the running game.
     void Update() override {
-        const char* top = m_View.GetScene() ? m_View.GetScene()->GetName().c_str() : "";
-        m_Tutorial.Update(top, m_Host.GetLastClickedMinigame());
+        m_Tutorial.SetMode(!m_Host.IsComfortDifficulty(), m_Host.GetTutorialFlag());
+        m_Tutorial.Update(Top(), m_Host.GetLastClickedMinigame());
     }
+    void Render(kw::graphics::CRenderer& renderer) override { m_Tutorial.Draw(renderer, Top(), m_Host.GetMapFlag()); }
     bool IsClickAllowed(CPoint p) override { return m_Tutorial.IsClickAllowed(p); }
     bool OnMouseMove(CPoint p) override {
         m_Tutorial.OnMouseMove(p);
@@ -123,6 +126,8 @@ public:
     bool LoadState(qe::CSaveReader& r, qe::CQuestWorld&) override { return m_Tutorial.LoadState(r); }
 
 private:
+    const char* Top() const { return m_View.GetScene() ? m_View.GetScene()->GetName().c_str() : ""; }
+
     CTutorial& m_Tutorial;
     CGameScreenHost& m_Host;
     const qe::CSceneView& m_View;

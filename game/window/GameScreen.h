@@ -101,6 +101,8 @@ public:
     virtual void SetCustomCursors(bool on) {}
     // The profile's tutorial flag.
     virtual bool GetTutorialFlag() const { return true; }
+    // The profile's map flag (the journal has shown its map).
+    virtual bool GetMapFlag() const { return false; }
     // The name of the mini-game offered the last click (the tutorial).
     virtual const char* GetLastClickedMinigame() const { return ""; }
     // The game-time milliseconds of this frame.

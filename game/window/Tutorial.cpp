@@ -1,5 +1,7 @@
 #include "game/window/Tutorial.h"
 
+#include "core/Log.h"
+
 #include <cstring>
 
 namespace game {
@@ -11,6 +13,33 @@ struct StepRow {
     const char* names[4];
     kw::core::CRect target;
 };
+
+// The clips of each step: the text, the arrow's place and angle (radians;
+// the arrow points down at angle 0), the text's place.
+struct StepClips {
+    const char* text;
+    float arrowX, arrowY, angle;
+    float textX, textY;
+};
+
+constexpr const char* kArrowClip = "guifx_screens_tutorial_arrow";
+
+const StepClips kClipRows[CTutorial::kStepCount] = {
+    {"help_1", 225, 565, 2.5f, 460, 600},   {"help_12", 515, 675, 0.0f, 515, 550},
+    {"help_2", 865, 425, 3.42f, 615, 300},  {"help_4", 475, 425, 2.5f, 735, 300},
+    {"help_3", 0, 0, 0.0f, 525, 300},       {"help_8_8", 295, 365, 4.0f, 615, 300},
+    {"help_5", 495, 495, 4.0f, 515, 620},   {"help_6", 355, 635, 0.0f, 670, 500},
+    {"help_13", 845, 625, 5.0f, 615, 490},  {"help_8", 175, 575, 0.7f, 415, 460},
+    {"help_10", 355, 135, 4.0f, 520, 310},  {"help_7", 855, 155, 4.0f, 785, 310},
+};
+
+// The step with no arrow.
+constexpr int kNoArrowStep = 4;
+
+void LoadClip(kw::misc::anim::CClip& clip, const char* name) {
+    if (!clip.Load(name))
+        kw::core::CLog::Instance().Print("game", kw::core::kLogWarning, "tutorial: can't load clip '%s'", name);
+}
 
 const StepRow kRows[CTutorial::kStepCount] = {
     {"Bedroom", {"", "", "Roses_inv", ""}, {95, 455, 216, 114}},
@@ -42,6 +71,30 @@ CTutorial::CTutorial() {
     }
     m_Steps[0].active = true;
     m_Steps[0].sceneShown = true;
+    for (int i = 0; i < kStepCount; ++i) {
+        const StepClips& row = kClipRows[i];
+        kw::misc::anim::CClip& arrow = m_Arrows[size_t(i)];
+        kw::misc::anim::CClip& text = m_Texts[size_t(i)];
+        LoadClip(arrow, kArrowClip);
+        if (i == kNoArrowStep) arrow.Clear();
+        arrow.SetPosition({row.arrowX, row.arrowY});
+        arrow.SetAngle(row.angle);
+        LoadClip(text, row.text);
+        text.SetPosition({row.textX, row.textY});
+        arrow.Play();
+        text.Play();
+    }
+}
+
+void CTutorial::UpdateClips() {
+    for (kw::misc::anim::CClip& clip : m_Arrows) clip.Update();
+    for (kw::misc::anim::CClip& clip : m_Texts) clip.Update();
+}
+
+void CTutorial::Draw(kw::graphics::CRenderer& renderer, const char* topScene, bool mapFlag) {
+    if (!IsShown(topScene, mapFlag)) return;
+    m_Arrows[size_t(m_Step)].Draw(renderer);
+    m_Texts[size_t(m_Step)].Draw(renderer);
 }
 
 void CTutorial::Event(int32_t kind, const char* name) {
@@ -179,6 +232,7 @@ bool CTutorial::IsClickAllowed(kw::core::CPoint point) {
 
 void CTutorial::Update(const char* topScene, const char* lastClickedMinigame) {
     if (m_Challenge) m_Step = -1;
+    UpdateClips();
     AdvanceSteps(lastClickedMinigame);
     if (!Valid(m_Step)) return;
     Step& step = m_Steps[size_t(m_Step)];

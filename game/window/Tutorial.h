@@ -3,9 +3,11 @@
 // event (an item taken or used, a scene opened or closed, a hint, the
 // journal, the map, a mini-game click) and may restrict clicks to its
 // target rectangle. Off (-1) on challenge difficulty and after the last
-// step. The step clips are drawn by the game screen from IsShown.
+// step. Each step shows an arrow clip and a text clip while IsShown.
 
+#include "anim/clips/Clip.h"
 #include "core/Geometry.h"
+#include "graphics/Renderer.h"
 #include "quest/SaveStream.h"
 
 #include <array>
@@ -56,6 +58,10 @@ public:
     void Update(const char* topScene, const char* lastClickedMinigame);
     // Whether the current step's clips are drawn.
     bool IsShown(const char* topScene, bool mapFlag) const;
+    // The current step's arrow and text, when shown.
+    void Draw(kw::graphics::CRenderer& renderer, const char* topScene, bool mapFlag);
+    const kw::misc::anim::CClip& GetArrowClip(int index) const { return m_Arrows[size_t(index)]; }
+    const kw::misc::anim::CClip& GetTextClip(int index) const { return m_Texts[size_t(index)]; }
 
     int32_t GetStep() const { return m_Step; }
     bool IsNotAtStep10() const { return m_Step != 10; }
@@ -68,6 +74,7 @@ public:
     bool LoadState(qe::CSaveReader& reader);
 
 private:
+    void UpdateClips();
     bool Valid(int32_t step) const { return step >= 0 && step < kStepCount; }
     void Event(int32_t kind, const char* name);
     void Advance(int from);
@@ -84,6 +91,8 @@ private:
     bool m_JournalClosed = false;
     int32_t m_Step = 0;
     std::array<Step, kStepCount> m_Steps;
+    std::array<kw::misc::anim::CClip, kStepCount> m_Arrows;
+    std::array<kw::misc::anim::CClip, kStepCount> m_Texts;
     kw::core::CRect m_Panel{235, 700, 550, 80};
     bool m_Challenge = false;
     bool m_ProfileTutorial = true;

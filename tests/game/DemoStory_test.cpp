@@ -1,7 +1,7 @@
 // The demo level's story on the real pack: the intro at the start, the
-// tutorial rooms played with clicks (the letter, the roses in the vase, the
-// ether oil that lights the fire, the fireplace's hidden objects and the
-// music box, each with its clue, note and line), Martha and the inspector
+// tutorial rooms played with clicks (the letter, the roses in the vase that
+// hid the ether oil, the fireplace's hidden objects, the music box whose key
+// the oil frees, each with its clue, note and line), Martha and the inspector
 // in the gallery and its door to the hall, the map entries the rooms
 // unlock, a save and load in the middle, and the ending in the secret
 // corridor up to the credits. Without a window: the hatch in the gallery
@@ -117,6 +117,10 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     ASSERT_TRUE(m_Window->IsCutscenePlaying()) << "the level starts with the intro";
     PlayCutsceneThrough();
     EXPECT_FALSE(m_Window->IsCutscenePlaying());
+    for (int i = 0; i < 60 && !m_Window->GetChildWindow(); ++i) Step(1);
+    EXPECT_TRUE(HasNote("note_castle"));
+    EXPECT_NE(dynamic_cast<game::CTutorialModeWindow*>(m_Window->GetChildWindow()), nullptr)
+        << "the manor's note asks for the tutorial";
     EXPECT_EQ(Said(), Line(3404));
     EXPECT_TRUE(IsDone(Block("BedIntEv")));
 
@@ -134,31 +138,25 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     ASSERT_EQ(Top(), "Bedroom_Closeup_Table");
     inventory.PickCell(0);
     ASSERT_FALSE(m_Window->GetGameScreen().GetHeldItem().IsEmpty());
+    EXPECT_TRUE(Object("Bedroom_Closeup_Table/Table_Ether_Oil_inv")->HasFlags(qe::CSceneObject::kHidden))
+        << "the vase hides the oil";
     Click(InCloseUp(112, 228));
     EXPECT_FALSE(Object("Bedroom_Closeup_Table/Table_Roses")->HasFlags(qe::CSceneObject::kHidden));
+    EXPECT_FALSE(Object("Bedroom_Closeup_Table/Table_Ether_Oil_inv")->HasFlags(qe::CSceneObject::kHidden));
     EXPECT_EQ(inventory.GetItemCount(), 0);
     Click(InCloseUp(372, 256), 30);
     ASSERT_EQ(inventory.GetItemCount(), 1) << "the ether oil";
-    EXPECT_EQ(Said(), Line(703));
-    Click({40, 300});
-    ASSERT_EQ(Top(), "Bedroom");
+    EXPECT_EQ(Said(), Line(3406));
+    ASSERT_TRUE(WaitFor("Bedroom", 60)) << "taking the oil closes the close-up";
 
-    // The guest room: the cold fireplace shows nothing until the oil lights it.
+    // The guest room: the fireplace opens its hidden objects at once.
     Click({365, 298});
     ASSERT_TRUE(WaitFor("Guestroom"));
     EXPECT_NE(MapState(4), game::CMap::kLocked) << "entering the guest room unlocks it on the map";
-    Click({572, 418});
-    EXPECT_EQ(Top(), "Guestroom");
-    EXPECT_EQ(Said(), Line(3403));
     Click({886, 305});
     EXPECT_EQ(Top(), "Guestroom") << "the gallery door is locked";
     EXPECT_EQ(Said(), Line(3405));
-    EXPECT_TRUE(Object("HOG_Fireplace/hog1_ring")->HasFlags(qe::CSceneObject::kInactive));
-    inventory.PickCell(0);
-    Click({572, 418});
-    EXPECT_EQ(Said(), Line(3402));
-    EXPECT_EQ(inventory.GetItemCount(), 0);
-    EXPECT_FALSE(Object("HOG_Fireplace/hog1_ring")->HasFlags(qe::CSceneObject::kInactive)) << "the ring shows in the fire";
+    EXPECT_FALSE(Object("HOG_Fireplace/hog1_ring")->HasFlags(qe::CSceneObject::kInactive));
     Click({572, 418});
     ASSERT_TRUE(WaitFor("HOG_Fireplace"));
     EXPECT_EQ(MapState(2), game::CMap::kLocked);
@@ -199,7 +197,17 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     EXPECT_EQ(Said(), Line(3400));
     Draw(m_Gui, "story_guestroom_lit.png");
 
-    // The music box: its tune played back on the buttons.
+    // The music box: its key rusted fast until the oil frees it, then its
+    // tune played back on the buttons.
+    Click({312, 425}, 20);
+    EXPECT_EQ(Top(), "Guestroom");
+    EXPECT_EQ(Said(), Line(3403));
+    EXPECT_TRUE(Object("Guestroom_Closeup_Musicbox/button_key")->HasFlags(qe::CSceneObject::kInactive));
+    inventory.PickCell(0);
+    Click({312, 425}, 20);
+    EXPECT_EQ(Said(), Line(3402));
+    EXPECT_EQ(inventory.GetItemCount(), 0);
+    EXPECT_FALSE(Object("Guestroom_Closeup_Musicbox/button_key")->HasFlags(qe::CSceneObject::kInactive));
     Click({312, 425}, 20);
     ASSERT_EQ(Top(), "Guestroom_Closeup_Musicbox");
     auto* box = dynamic_cast<game::CMusicBoxGame*>(static_cast<qe::scripts::CMinigameBlock*>(Block("MusBoxMg"))->GetMinigame());

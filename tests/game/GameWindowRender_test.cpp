@@ -174,6 +174,15 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
     Draw(gui, "game_window_guestroom.png");
 
+    // The music box's rusted key takes the ether oil first (the bedroom's
+    // table has it), then the box opens.
+    qe::CSceneObject* oil = window->GetQuestWorld()->FindObject("Bedroom_Closeup_Table/Table_Ether_Oil_inv");
+    ASSERT_TRUE(window->GetGameScreen().GetInventory().AddItem(oil, false));
+    oil->AddFlags(qe::CSceneObject::kHidden);
+    window->GetGameScreen().GetInventory().PickCell(0);
+    window->OnMouseDown({312, 425}, 0, 0, false);
+    Frames(gui, 5);
+    ASSERT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the oil freed the key";
     window->OnMouseDown({312, 425}, 0, 0, false);  // the music box
     Frames(gui, 20);
     ASSERT_EQ(top()->GetName(), CFixedString("Guestroom_Closeup_Musicbox"));
@@ -183,15 +192,6 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     Frames(gui, 5);
     ASSERT_EQ(top()->GetName(), CFixedString("Guestroom"));
 
-    // The cold fireplace takes the ether oil first (the bedroom's table
-    // has it), then it opens.
-    qe::CSceneObject* oil = window->GetQuestWorld()->FindObject("Bedroom_Closeup_Table/Table_Ether_Oil_inv");
-    ASSERT_TRUE(window->GetGameScreen().GetInventory().AddItem(oil, false));
-    oil->AddFlags(qe::CSceneObject::kHidden);
-    window->GetGameScreen().GetInventory().PickCell(0);
-    window->OnMouseDown({572, 418}, 0, 0, false);
-    Frames(gui, 5);
-    ASSERT_EQ(window->GetGameScreen().GetInventory().GetItemCount(), 0) << "the oil lit the fire";
     window->OnMouseDown({572, 418}, 0, 0, false);  // the fireplace
     Frames(gui, 60);
     ASSERT_EQ(top()->GetName(), CFixedString("HOG_Fireplace"));

@@ -40,6 +40,9 @@ constexpr int kOptionsOk[2] = {402, 570};
 constexpr int kSkipButton[2] = {958, 115};
 constexpr int kJournalButton[2] = {55, 670};
 constexpr int kCompass[2] = {515, 80};
+constexpr int kHintButton[2] = {970, 707};
+// The tutorial question's "yes", on the dialog centred on the screen.
+constexpr int kTutorialYes[2] = {422, 448};
 // The cut-scene's skip label sits at the top right, its right edge 30 in.
 constexpr int kCutsceneSkip[2] = {980, 42};
 
@@ -71,6 +74,10 @@ Check Note(std::string id) {
 Check Hidden(std::string path) {
     return {path + " is hidden", [path](const SavedGameView& v) { return v.IsHidden(path); }};
 }
+Check TutorialAt(int step) {
+    return {"the tutorial is at step " + std::to_string(step),
+            [step](const SavedGameView& v) { return v.tutorialStep == step; }};
+}
 [[maybe_unused]] Check TutorialPast(int step) {
     return {"the tutorial is past step " + std::to_string(step), [step](const SavedGameView& v) {
                 return v.tutorialStep > step || v.tutorialStep == -1;
@@ -90,6 +97,7 @@ enum class Act {
     Click,         // the object of the layout table (scene, object)
     Clicks,        // several objects of one scene in turn (scene, objects)
     ClickAt,       // a fixed point (x, y)
+    MoveTo,        // the pointer to a fixed point (x, y), no click
     Use,           // the inventory item (item) on the object (scene, object)
     FindAll,       // every "hog" object of the hidden-object scene (scene), then the found panel's button
     Skip,          // the puzzle's skip button (comfort difficulty)
@@ -212,6 +220,21 @@ Step Expect(std::string note, Check check, std::string shot = "", int pauseMs = 
     return s;
 }
 
+Step ClickAt(std::string note, int x, int y, Check check = {}) {
+    Step s;
+    s.note = std::move(note);
+    s.act = Act::ClickAt;
+    s.x = x;
+    s.y = y;
+    s.check = std::move(check);
+    return s;
+}
+Step MoveTo(std::string note, int x, int y, Check check) {
+    Step s = ClickAt(std::move(note), x, y, std::move(check));
+    s.act = Act::MoveTo;
+    return s;
+}
+
 // A step without a check followed by a longer wait.
 Step Settle(Step s, int ms) {
     s.pauseMs = ms;
@@ -224,27 +247,44 @@ Step Settle(Step s, int ms) {
 // and the secret corridor.
 std::vector<Step> Route() {
     std::vector<Step> route = {
-        // The bedroom: the intro, the letter, the roses into the vase, the oil.
-        // (The intro was skipped as the new game began.)
-        Expect("the intro is over in the bedroom", All({Done("BedIntEv"), InScene("Bedroom"), OnComfort()})),
-        Click("Bedroom", "Bedroom_Letter_note", {}, "", -1),
+        // The bedroom: the intro, whose note of the manor asks for the
+        // tutorial: "yes". (The intro was skipped as the new game began.)
+        // Where a step lets clicks through only inside its rectangle, the
+        // menu button's click is refused and the autosave writes the save.
+        ClickAt("answer yes to the tutorial question", kTutorialYes[0], kTutorialYes[1]),
+        Expect("the intro is over in the bedroom, the tutorial at its first step",
+               All({Done("BedIntEv"), InScene("Bedroom"), OnComfort(), Note("note_castle"), TutorialAt(0)})),
+        // The tutorial's steps in turn: the roses, the letter read, the
+        // inventory's strip, the table, the roses into the vase, the oil
+        // they hid (its take closes the close-up), the door.
+        Click("Bedroom", "Roses_inv", All({Holds("Roses_inv"), Hidden("Bedroom/Roses_inv"), TutorialAt(1)}), "scene",
+              0),
+        Click("Bedroom", "Bedroom_Letter_note"),
         CloseCloseup("Bedroom_Letter"),
-        Click("Bedroom", "Roses_inv", All({Holds("Roses_inv"), Hidden("Bedroom/Roses_inv")}), "scene", 0),
-        Click("Bedroom", "Bedroom_Table_area", {}, "", 2),
-        Use("Roses_inv", "Bedroom_Closeup_Table", "Table_Vase_area", Lacks("Roses_inv"), "inventory", 3),
-        Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", Holds("Table_Ether_Oil_inv"), "closeup", 4),
-        CloseCloseup("Bedroom_Closeup_Table"),
-        Click("Bedroom", "Bedroom_Door_area", InScene("Guestroom"), "", 5),
-        // The guest room: the oil lights the fire, the fireplace's hidden
-        // objects, the music box; the first clue opens the gallery door.
-        Use("Table_Ether_Oil_inv", "Guestroom", "area_HOG", Lacks("Table_Ether_Oil_inv")),
+        MoveTo("the pointer over the inventory's strip", 515, 745, TutorialAt(2)),
+        Click("Bedroom", "Bedroom_Table_area", TutorialAt(3), "", 2),
+        Use("Roses_inv", "Bedroom_Closeup_Table", "Table_Vase_area", All({Lacks("Roses_inv"), TutorialAt(4)}),
+            "inventory", 3),
+        Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", All({Holds("Table_Ether_Oil_inv"), TutorialAt(5)}),
+              "closeup", 4),
+        Click("Bedroom", "Bedroom_Door_area", All({InScene("Guestroom"), TutorialAt(6)}), "", 5),
+        // The guest room: the fireplace's hidden objects (the first click
+        // there is step 7), the hint button, the gallery door the first
+        // clue opens, Martha and the inspector.
         Click("Guestroom", "area_HOG", InScene("HOG_Fireplace"), "hidden_objects", 6),
-        FindAll("HOG_Fireplace", All({InScene("Guestroom"), Done("HogFirDn"), Note("note_hog")})),
-        Click("Guestroom", "Guestroom_Musicbox"),
-        Skip("Guestroom_Closeup_Musicbox", All({Done("MusBoxDn"), Note("note_musicbox")}), "puzzle_musicbox"),
-        Click("Guestroom", "Guestroom_Door_area", {}),
-        // The gallery: Martha and the inspector, then the door to the hall.
+        FindAll("HOG_Fireplace", All({InScene("Guestroom"), Done("HogFirDn"), Note("note_hog"), TutorialAt(8)})),
+        ClickAt("use the hint button", kHintButton[0], kHintButton[1], TutorialAt(9)),
+        Click("Guestroom", "Guestroom_Door_area", InScene("Gallery")),
         Dialog(5, 512, 500, Done("GalMeetEv")),
+        // The journal and its map (steps 9 and 10) back to the guest room;
+        // the oil frees the music box's key, and its first click ends the
+        // tutorial.
+        TravelByMap("Guestroom", All({InScene("Guestroom"), TutorialAt(11)})),
+        Use("Table_Ether_Oil_inv", "Guestroom", "Guestroom_Musicbox", Lacks("Table_Ether_Oil_inv")),
+        Click("Guestroom", "Guestroom_Musicbox"),
+        Skip("Guestroom_Closeup_Musicbox", All({Done("MusBoxDn"), Note("note_musicbox"), TutorialAt(-1)}),
+             "puzzle_musicbox"),
+        Click("Guestroom", "Guestroom_Door_area", InScene("Gallery")),
         Click("Gallery", "Gallery_Hall_area", InScene("Hall")),
         Restart(),
         // The library's book gives the key to the hall clock.
@@ -583,6 +623,11 @@ protected:
             }
             break;
         case Act::ClickAt: m_Window.Click(step.x, step.y); break;
+        case Act::MoveTo:
+            m_Window.Move(step.x - 40, step.y);
+            Pause(100);
+            m_Window.Move(step.x, step.y);
+            break;
         case Act::Use:
             ASSERT_TRUE(TakeFromInventory(step.item, step.shot)) << step.item << " is not in the inventory";
             ClickObject(step);
@@ -678,7 +723,7 @@ protected:
                     Pause(3000);
                 }
                 std::function<void()> retry;
-                if (step.act == Act::Click || (step.act == Act::Use && !step.item.empty()))
+                if (step.act == Act::Click || step.act == Act::MoveTo || (step.act == Act::Use && !step.item.empty()))
                     retry = [&] {
                         if (step.act == Act::Use && !last.Has(step.item)) return;
                         Perform(step);
