@@ -31,7 +31,9 @@ protected:
         DemoPlayRender::TearDown();
     }
 
-    // A new game from the main menu: its difficulty question answered "ok".
+    // A new game from the main menu: its difficulty question answered "ok";
+    // with the intro stopped, the tutorial question the intro's note asks
+    // is answered m_TutorialAnswer (none: left open).
     CGameWindow* NewGame() {
         m_Menu.reset(new CMainMenuWindow());
         m_Menu->Play();
@@ -40,6 +42,7 @@ protected:
         difficulty->OnEvent("pressed", difficulty->FindChild(kw::core::CFixedString("ok_button"), true).get());
         auto* window = dynamic_cast<CGameWindow*>(LastActivated().get());
         if (window) Attach(window);
+        if (window && !m_KeepIntro && m_TutorialAnswer && !AnswerTutorial(*window, m_Gui, m_TutorialAnswer)) return nullptr;
         return window;
     }
     // The game saved, then loaded into a new window by the menu's play.
@@ -143,6 +146,7 @@ protected:
     kw::gui::CGuiManager m_Gui;
     boost::intrusive_ptr<CMainMenuWindow> m_Menu;
     CGameWindow* m_Window = nullptr;
+    const char* m_TutorialAnswer = "no";
 };
 
 }  // namespace game::test

@@ -15,6 +15,7 @@
 #include "game/GameWindow.h"
 #include "game/menus/GuiLayouts.h"
 #include "game/menus/ProfileManager.h"
+#include "game/menus/SmallWindows.h"
 #include "gui/CursorManager.h"
 #include "gui/GuiManager.h"
 #include "gui/WidgetFactory.h"
@@ -79,6 +80,19 @@ protected:
     }
     static uint32_t At(const std::vector<uint32_t>& px, kw::core::CPoint p) {
         return px[size_t(p.Y) * 1024 + size_t(p.X)] & 0xFFFFFFu;
+    }
+    // The tutorial question the intro's note asks, answered with the button
+    // named ("yes" or "no") once it is up; false when it does not come.
+    bool AnswerTutorial(game::CGameWindow& window, kw::gui::CGuiManager& gui, const char* button, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (auto* question = dynamic_cast<game::CTutorialModeWindow*>(window.GetChildWindow())) {
+                question->OnEvent("pressed", question->FindChild(kw::core::CFixedString(button), true).get());
+                Frames(gui, 2);
+                return window.GetChildWindow() == nullptr;
+            }
+            Frames(gui, 1);
+        }
+        return false;
     }
     // The window the game activated last, or none.
     kw::core::GuiWindowHandle LastActivated() const {

@@ -117,10 +117,8 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
     ASSERT_TRUE(m_Window->IsCutscenePlaying()) << "the level starts with the intro";
     PlayCutsceneThrough();
     EXPECT_FALSE(m_Window->IsCutscenePlaying());
-    for (int i = 0; i < 60 && !m_Window->GetChildWindow(); ++i) Step(1);
+    ASSERT_TRUE(AnswerTutorial(*m_Window, m_Gui, "no")) << "the manor's note asks for the tutorial";
     EXPECT_TRUE(HasNote("note_castle"));
-    EXPECT_NE(dynamic_cast<game::CTutorialModeWindow*>(m_Window->GetChildWindow()), nullptr)
-        << "the manor's note asks for the tutorial";
     EXPECT_EQ(Said(), Line(3404));
     EXPECT_TRUE(IsDone(Block("BedIntEv")));
 
@@ -261,6 +259,7 @@ TEST_F(DemoStory, TheTutorialRoomsPlayAsAStoryFromTheIntroToTheHall) {
 TEST_F(DemoStory, TheHatchLeadsToTheCorridorWhereAuntVeraEndsTheLevel) {
     ASSERT_NE(StartNewGame(), nullptr);
     PlayCutsceneThrough();
+    ASSERT_TRUE(AnswerTutorial(*m_Window, m_Gui, "no"));
     // The ten clues, run as the puzzles' endings run them; the hatch opens
     // with the last.
     std::vector<std::string> missing;

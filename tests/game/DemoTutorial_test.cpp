@@ -37,12 +37,8 @@ protected:
     }
     // A new game on comfort with the tutorial question answered.
     bool StartAndAnswer(const char* button) {
-        if (!NewGame()) return false;
-        game::CTutorialModeWindow* question = Question();
-        if (!question) return false;
-        question->OnEvent("pressed", question->FindChild(kw::core::CFixedString(button), true).get());
-        Step(3);
-        return m_Window->GetChildWindow() == nullptr;
+        m_TutorialAnswer = button;
+        return NewGame() != nullptr;
     }
     // Screen point of a point of a 480 x 400 close-up.
     static CPoint InCloseUp(int x, int y) { return {272 + x, 159 + y}; }
@@ -87,6 +83,7 @@ protected:
 };
 
 TEST_F(DemoTutorial, AYesInTheQuestionStartsTheTutorialAtOnceWithItsArrowAndClickFilter) {
+    m_TutorialAnswer = nullptr;
     ASSERT_TRUE(NewGame());
     game::CTutorialModeWindow* question = Question();
     ASSERT_NE(question, nullptr) << "the intro's note of the manor asks the tutorial question";

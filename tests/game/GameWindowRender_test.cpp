@@ -61,6 +61,7 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
     gui.SetActiveWindow(LastActivated());
     Frames(gui, 3);
+    ASSERT_TRUE(AnswerTutorial(*window, gui, "no"));
     std::vector<uint32_t> first = Draw(gui, "game_window.png");
     ASSERT_EQ(first.size(), size_t(1024 * 768));
     size_t cleared = 0;
@@ -83,8 +84,10 @@ TEST_F(GameWindowRender, PlayOpensTheFirstSceneWhereItemsAreTakenAndCloseUpsOpen
     game::CGameScreen& screen = window->GetGameScreen();
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kShowing);
     ASSERT_NE(screen.GetHintTarget(), nullptr);
-    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("Bedroom_Table_area"));
-    EXPECT_EQ(screen.GetHintPoint(), CPoint(908, 307)) << "the table's middle, where the roses go";
+    // Nothing waits here without an item; the guest room's fireplace waits
+    // for nothing: the door there.
+    EXPECT_EQ(screen.GetHintTarget()->GetName(), CFixedString("Bedroom_Door_area"));
+    EXPECT_EQ(screen.GetHintPoint(), CPoint(365, 298)) << "the door's middle";
     EXPECT_TRUE(screen.GetHintButton().HasTargetGlow());
     Frames(gui, 60);
     EXPECT_EQ(screen.GetHintButton().GetState(), game::CHintButton::kRecharging);
@@ -166,6 +169,7 @@ TEST_F(GameWindowRender, TheRoomsLeadToTheFireplacesHiddenObjectsAndTheMusicBox)
     gui.SetViewport(m_Gl.Renderer()->GetViewportRect(), m_Gl.Renderer()->GetAspectK());
     gui.SetActiveWindow(LastActivated());
     Frames(gui, 3);
+    ASSERT_TRUE(AnswerTutorial(*window, gui, "no"));
     auto top = [&] { return window->GetSceneStack().GetTopView().GetScene(); };
     ASSERT_EQ(top()->GetName(), CFixedString("Bedroom"));
 
