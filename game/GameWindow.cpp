@@ -168,8 +168,10 @@ LoadResult CGameWindow::LoadSavedGame() {
     m_Stack.SetWorld(m_World.get(), this);
     m_Saved.ResetBuffer(*m_World);
     m_Stack.OpenSceneRecord(m_World->FindScene(loaded.mainScene.c_str()));
+    // The steps played in the table's close-up resume there: at step 4 the
+    // oil to take lies in it, and the step lets no click reach the table.
     int32_t step = m_Screen.GetTutorial().GetStep();
-    if ((step == 2 || step == 3) && m_World->FindScene("Bedroom_Closeup_Table")) m_Stack.OpenScene("Bedroom_Closeup_Table");
+    if (step >= 2 && step <= 4 && m_World->FindScene("Bedroom_Closeup_Table")) m_Stack.OpenScene("Bedroom_Closeup_Table");
     return LoadResult::Loaded;
 }
 

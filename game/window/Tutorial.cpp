@@ -104,6 +104,10 @@ void CTutorial::Event(int32_t kind, const char* name) {
     if (kind == kOpenScene) m_Opened = text;
     if (kind == kCloseScene) m_Closed = text;
     if (kind == kRemove) m_Removed = text;
+    // The step the event finishes advances now: the game is saved when its
+    // script goes idle, before the next update, and the record keeps no
+    // event names to finish it after a load.
+    AdvanceSteps(nullptr);
 }
 
 void CTutorial::OnOpenScene(const char* name) {

@@ -281,7 +281,7 @@ TEST_F(DemoStory, TheHatchLeadsToTheCorridorWhereAuntVeraEndsTheLevel) {
         ASSERT_TRUE(IsDone(Block("GalHatAa")));
         EXPECT_FALSE(Object("Gallery/Gallery_Hatch")->HasFlags(qe::CSceneObject::kHidden));
         Draw(m_Gui, "story_gallery_hatch.png");
-        Click({512, 646});
+        Click({512, 582});
         ASSERT_TRUE(WaitFor("Secretcorridor"));
     } else {
         EXPECT_FALSE(IsDone(Block("GalHatAa")));

@@ -165,10 +165,16 @@ TEST_F(DemoTutorial, ANewPlayerOnComfortPlaysAllTwelveStepsInTheTutorialRooms) {
     EXPECT_EQ(inventory.GetItemCount(), 0);
     ASSERT_EQ(StepNow(), 4);
     EXPECT_TRUE(Visible("Bedroom_Closeup_Table/Table_Ether_Oil_inv"));
+    // Saved and loaded here, the game resumes in the close-up, where the
+    // oil lies (the step lets no click reach the table in the room).
+    ASSERT_NE(SaveAndLoad(), nullptr);
+    Step(3);
+    ASSERT_EQ(StepNow(), 4);
+    ASSERT_EQ(Top(), "Bedroom_Closeup_Table");
 
     // 4: the oil; taking it closes the close-up.
     Click(InCloseUp(372, 256), 30);
-    ASSERT_EQ(inventory.GetItemCount(), 1);
+    ASSERT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 1);
     EXPECT_EQ(Said(), Line(3406));
     ASSERT_TRUE(WaitFor("Bedroom", 60)) << "the oil's take closes the close-up";
     ASSERT_EQ(StepNow(), 5);

@@ -42,7 +42,7 @@ constexpr int kJournalButton[2] = {55, 670};
 constexpr int kCompass[2] = {515, 80};
 constexpr int kHintButton[2] = {970, 707};
 // The tutorial question's "yes", on the dialog centred on the screen.
-constexpr int kTutorialYes[2] = {422, 448};
+constexpr int kTutorialYes[2] = {402, 446};
 // The cut-scene's skip label sits at the top right, its right edge 30 in.
 constexpr int kCutsceneSkip[2] = {980, 42};
 
@@ -97,7 +97,6 @@ enum class Act {
     Click,         // the object of the layout table (scene, object)
     Clicks,        // several objects of one scene in turn (scene, objects)
     ClickAt,       // a fixed point (x, y)
-    MoveTo,        // the pointer to a fixed point (x, y), no click
     Use,           // the inventory item (item) on the object (scene, object)
     FindAll,       // every "hog" object of the hidden-object scene (scene), then the found panel's button
     Skip,          // the puzzle's skip button (comfort difficulty)
@@ -119,6 +118,7 @@ struct Step {
     Check check;
     std::string shot;  // a picture of the screen once the step is done
     int tutorialStep = -1;  // the click must lie in this tutorial step's rectangle
+    int hoverX = -1, hoverY = -1;  // Click: the pointer rests here first
 };
 
 Step Click(std::string scene, std::string object, Check check = {}, std::string shot = "", int tutorial = -1) {
@@ -229,9 +229,12 @@ Step ClickAt(std::string note, int x, int y, Check check = {}) {
     s.check = std::move(check);
     return s;
 }
-Step MoveTo(std::string note, int x, int y, Check check) {
-    Step s = ClickAt(std::move(note), x, y, std::move(check));
-    s.act = Act::MoveTo;
+// A click on the object after the pointer rested at (x, y) (a hover the
+// tutorial waits for).
+Step HoverThenClick(int x, int y, Step s) {
+    s.note = "rest the pointer at (" + std::to_string(x) + ", " + std::to_string(y) + "), then " + s.note;
+    s.hoverX = x;
+    s.hoverY = y;
     return s;
 }
 
@@ -261,12 +264,10 @@ std::vector<Step> Route() {
               0),
         Click("Bedroom", "Bedroom_Letter_note"),
         CloseCloseup("Bedroom_Letter"),
-        MoveTo("the pointer over the inventory's strip", 515, 745, TutorialAt(2)),
-        Click("Bedroom", "Bedroom_Table_area", TutorialAt(3), "", 2),
+        HoverThenClick(515, 745, Click("Bedroom", "Bedroom_Table_area", TutorialAt(3), "closeup", 2)),
         Use("Roses_inv", "Bedroom_Closeup_Table", "Table_Vase_area", All({Lacks("Roses_inv"), TutorialAt(4)}),
             "inventory", 3),
-        Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", All({Holds("Table_Ether_Oil_inv"), TutorialAt(5)}),
-              "closeup", 4),
+        Click("Bedroom_Closeup_Table", "Table_Ether_Oil_inv", All({Holds("Table_Ether_Oil_inv"), TutorialAt(5)}), "", 4),
         Click("Bedroom", "Bedroom_Door_area", All({InScene("Guestroom"), TutorialAt(6)}), "", 5),
         // The guest room: the fireplace's hidden objects (the first click
         // there is step 7), the hint button, the gallery door the first
@@ -607,6 +608,12 @@ protected:
                 << step.object << " at (" << p.X << ", " << p.Y << ") lies outside tutorial step "
                 << step.tutorialStep << "'s rectangle";
         }
+        if (step.hoverX >= 0) {
+            m_Window.Move(step.hoverX - 40, step.hoverY);
+            Pause(100);
+            m_Window.Move(step.hoverX, step.hoverY);
+            Pause(400);
+        }
         m_Window.Move(p.X, p.Y);
         Pause(150);
         m_Window.Click(p.X, p.Y);
@@ -623,11 +630,6 @@ protected:
             }
             break;
         case Act::ClickAt: m_Window.Click(step.x, step.y); break;
-        case Act::MoveTo:
-            m_Window.Move(step.x - 40, step.y);
-            Pause(100);
-            m_Window.Move(step.x, step.y);
-            break;
         case Act::Use:
             ASSERT_TRUE(TakeFromInventory(step.item, step.shot)) << step.item << " is not in the inventory";
             ClickObject(step);
@@ -723,7 +725,7 @@ protected:
                     Pause(3000);
                 }
                 std::function<void()> retry;
-                if (step.act == Act::Click || step.act == Act::MoveTo || (step.act == Act::Use && !step.item.empty()))
+                if (step.act == Act::Click || (step.act == Act::Use && !step.item.empty()))
                     retry = [&] {
                         if (step.act == Act::Use && !last.Has(step.item)) return;
                         Perform(step);

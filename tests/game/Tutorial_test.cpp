@@ -126,6 +126,27 @@ TEST(Tutorial, RecordRoundTripKeepsStepsAndLastEventNotNames) {
     EXPECT_EQ(Record(loaded), saved);
 }
 
+// The game is saved as its script goes idle, right after the command that
+// told the tutorial, before its next update; the names are not saved.
+TEST(Tutorial, AStepItsEventFinishesIsSavedFinishedBeforeTheNextUpdate) {
+    CTutorial t;
+    t.OnTake("Roses_inv");
+    t.OnCloseScene("Bedroom_Letter");
+    Tick(t);
+    t.OnMouseMove({500, 740});
+    t.OnOpenScene("Bedroom_Closeup_Table");
+    Tick(t, "Bedroom_Closeup_Table");
+    ASSERT_EQ(t.GetStep(), 3);
+    t.OnRemove("Roses_inv");
+    std::string saved = Record(t);
+    CTutorial loaded;
+    qe::CSaveReader reader(saved.data(), int32_t(saved.size()));
+    ASSERT_TRUE(loaded.LoadState(reader));
+    EXPECT_EQ(loaded.GetStep(), 4) << "the roses' removal is not lost with the names";
+    loaded.OnTake("Table_Ether_Oil_inv");
+    EXPECT_EQ(loaded.GetStep(), 5);
+}
+
 // A damaged step never indexes the step table: far outside, the load is
 // refused; -1 and 12 (the end, before the next update) load and stay off.
 TEST(Tutorial, LoadedStepOutsideTheTableNeverIndexesIt) {
