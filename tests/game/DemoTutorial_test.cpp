@@ -2,8 +2,9 @@
 // through the game window: the intro's note of the manor asks the tutorial
 // question; "yes" starts the tutorial at once (its arrow drawn, clicks
 // outside the step's rectangle swallowed); the twelve steps are played at
-// the objects' places in the rooms, with a save and load in the middle;
-// "no" and challenge difficulty leave every click free.
+// the objects' places in the rooms, saved and loaded at steps 4 (back in the
+// table's close-up) and 5; "no" and challenge difficulty leave every click
+// free.
 
 #include "DemoGameFixture.h"
 #include "game/minigames/Hog.h"
