@@ -49,6 +49,8 @@ TEST_F(PlayPanelsRender, MenuButtonArrowAndCreditsShowOverTheRoom) {
     gui.SetViewport(renderer.GetViewportRect(), renderer.GetAspectK());
     gui.SetActiveWindow(kw::core::GuiWindowHandle(window.get()));
     Frames(gui, 3);
+    // The intro's note asks for the tutorial: no.
+    ASSERT_TRUE(AnswerTutorial(*window, gui, "no"));
     // The ready hint button raised the bar at the level start: the mouse
     // away from it lets it slide down before the first look.
     window->OnMouseMove({500, 100}, 0, false);
