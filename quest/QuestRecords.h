@@ -5,6 +5,8 @@
 // integers little-endian; names are 96-byte fixed-string records. Records
 // are read field by field through the core's reader at these offsets.
 
+#include "quest/QuestImage.h"
+
 #include <cstdint>
 
 namespace qe {
@@ -112,6 +114,11 @@ inline constexpr uint32_t kByteSize = 0;
 inline constexpr uint32_t kChildCount = 4;
 inline constexpr uint32_t kHeadSize = 8;
 }  // namespace grouppart
+
+// The part of an object record: after its head and its hint block.
+inline CRecordRef ObjectPart(const CRecordRef& record) {
+    return record.At(object::kHeadSize + record.U16(object::kHintLength));
+}
 
 // Hint block for a text of n bytes: 0 for none, else n rounded down to a
 // multiple of 4, plus 4 (so a terminating zero always follows).
