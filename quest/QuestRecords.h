@@ -61,30 +61,30 @@ inline constexpr uint32_t kRecordType = 210;
 inline constexpr uint32_t kHeadSize = 216;
 }  // namespace object
 
-// Image and clip parts share their first fields.
-namespace imagepart {
+// The fields image and clip parts begin with, and their common size.
+namespace picturepart {
 inline constexpr uint32_t kName = 0;
 inline constexpr uint32_t kColor = 96;
 inline constexpr uint32_t kOffset = 104;
 inline constexpr uint32_t kSize = 112;
 inline constexpr uint32_t kAngle = 120;
+inline constexpr uint32_t kPartSize = 128;
+}  // namespace picturepart
+
+namespace imagepart {
+using namespace picturepart;
 inline constexpr uint32_t kFlipH = 124;
 inline constexpr uint32_t kFlipV = 125;
-inline constexpr uint32_t kPartSize = 128;
 }  // namespace imagepart
 
 namespace clippart {
-inline constexpr uint32_t kName = 0;
-inline constexpr uint32_t kColor = 96;
-inline constexpr uint32_t kOffset = 104;
-inline constexpr uint32_t kSize = 112;
-inline constexpr uint32_t kAngle = 120;
+using namespace picturepart;
 inline constexpr uint32_t kUseAlpha = 124;
 inline constexpr uint32_t kPlaying = 125;
 inline constexpr uint32_t kFlipH = 126;
 inline constexpr uint32_t kFlipV = 127;
-inline constexpr uint32_t kPartSize = 128;
 }  // namespace clippart
+static_assert(imagepart::kFlipV < picturepart::kPartSize && clippart::kFlipV < picturepart::kPartSize);
 
 namespace videopart {
 inline constexpr uint32_t kName = 0;

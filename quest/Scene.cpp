@@ -79,7 +79,7 @@ uint32_t PartSize(const CRecordRef& part, uint16_t type) {
     switch (type) {
     case record::kImage:
     case record::kClip:
-        return imagepart::kPartSize;
+        return picturepart::kPartSize;
     case record::kVideo:
         return videopart::kPartSize;
     case record::kArea:
