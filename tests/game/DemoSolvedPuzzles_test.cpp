@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct SolvedCase {
     const char* shown;   // the solved state's picture
     const char* hidden;  // the unsolved picture it replaces, or none
 };
+
+void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Step> kParcel = {{Step::kOpen, "Dvor"},
                                    {Step::kTake, "Dvor/Dvor_Knife_inv"},
