@@ -1,8 +1,9 @@
 // The demo level's eight wing puzzles after their solve, played on llvmpipe
 // through the game window: each room's way into its puzzle (with the items
 // that open it used as a player would) leads to the puzzle, which is skipped;
-// back in the room the puzzle's object no longer opens it but says its line,
-// shows its solved state, and stays so across a save and a load.
+// back in the room the puzzle's object no longer opens it, not even with an
+// item held over it, but says its line, shows its solved state, and stays so
+// across a save and a load.
 
 #include "DemoGameFixture.h"
 #include "game/minigames/Minigame.h"
@@ -32,6 +33,7 @@ struct SolvedCase {
     int line;            // what it then says
     const char* shown;   // the solved state's picture
     const char* hidden;  // the unsolved picture it replaces, or none
+    const char* held;    // an item of the room held over it, or none
 };
 
 void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.name; }
@@ -56,7 +58,8 @@ const SolvedCase kCases[] = {
                   {Step::kOpen, "Hall_Closeup_Clock"},
                   {Step::kSkip, "Hall"}}),
      "Hall/Hall_Clock", 3003, "Hall/Hall_Clock_Set", nullptr},
-    {"book", "Liblary", kBook, "Liblary/Liblary_Book_Open", 3013, "Liblary/Liblary_Book_Open", "Liblary/Liblary_Book"},
+    {"book", "Liblary", kBook, "Liblary/Liblary_Book_Open", 3013, "Liblary/Liblary_Book_Open", "Liblary/Liblary_Book",
+     "Liblary_Closeup_Book/Book_Key_inv"},
     {"portrait", "Kunstkamera",
      {{Step::kOpen, "Kunstkamera"},
       {Step::kTake, "Kunstkamera/Kunst_Key_inv"},
@@ -75,16 +78,18 @@ const SolvedCase kCases[] = {
      {{Step::kOpen, "Podvalcheg"},
       {Step::kTake, "Podvalcheg/Podv_Crowbar_inv"},
       {Step::kUse, "Podvalcheg/Podv_Crowbar_inv", "Podvalcheg/Podv_Planks"},
+      {Step::kTake, "Podvalcheg/Podv_Fuse_inv"},
       {Step::kOpen, "Podvalcheg_Stones"},
       {Step::kSkip, "Podvalcheg"}},
-     "Podvalcheg/Podv_Stones_area", 3209, "Podvalcheg/Podv_Stones_done", "Podvalcheg/Podv_Planks"},
+     "Podvalcheg/Podv_Stones_area", 3209, "Podvalcheg/Podv_Stones_done", "Podvalcheg/Podv_Planks", "Podvalcheg/Podv_Fuse_inv"},
     {"switchboard", "Podvalcheg",
      {{Step::kOpen, "Podvalcheg"},
       {Step::kTake, "Podvalcheg/Podv_Fuse_inv"},
       {Step::kUse, "Podvalcheg/Podv_Fuse_inv", "Podvalcheg/Podv_Switchboard_area"},
+      {Step::kTake, "Podvalcheg/Podv_Crowbar_inv"},
       {Step::kOpen, "Podvalcheg_Switchboard"},
       {Step::kSkip, "Podvalcheg"}},
-     "Podvalcheg/Podv_Switchboard_area", 3210, "Podvalcheg/Podv_Board_lit", nullptr},
+     "Podvalcheg/Podv_Switchboard_area", 3210, "Podvalcheg/Podv_Board_lit", nullptr, "Podvalcheg/Podv_Crowbar_inv"},
     // The parcel cut without a try by hand first: the hidden tied parcel
     // under the click says nothing of its twine.
     {"pier parcel", "Dvor", kParcel, "Dvor/Dvor_Crate_Open", 3311, "Dvor/Dvor_Crate_Open", "Dvor/Dvor_Crate_Cut"},
@@ -135,6 +140,13 @@ protected:
         if (c.hidden) {
             EXPECT_FALSE(Visible(c.hidden)) << c.hidden;
         }
+        if (!c.held) return;
+        ASSERT_TRUE(HoldItem(c.held)) << c.held;
+        Click(ScreenPoint(c.object), 60);
+        EXPECT_EQ(Top(), c.room) << "nor with an item held over it";
+        EXPECT_EQ(m_Window->GetMinigameHost().GetActiveCount(), 0);
+        m_Window->GetGameScreen().GetHeldItem().Clear();
+        Frames(m_Gui, 30);
     }
 };
 
