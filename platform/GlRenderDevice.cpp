@@ -164,6 +164,8 @@ public:
     }
     GLuint Id() const { return m_Id; }
     GLuint Fbo() const { return m_Fbo; }
+    // Every texel's alpha is 255 (known from the last upload).
+    bool IsOpaque() const { return m_Opaque; }
 
 protected:
     DeviceResult ReadLevel(uint8_t* bits, size_t) override {
@@ -194,6 +196,8 @@ protected:
             const PixelLayout layout = Layout();
             if (m_Format == FmtX8R8G8B8)
                 for (size_t i = 3; i < LevelBytes(); i += 4) bits[i] = 0xFF;
+            m_Opaque = m_Format == FmtX8R8G8B8 || m_Format == FmtR5G6B5 ||
+                       (m_Format == FmtA8R8G8B8 && AllAlphaOpaque(bits, LevelBytes()));
             gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), layout.Format,
                              layout.Type, bits);
         }
@@ -227,9 +231,16 @@ private:
                                           GLsizei(LevelBytes()), bits);
     }
 
+    static bool AllAlphaOpaque(const uint8_t* bits, size_t bytes) {
+        uint8_t all = 0xFF;
+        for (size_t i = 3; i < bytes; i += 4) all &= bits[i];
+        return all == 0xFF;
+    }
+
     std::shared_ptr<Shared> m_Shared;
     GLuint m_Id = 0;
     GLuint m_Fbo = 0;
+    bool m_Opaque = false;
 };
 
 class CGlPixelShader : public IDevicePixelShader {
@@ -402,6 +413,7 @@ bool CGlRenderDevice::InitContextObjects() {
     m_Textures[0] = m_Textures[1] = nullptr;
     m_Target = nullptr;
     m_BlendDirty = true;
+    m_GlBlendKnown = false;
     m_Shared->BoundUserProgram = nullptr;
     if (gl.GetError() != GL_NO_ERROR) {
         m_Error = "GL error while setting up the device";
@@ -655,21 +667,33 @@ DeviceResult CGlRenderDevice::SetRenderTarget(IDeviceTexture* target) {
     return kDeviceOk;
 }
 
-void CGlRenderDevice::PrepareDraw() {
+bool CGlRenderDevice::DrawsOpaque(const Program* program, bool opaqueVertices) const {
+    // Source-alpha blending of an opaque source gives the source itself.
+    if (!opaqueVertices || m_SrcBlend != BlendSrcAlpha || m_DestBlend != BlendInvSrcAlpha) return false;
+    if (program == m_Diffuse.get()) return true;
+    return program == m_Modulate.get() && m_Textures[0] && static_cast<CGlTexture*>(m_Textures[0])->IsOpaque();
+}
+
+void CGlRenderDevice::PrepareDraw(bool opaqueVertices) {
     auto& gl = m_Shared->Gl;
     ApplyTarget();
-    if (m_BlendDirty) {
-        if (m_BlendEnabled) gl.Enable(GL_BLEND);
-        else gl.Disable(GL_BLEND);
-        gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
-        m_BlendDirty = false;
-    }
     Program* chosen = m_Shared->BoundUserProgram;
     if (!chosen) {
         if (m_ColorOp == TopModulate && m_AlphaOp == TopModulate)
             chosen = m_Textures[0] ? m_Modulate.get() : m_Diffuse.get();
         else
             chosen = m_Fixed.get();
+    }
+    if (m_BlendDirty) {
+        gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
+        m_BlendDirty = false;
+    }
+    const bool blend = m_BlendEnabled && !DrawsOpaque(chosen, opaqueVertices);
+    if (!m_GlBlendKnown || blend != m_GlBlend) {
+        if (blend) gl.Enable(GL_BLEND);
+        else gl.Disable(GL_BLEND);
+        m_GlBlend = blend;
+        m_GlBlendKnown = true;
     }
     Program& p = *chosen;
     if (m_CurrentProgram != p.Id) {
@@ -697,7 +721,10 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
     if (count == 0) return kDeviceOk;
     if (count * stride > kStreamBytes) return kDeviceInvalidCall;
-    PrepareDraw();
+    bool opaqueVertices = true;
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < count && opaqueVertices; ++i) opaqueVertices = bytes[size_t(i) * stride + 19] == 0xFF;
+    PrepareDraw(opaqueVertices);
     auto& gl = m_Shared->Gl;
     // Orphan the buffer, then fill it: the driver never waits on a previous draw.
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
