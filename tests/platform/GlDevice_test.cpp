@@ -126,6 +126,49 @@ TEST_F(GlDeviceTest, UntexturedTranslucentQuadsBlendLikeQuadsOnAWhiteTexel) {
     EXPECT_EQ(picture[0], picture[1]);
 }
 
+TEST_F(GlDeviceTest, SourceAlphaBlendingGivesTheSameBytesWhetherTheSourceIsKnownOpaqueOrNot) {
+    // The same 4x4 texels in an opaque texture and in one with a fifth,
+    // transparent column that is never sampled: drawn over stripes with
+    // source-alpha blending, both must give the same bytes, with the vertex
+    // alpha at 255 (the texels themselves) and below it. An opaque texture
+    // given a translucent texel later blends again.
+    m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+    m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+    uint32_t opaque[16], wide[20];
+    for (int i = 0; i < 16; ++i) opaque[i] = 0xFF000000u | uint32_t(i * 0x0B1D2F);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) wide[y * 5 + x] = x < 4 ? opaque[y * 4 + x] : 0x00FFFFFFu;
+    auto known = MakeTexture(FmtA8R8G8B8, 4, 4, opaque);
+    auto other = MakeTexture(FmtA8R8G8B8, 5, 4, wide);
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto draw = [&](IDeviceTexture* tex, float u1, uint32_t color) {
+        m_Device->SetTexture(0, nullptr);
+        m_Device->Clear(0xFF000000u);
+        for (int x = 0; x < kW; x += 3) DrawQuad(float(x), 0, 1, kH, 0xFF000000u | uint32_t(x * 4) << 8 | 0x600020u);
+        m_Device->SetTexture(0, tex);
+        DrawQuad(0, 0, 4, 4, color, 0, 0, u1, 1);
+        m_Device->SetTexture(0, nullptr);
+        return Read();
+    };
+    for (uint32_t color : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF80C0FFu}) {
+        auto a = draw(known.get(), 1, color), b = draw(other.get(), 0.8f, color);
+        EXPECT_EQ(a, b) << std::hex << color;
+    }
+    auto px = draw(known.get(), 1, 0xFFFFFFFFu);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(px[size_t(i / 4) * kW + i % 4], opaque[i]) << i;
+    opaque[0] = 0x40FFFFFFu;
+    wide[0] = 0x40FFFFFFu;
+    LockedRect r;
+    ASSERT_EQ(known->Lock(r), kDeviceOk);
+    std::memcpy(r.Bits, opaque, sizeof opaque);
+    ASSERT_EQ(known->Unlock(), kDeviceOk);
+    other = MakeTexture(FmtA8R8G8B8, 5, 4, wide);
+    auto a = draw(known.get(), 1, 0xFFFFFFFFu), b = draw(other.get(), 0.8f, 0xFFFFFFFFu);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[0], 0xFFFFFFFFu) << "the translucent texel lets the stripe under it through";
+}
+
 struct FormatCase {
     const char* name;
     TextureFormat format;
