@@ -104,6 +104,47 @@ void KeepHeapTop() {
 #endif
 }
 
+// The colour of a draw that replaces every pixel of a w x h target with one
+// opaque colour: two triangles over a rectangle that reaches past every
+// pixel centre, all vertices of that colour. Such a draw is the same as a
+// clear, which the software rasteriser fills far faster than it shades.
+bool CoversTargetWithOneColour(PrimitiveType type, uint32_t count, const uint8_t* bytes, uint32_t stride, int w,
+                               int h, uint32_t& colour) {
+    if (!((type == PrimTriangleList && count == 6) || (type == PrimTriangleStrip && count == 4))) return false;
+    float x[6], y[6];
+    uint32_t c[6];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(&x[i], bytes + size_t(i) * stride, 4);
+        std::memcpy(&y[i], bytes + size_t(i) * stride + 4, 4);
+        std::memcpy(&c[i], bytes + size_t(i) * stride + 16, 4);
+        if (c[i] != c[0]) return false;
+    }
+    if ((c[0] >> 24) != 0xFF) return false;
+    const float x0 = *std::min_element(x, x + count), x1 = *std::max_element(x, x + count);
+    const float y0 = *std::min_element(y, y + count), y1 = *std::max_element(y, y + count);
+    // Left and top edges through a pixel centre take the pixel in; right and
+    // bottom ones are kept half a pixel away from the last centres.
+    if (!(x0 <= 0.0f && y0 <= 0.0f && x1 >= float(w) - 0.5f && y1 >= float(h) - 0.5f)) return false;
+    // Each vertex on a corner (0: x0 y0, 1: x1 y0, 2: x0 y1, 3: x1 y1).
+    int corner[6];
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((x[i] != x0 && x[i] != x1) || (y[i] != y0 && y[i] != y1)) return false;
+        corner[i] = (x[i] == x1 ? 1 : 0) | (y[i] == y1 ? 2 : 0);
+    }
+    // The corner a triangle of three distinct corners leaves out; -1 if not.
+    auto missing = [](int a, int b, int c) {
+        if (a == b || b == c || a == c) return -1;
+        return 6 - a - b - c;
+    };
+    const int first = missing(corner[0], corner[1], corner[2]);
+    const int second = type == PrimTriangleList ? missing(corner[3], corner[4], corner[5])
+                                                : missing(corner[1], corner[2], corner[3]);
+    // Halves of the rectangle on either side of one diagonal.
+    if (first < 0 || second < 0 || (first ^ second) != 3) return false;
+    colour = c[0];
+    return true;
+}
+
 }  // namespace
 
 struct CGlRenderDevice::Program {
@@ -724,6 +765,14 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     bool opaqueVertices = true;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     for (uint32_t i = 0; i < count && opaqueVertices; ++i) opaqueVertices = bytes[size_t(i) * stride + 19] == 0xFF;
+    uint32_t colour = 0;
+    if (opaqueVertices && !m_Shared->BoundUserProgram && !m_Textures[0] && m_ColorOp == TopModulate &&
+        m_AlphaOp == TopModulate &&
+        (!m_BlendEnabled || (m_SrcBlend == BlendSrcAlpha && m_DestBlend == BlendInvSrcAlpha) ||
+         (m_SrcBlend == BlendOne && m_DestBlend == BlendZero)) &&
+        CoversTargetWithOneColour(type, count, bytes, stride, m_Target ? int(m_Target->GetWidth()) : m_BackWidth,
+                                  m_Target ? int(m_Target->GetHeight()) : m_BackHeight, colour))
+        return Clear(colour);
     PrepareDraw(opaqueVertices);
     auto& gl = m_Shared->Gl;
     // Orphan the buffer, then fill it: the driver never waits on a previous draw.
