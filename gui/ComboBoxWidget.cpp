@@ -145,12 +145,7 @@ void CComboBoxWidget::LoadFromSettings(const CSettingsGroup& node, const CSettin
     m_Label = new CLabelWidget();
     m_Label->LoadFromSettings(*tpl, templates);
     SInsets in;
-    if (const CSettingsGroup* g = tpl->FindNamedChild(CFixedString("label_insets"))) {
-        ReadFloat(*g, "left", in.left);
-        ReadFloat(*g, "top", in.top);
-        ReadFloat(*g, "right", in.right);
-        ReadFloat(*g, "bottom", in.bottom);
-    }
+    ReadInsets(tpl->FindNamedChild(CFixedString("label_insets")), in);
     m_Label->SetInsets(in.left, in.right, in.top, in.bottom);
     m_Back = new CImageWidget(CImageInstance(tpl->GetAttribute(CFixedString("back_image")).c_str()), CFixedString(),
                               0, 0);

@@ -498,12 +498,7 @@ void CEditWidget::LoadFromSettings(const CSettingsGroup& node, const CSettingsGr
     m_TextColor = tpl->GetColor(CFixedString("color_text"));
     m_SelectedTextColor = tpl->GetColor(CFixedString("color_selected_text"));
     m_SelectionColor = tpl->GetColor(CFixedString("color_selection"));
-    if (const CSettingsGroup* g = tpl->FindNamedChild(CFixedString("insets"))) {
-        ReadFloat(*g, "left", m_Insets.left);
-        ReadFloat(*g, "top", m_Insets.top);
-        ReadFloat(*g, "right", m_Insets.right);
-        ReadFloat(*g, "bottom", m_Insets.bottom);
-    }
+    ReadInsets(tpl->FindNamedChild(CFixedString("insets")), m_Insets);
     for (const WidgetHandle& c : std::vector<WidgetHandle>{m_Background, m_CaretImage}) {
         c->ClearParent();
         m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), c), m_Children.end());

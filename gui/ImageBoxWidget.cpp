@@ -71,12 +71,7 @@ void CImageBoxWidget::LoadFromSettings(const CSettingsGroup& node, const CSettin
     const CSettingsGroup* tpl = templates.GetChildByAttribute(
         CFixedString("imagebox_template"), CFixedString("id"), node.GetAttribute(CFixedString("imagebox_template")));
     SInsets in;
-    if (const CSettingsGroup* g = tpl->FindNamedChild(CFixedString("insets"))) {
-        ReadFloat(*g, "left", in.left);
-        ReadFloat(*g, "top", in.top);
-        ReadFloat(*g, "right", in.right);
-        ReadFloat(*g, "bottom", in.bottom);
-    }
+    ReadInsets(tpl->FindNamedChild(CFixedString("insets")), in);
     SetInsets(in.left, in.right, in.top, in.bottom);
     m_Frame.SetImage(CFixedString(node.GetAttribute(CFixedString("frame_image")).c_str()), true);
     m_Frame.SetFlags(m_Frame.GetFlags() | CImageInstance::kFlagNineSlice);

@@ -224,10 +224,7 @@ void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templ
     const CSettingsGroup* insets = element.GetNamedChild(CFixedString("insets"));
     if (!insets->GetName().IsEmpty()) {
         SInsets in;
-        ReadFloat(*insets, "left", in.left);
-        ReadFloat(*insets, "top", in.top);
-        ReadFloat(*insets, "right", in.right);
-        ReadFloat(*insets, "bottom", in.bottom);
+        ReadInsets(insets, in);
         SetInsets(in);
     }
     CWidgetFactory& factory = CWidgetFactory::Instance();

@@ -24,14 +24,6 @@ void AddDrawFlags(CImageWidget& w) {
     img.SetFlags(img.GetFlags() | CImageInstance::kFlagNineSlice | CImageInstance::kFlagSnap);
 }
 
-void ReadInsets(const CSettingsGroup* g, SInsets& in) {
-    if (!g) return;
-    ReadFloat(*g, "left", in.left);
-    ReadFloat(*g, "top", in.top);
-    ReadFloat(*g, "right", in.right);
-    ReadFloat(*g, "bottom", in.bottom);
-}
-
 }  // namespace
 
 CListWidget::CListWidget(const CImageInstance& background, const boost::intrusive_ptr<CScrollWidget>& scroll,

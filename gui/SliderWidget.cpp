@@ -129,12 +129,7 @@ void CSliderWidget::LoadFromSettings(const CSettingsGroup& node, const CSettings
         CFixedString("slider_template"), CFixedString("id"), node.GetAttribute(CFixedString("slider_template")));
     tpl->QueryFixedString(CFixedString("sound"), m_Sound);
     SInsets in;
-    if (const CSettingsGroup* g = tpl->FindNamedChild(CFixedString("insets"))) {
-        ReadFloat(*g, "left", in.left);
-        ReadFloat(*g, "top", in.top);
-        ReadFloat(*g, "right", in.right);
-        ReadFloat(*g, "bottom", in.bottom);
-    }
+    ReadInsets(tpl->FindNamedChild(CFixedString("insets")), in);
     SetInsets(in.left, in.right, in.top, in.bottom);
     Build(CImageInstance(tpl->GetAttribute(CFixedString("slider_image")).c_str()),
           CImageInstance(tpl->GetAttribute(CFixedString("thumb_image")).c_str()));

@@ -104,12 +104,7 @@ void CTabWidget::LoadFromSettings(const CSettingsGroup& node, const CSettingsGro
     const CSettingsGroup* tpl = templates.GetChildByAttribute(
         CFixedString("tab_template"), CFixedString("id"), node.GetAttribute(CFixedString("tab_template")));
     SInsets in;
-    if (const CSettingsGroup* g = tpl->FindNamedChild(CFixedString("tab_insets"))) {
-        ReadFloat(*g, "left", in.left);
-        ReadFloat(*g, "top", in.top);
-        ReadFloat(*g, "right", in.right);
-        ReadFloat(*g, "bottom", in.bottom);
-    }
+    ReadInsets(tpl->FindNamedChild(CFixedString("tab_insets")), in);
     float space = 0;
     ReadFloat(*tpl, "tab_offset_left", m_OffsetLeft);
     ReadFloat(*tpl, "tab_offset_right", m_OffsetRight);

@@ -12,6 +12,14 @@ namespace kw::gui {
 using kw::core::CFixedString;
 using kw::core::CSettingsGroup;
 
+void ReadInsets(const CSettingsGroup* group, SInsets& insets) {
+    if (!group) return;
+    ReadFloat(*group, "left", insets.left);
+    ReadFloat(*group, "top", insets.top);
+    ReadFloat(*group, "right", insets.right);
+    ReadFloat(*group, "bottom", insets.bottom);
+}
+
 namespace {
 
 bool g_DebugRenderKnown = false;

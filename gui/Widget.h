@@ -73,6 +73,10 @@ struct SInsets {
     bool operator==(const SInsets&) const = default;
 };
 
+// The "left", "top", "right" and "bottom" keys of a layout group into the
+// insets: a missing or malformed key keeps its value, no group changes none.
+void ReadInsets(const kw::core::CSettingsGroup* group, SInsets& insets);
+
 class CWidgetEffect : public kw::misc::CRefCountedObj {
 public:
     virtual void Attach(CBaseWidget& widget) {}

@@ -293,18 +293,6 @@ bool CWindow::OnMouseUp(const CPoint& pt, int button, int mods, bool phase) {
     return CBaseWindow::OnMouseUp(pt, button, mods, phase);
 }
 
-namespace {
-
-void ReadFourInsets(const CSettingsGroup& group, float& left, float& top, float& right, float& bottom) {
-    left = top = right = bottom = 0;
-    ReadFloat(group, "left", left);
-    ReadFloat(group, "top", top);
-    ReadFloat(group, "right", right);
-    ReadFloat(group, "bottom", bottom);
-}
-
-}  // namespace
-
 void CWindow::LoadFromSettings(const CSettingsGroup& node, const CSettingsGroup& templates) {
     const CSettingsGroup* tpl = templates.GetChildByAttribute(
         CFixedString("window_template"), CFixedString("id"), node.GetAttribute(CFixedString("window_template")));
@@ -314,9 +302,9 @@ void CWindow::LoadFromSettings(const CSettingsGroup& node, const CSettingsGroup&
     QueryWText(*tpl, "hide_effect", m_HideEffect);
     ReadInt(*tpl, "tile_step_x", m_TileStepX);
     ReadInt(*tpl, "tile_step_y", m_TileStepY);
-    float l, t, r, b;
-    ReadFourInsets(*tpl->GetNamedChild(CFixedString("insets")), l, t, r, b);
-    SetInsets(l, r, t, b);
+    SInsets in;
+    ReadInsets(tpl->GetNamedChild(CFixedString("insets")), in);
+    SetInsets(in.left, in.right, in.top, in.bottom);
     node.QueryBool(CFixedString("moveable"), m_Moveable);
 
     const std::string& labelTemplate = tpl->GetAttribute(CFixedString("label_template"));
@@ -333,11 +321,12 @@ void CWindow::LoadFromSettings(const CSettingsGroup& node, const CSettingsGroup&
             kw::graphics::CImageInstance& img = m_ToolTipBackground->GetImage();
             img.SetFlags(img.GetFlags() | kw::graphics::CImageInstance::kFlagNineSlice);
             m_ToolTipLabel->SetOutline(false);
-            ReadFourInsets(*tpl->GetNamedChild(CFixedString("tool_tip_background_insets")), l, t, r, b);
-            m_ToolTipInsets[0] = kw::core::TruncateToInt(l);
-            m_ToolTipInsets[1] = kw::core::TruncateToInt(r);
-            m_ToolTipInsets[2] = kw::core::TruncateToInt(t);
-            m_ToolTipInsets[3] = kw::core::TruncateToInt(b);
+            SInsets tip;
+            ReadInsets(tpl->GetNamedChild(CFixedString("tool_tip_background_insets")), tip);
+            m_ToolTipInsets[0] = kw::core::TruncateToInt(tip.left);
+            m_ToolTipInsets[1] = kw::core::TruncateToInt(tip.right);
+            m_ToolTipInsets[2] = kw::core::TruncateToInt(tip.top);
+            m_ToolTipInsets[3] = kw::core::TruncateToInt(tip.bottom);
             const std::string& j = tpl->GetAttribute(CFixedString("label_justification"));
             const int h = j.find("left") != std::string::npos ? -1 : j.find("right") != std::string::npos ? 1 : 0;
             const int v = j.find("top") != std::string::npos ? -1 : j.find("bottom") != std::string::npos ? 1 : 0;

@@ -1,7 +1,6 @@
 #include "quest/Block.h"
 
 #include "core/Log.h"
-#include "quest/MiniGame.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"
 
@@ -418,105 +417,6 @@ bool CSceneBlock::LoadState(CSaveReader& reader) {
     CBlockBase::LoadState(reader);
     // No command survives a load: a stage other than idle would never end.
     SetStage(kStageIdle);
-    return true;
-}
-
-// ---------------------------------------------------------------- mini-game
-
-CMinigameBlock::CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow)
-    : CCommandBlock(record, host, gameWindow),
-      m_Layout(GetMinigameLayout(record)),
-      m_Conditions(m_Layout.conditions),
-      m_Unblocks(m_Layout.unblocks) {}
-
-bool CMinigameBlock::IsIgnoredByHint() const { return m_Record.I32(216) & record_flags::kMinigameIgnoredByHint; }
-bool CMinigameBlock::CanActivate() const { return !Has(kBlocked | kDone) && m_Unblocks.IsComplete(); }
-
-void CMinigameBlock::Activate() {
-    m_Host->ReportMinigameBlock(this, true);
-    // A block that already hosts its mini-game keeps it.
-    if (m_Minigame) return;
-    m_Minigame = CreateMinigame(this, m_Record.Name(112));
-    if (!m_Minigame) return;
-    m_Minigame->Init();
-    // The report above came before the game could name its target.
-    if (CanActivate() && !Has(kFinishReported)) m_Host->ReportMinigameTarget(this);
-}
-
-void CMinigameBlock::Refresh() {
-    if (Has(kDone)) return;
-    if (CanActivate()) Activate();
-    else m_Host->ReportMinigameBlock(this, false);
-}
-
-bool CMinigameBlock::HasInput(const CBlockBase& block) const {
-    return m_Unblocks.IsExpected(block.GetGuid()) || m_Conditions.IsExpected(block.GetGuid());
-}
-
-void CMinigameBlock::OnInput(CBlockBase& sender, bool silent) {
-    bool unblocked = m_Unblocks.Add(sender.GetGuid());
-    m_Conditions.Add(sender.GetGuid());
-    if (!silent && unblocked && CanActivate()) Activate();
-}
-
-void CMinigameBlock::Block() {
-    if (CanActivate()) m_Host->ReportMinigameBlock(this, false);
-    Set(kBlocked);
-}
-
-void CMinigameBlock::Unblock() {
-    Clear(kBlocked);
-    if (CanActivate()) Activate();
-}
-
-void CMinigameBlock::NotifyFinished() {
-    if (Has(kFinishReported | kDone)) return;
-    Set(kFinishReported);
-    BeginBusy();
-}
-
-void CMinigameBlock::Update() {
-    if (Has(kFinishReported) && !Has(kDone)) {
-        Set(kDone);
-        SignalOutputs(false);
-        EndBusy();
-        m_Minigame = nullptr;
-        m_Host->ReportMinigameBlock(this, false);
-    }
-    if (m_Command) {
-        m_Command->Update();
-        Poll();
-    }
-}
-
-void CMinigameBlock::Poll() {
-    if (!m_Command || !m_Command->IsFinished()) return;
-    m_Command.reset();
-    EndBusy();
-}
-
-void CMinigameBlock::RunCommands() {
-    if (m_Command || !m_Layout.tree) return;
-    m_Command = CreateBusy(m_Layout.tree);
-    if (m_Command) Poll();
-}
-
-void CMinigameBlock::Run() {
-    if (m_Minigame) m_Minigame->Skip();
-    NotifyFinished();
-}
-
-CSceneObject* CMinigameBlock::GetHintObject(std::string_view item) const {
-    return m_Minigame ? m_Minigame->GetHintObject(item) : nullptr;
-}
-CSceneObject* CMinigameBlock::GetTargetObject() const { return m_Minigame ? m_Minigame->GetTargetObject() : nullptr; }
-
-bool CMinigameBlock::LoadState(CSaveReader& reader) {
-    CBlockBase::LoadState(reader);
-    // A finish that was reported but not yet completed held the busy count,
-    // which a load does not restore: it is reported again by the mini-game.
-    if (!Has(kDone)) Clear(kFinishReported);
-    if (Has(kDone)) SignalOutputs(true);
     return true;
 }
 

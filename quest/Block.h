@@ -1,7 +1,8 @@
 #pragma once
 // Script blocks: the nine kinds over their records in the script image,
-// wired by guids. A block that completes or reacts signals every block
-// that lists it as an input; each block's saved state is one flags byte.
+// wired by guids (the mini-game block is declared with the mini-games). A
+// block that completes or reacts signals every block that lists it as an
+// input; each block's saved state is one flags byte.
 
 #include "quest/Command.h"
 #include "quest/SaveStream.h"
@@ -10,7 +11,6 @@
 #include <vector>
 
 namespace qe {
-class CMinigameBase;
 class CScene;
 class CSceneObject;
 }  // namespace qe
@@ -248,42 +248,6 @@ private:
     // The one-off "open_scene" leaf, in the block's own storage.
     uint8_t m_OpenLeaf[kLeafSize] = {};
     int m_TargetScript = -1;
-};
-
-class CMinigameBlock : public CCommandBlock {
-public:
-    CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow);
-    BlockKind GetKind() const override { return BlockKind::Minigame; }
-    void Update() override;
-    void Refresh() override;
-    void Reset() override {}
-    void Run() override;
-    bool HasInput(const CBlockBase& block) const override;
-    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
-    void OnInput(CBlockBase& sender, bool silent) override;
-    void Block() override;
-    void Unblock() override;
-    bool LoadState(CSaveReader& reader) override;
-
-    // From the mini-game's Finish; once per completion.
-    void NotifyFinished();
-    CSceneObject* GetHintObject(std::string_view item) const;
-    CSceneObject* GetTargetObject() const;
-    CMinigameBase* GetMinigame() const { return m_Minigame; }
-    bool IsIgnoredByHint() const;
-    bool IsDone() const { return Has(block_flags::kDone); }
-    bool AreConditionsComplete() const { return m_Conditions.IsComplete(); }
-    const MinigameLayout& GetLayout() const { return m_Layout; }
-    void RunCommands();
-    bool IsCommandFinished() const { return !m_Command; }
-
-private:
-    bool CanActivate() const;
-    void Activate();
-    void Poll() override;
-    MinigameLayout m_Layout;
-    CInputSet m_Conditions, m_Unblocks;
-    CMinigameBase* m_Minigame = nullptr;
 };
 
 class CSceneEventBlock : public CCommandBlock {

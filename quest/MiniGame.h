@@ -1,8 +1,9 @@
 #pragma once
 // Mini-games: puzzles of the game created by name when their block becomes
-// active, answering hints and reporting back to the block when solved.
+// active, answering hints and reporting back to the block when solved, and
+// the block kind that hosts them.
 
-#include "quest/ScriptData.h"
+#include "quest/Block.h"
 
 #include <functional>
 #include <map>
@@ -12,9 +13,6 @@
 namespace qe {
 class CScene;
 class CSceneObject;
-namespace scripts {
-class CMinigameBlock;
-}
 
 class CMinigameBase {
 public:
@@ -78,3 +76,43 @@ void RegisterMinigame(std::string name, MinigameCreator creator);
 CMinigameBase* CreateMinigame(scripts::CMinigameBlock* block, std::string_view name);
 
 }  // namespace qe
+
+namespace qe::scripts {
+
+class CMinigameBlock : public CCommandBlock {
+public:
+    CMinigameBlock(BlockView record, IBlockHost* host, void* gameWindow);
+    BlockKind GetKind() const override { return BlockKind::Minigame; }
+    void Update() override;
+    void Refresh() override;
+    void Reset() override {}
+    void Run() override;
+    bool HasInput(const CBlockBase& block) const override;
+    std::vector<GuidList> GetInputLists() const override { return {m_Unblocks.GetExpected(), m_Conditions.GetExpected()}; }
+    void OnInput(CBlockBase& sender, bool silent) override;
+    void Block() override;
+    void Unblock() override;
+    bool LoadState(CSaveReader& reader) override;
+
+    // From the mini-game's Finish; once per completion.
+    void NotifyFinished();
+    CSceneObject* GetHintObject(std::string_view item) const;
+    CSceneObject* GetTargetObject() const;
+    CMinigameBase* GetMinigame() const { return m_Minigame; }
+    bool IsIgnoredByHint() const;
+    bool IsDone() const { return Has(block_flags::kDone); }
+    bool AreConditionsComplete() const { return m_Conditions.IsComplete(); }
+    const MinigameLayout& GetLayout() const { return m_Layout; }
+    void RunCommands();
+    bool IsCommandFinished() const { return !m_Command; }
+
+private:
+    bool CanActivate() const;
+    void Activate();
+    void Poll() override;
+    MinigameLayout m_Layout;
+    CInputSet m_Conditions, m_Unblocks;
+    CMinigameBase* m_Minigame = nullptr;
+};
+
+}  // namespace qe::scripts

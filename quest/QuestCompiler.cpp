@@ -338,8 +338,8 @@ private:
         switch (type) {
         case record::kImage:
         case record::kClip:
-            if (room < imagepart::kPartSize || !NameOk(part)) return Fail(why, "bad image or clip part", at);
-            at = part + imagepart::kPartSize;
+            if (room < picturepart::kPartSize || !NameOk(part)) return Fail(why, "bad image or clip part", at);
+            at = part + picturepart::kPartSize;
             return true;
         case record::kVideo:
             if (room < videopart::kPartSize || !NameOk(part + videopart::kName) || !NameOk(part + videopart::kAlphaName))

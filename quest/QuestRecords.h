@@ -5,6 +5,8 @@
 // integers little-endian; names are 96-byte fixed-string records. Records
 // are read field by field through the core's reader at these offsets.
 
+#include "quest/QuestImage.h"
+
 #include <cstdint>
 
 namespace qe {
@@ -59,30 +61,30 @@ inline constexpr uint32_t kRecordType = 210;
 inline constexpr uint32_t kHeadSize = 216;
 }  // namespace object
 
-// Image and clip parts share their first fields.
-namespace imagepart {
+// The fields image and clip parts begin with, and their common size.
+namespace picturepart {
 inline constexpr uint32_t kName = 0;
 inline constexpr uint32_t kColor = 96;
 inline constexpr uint32_t kOffset = 104;
 inline constexpr uint32_t kSize = 112;
 inline constexpr uint32_t kAngle = 120;
+inline constexpr uint32_t kPartSize = 128;
+}  // namespace picturepart
+
+namespace imagepart {
+using namespace picturepart;
 inline constexpr uint32_t kFlipH = 124;
 inline constexpr uint32_t kFlipV = 125;
-inline constexpr uint32_t kPartSize = 128;
 }  // namespace imagepart
 
 namespace clippart {
-inline constexpr uint32_t kName = 0;
-inline constexpr uint32_t kColor = 96;
-inline constexpr uint32_t kOffset = 104;
-inline constexpr uint32_t kSize = 112;
-inline constexpr uint32_t kAngle = 120;
+using namespace picturepart;
 inline constexpr uint32_t kUseAlpha = 124;
 inline constexpr uint32_t kPlaying = 125;
 inline constexpr uint32_t kFlipH = 126;
 inline constexpr uint32_t kFlipV = 127;
-inline constexpr uint32_t kPartSize = 128;
 }  // namespace clippart
+static_assert(imagepart::kFlipV < picturepart::kPartSize && clippart::kFlipV < picturepart::kPartSize);
 
 namespace videopart {
 inline constexpr uint32_t kName = 0;
@@ -112,6 +114,11 @@ inline constexpr uint32_t kByteSize = 0;
 inline constexpr uint32_t kChildCount = 4;
 inline constexpr uint32_t kHeadSize = 8;
 }  // namespace grouppart
+
+// The part of an object record: after its head and its hint block.
+inline CRecordRef ObjectPart(const CRecordRef& record) {
+    return record.At(object::kHeadSize + record.U16(object::kHintLength));
+}
 
 // Hint block for a text of n bytes: 0 for none, else n rounded down to a
 // multiple of 4, plus 4 (so a terminating zero always follows).

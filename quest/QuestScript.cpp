@@ -1,6 +1,7 @@
 #include "quest/QuestScript.h"
 
 #include "core/Log.h"
+#include "quest/MiniGame.h"
 #include "quest/QuestWorld.h"
 #include "quest/Scene.h"
 #include "quest/SceneObject.h"

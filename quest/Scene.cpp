@@ -79,7 +79,7 @@ uint32_t PartSize(const CRecordRef& part, uint16_t type) {
     switch (type) {
     case record::kImage:
     case record::kClip:
-        return imagepart::kPartSize;
+        return picturepart::kPartSize;
     case record::kVideo:
         return videopart::kPartSize;
     case record::kArea:
@@ -96,8 +96,7 @@ CSceneObject* CScene::CreateObject(CRecordRef& cursor) {
     uint16_t type = cursor.U16(object::kRecordType);
     if (type < record::kGroup || type > record::kVideo) return nullptr;  // refused when the image was loaded
     CRecordRef record = cursor;
-    uint32_t hint = cursor.U16(object::kHintLength);
-    CRecordRef part = cursor.At(object::kHeadSize + hint);
+    CRecordRef part = ObjectPart(cursor);
     cursor = part.At(PartSize(part, type));
     CSceneObject* object = nullptr;
     CFixedString ctype = record.Name(object::kCtype);

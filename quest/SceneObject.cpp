@@ -119,7 +119,7 @@ bool ImagePixelOpaque(CDrawableImage* image, int x, int y, int frame) {
 
 void CImageObject::LoadRecord(const CRecordRef& record) {
     CSceneObject::LoadRecord(record);
-    CRecordRef part = record.At(object::kHeadSize + record.U16(object::kHintLength));
+    CRecordRef part = ObjectPart(record);
     m_Position = part.Vec(imagepart::kOffset);
     m_Size = part.Vec(imagepart::kSize);
     m_Angle = part.F32(imagepart::kAngle);
@@ -188,7 +188,7 @@ bool CImageObject::HitTest(const CPoint& point) {
 
 void CClipObject::LoadRecord(const CRecordRef& record) {
     CSceneObject::LoadRecord(record);
-    CRecordRef part = record.At(object::kHeadSize + record.U16(object::kHintLength));
+    CRecordRef part = ObjectPart(record);
     m_Clip.Load(part.Name(clippart::kName), true);
     m_ClipFlags = uint8_t((part.U8(clippart::kUseAlpha) ? kUseAlpha : 0) | (part.U8(clippart::kPlaying) ? kPlaying : 0));
     m_Clip.SetColor(part.Color(clippart::kColor));
@@ -321,7 +321,7 @@ CVideoObject::CVideoObject(const CVideoObject& other)
 
 void CVideoObject::LoadRecord(const CRecordRef& record) {
     CSceneObject::LoadRecord(record);
-    m_Part = record.At(object::kHeadSize + record.U16(object::kHintLength));
+    m_Part = ObjectPart(record);
     m_Position = m_Part.Vec(videopart::kOffset);
     m_Size = m_Part.Vec(videopart::kSize);
     m_Angle = m_Part.F32(videopart::kAngle);
@@ -417,7 +417,7 @@ bool CVideoObject::Load(CSaveReader& reader) {
 
 void CAreaObject::LoadRecord(const CRecordRef& record) {
     CSceneObject::LoadRecord(record);
-    CRecordRef part = record.At(object::kHeadSize + record.U16(object::kHintLength));
+    CRecordRef part = ObjectPart(record);
     int32_t count = part.I32(areapart::kPointCount);
     m_Points.clear();
     if (count <= 0) return;
@@ -481,7 +481,7 @@ CGroupObject::CGroupObject(const CGroupObject& other) : CSceneObject(other) {
 
 void CGroupObject::LoadRecord(const CRecordRef& record) {
     CSceneObject::LoadRecord(record);
-    CRecordRef part = record.At(object::kHeadSize + record.U16(object::kHintLength));
+    CRecordRef part = ObjectPart(record);
     int32_t count = part.I32(grouppart::kChildCount);
     CRecordRef cursor = part.At(grouppart::kHeadSize);
     for (int32_t i = 0; i < count && m_Scene; ++i) {

@@ -156,8 +156,6 @@ void CMainMenuWindow::Play() {
     if (result == LoadResult::Invalid) {
         kw::core::CLog::Instance().Print("game", kw::core::kLogWarning, "the saved game and its backup do not load");
         boost::intrusive_ptr<CCCorruptProfileDlg> dialog(new CCCorruptProfileDlg());
-        kw::core::CVector2 size = dialog->GetSize();
-        dialog->SetPosition(float(int(1024 - size.X) / 2), float(int(768 - size.Y) / 2));
         ShowChildWindow(dialog);
         return;
     }

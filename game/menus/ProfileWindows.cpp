@@ -234,6 +234,7 @@ void CProfilesWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
 CCCorruptProfileDlg::CCCorruptProfileDlg() : CQuestionWindow("corrupt_dlg") {
     SetName(kw::core::CFixedString("corrupt_dlg"));
     UpdateLayout();
+    CentreOnScreen();
 }
 
 void CCCorruptProfileDlg::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {

@@ -91,8 +91,8 @@ private:
     kw::gui::WidgetHandle m_Ok;
 };
 
-// A one-button message: the player's files could not be read. "ok_button"
-// tells the parent "corrupt_dlg_ok".
+// A one-button message, centred on the design space: the player's files
+// could not be read. "ok_button" tells the parent "corrupt_dlg_ok".
 class CCCorruptProfileDlg : public CQuestionWindow {
 public:
     CCCorruptProfileDlg();

@@ -106,9 +106,7 @@ CTutorialModeWindow::CTutorialModeWindow() : CQuestionWindow("tutorial_window") 
     m_Yes = Find("yes");
     m_No = Find("no");
     UpdateLayout();
-    kw::core::CVector2 size = GetSize();
-    SetPosition(static_cast<float>(static_cast<int>(kDesignWidth - size.X) / 2),
-                static_cast<float>(static_cast<int>(kDesignHeight - size.Y) / 2));
+    CentreOnScreen();
 }
 
 void CTutorialModeWindow::DisableNoButton() {
@@ -131,9 +129,7 @@ CTeaWindow::CTeaWindow() : CQuestionWindow("tea_window") {
     m_Yes = Find("yes");
     m_No = Find("no");
     UpdateLayout();
-    kw::core::CVector2 size = GetSize();
-    SetPosition(static_cast<float>(static_cast<int>(kDesignWidth - size.X) / 2),
-                static_cast<float>(static_cast<int>(kDesignHeight - size.Y) / 2));
+    CentreOnScreen();
 }
 
 void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {

@@ -98,9 +98,10 @@ std::u16string CHogItemList::HintText(const qe::CSceneObject* object) {
     return text ? std::u16string(text) : std::u16string();
 }
 
+bool CHogItemList::IsFinished() const { return m_Owner.IsFinished(); }
+
 void CHogItemList::Init() {
     m_AllFound = false;
-    m_Finished = false;
     m_EffectVisible = false;
     for (Item& item : m_Items) {
         item.found = false;
@@ -248,7 +249,7 @@ void CHogItemList::CompleteFlight() {
         if (object && !object->HasFlags(qe::CSceneObject::kFound))
             object->AddFlags(qe::CSceneObject::kHidden | qe::CSceneObject::kFound);
     }
-    if (m_FoundCount >= kItemCount && m_CarriedStart < 0 && !m_Finished) m_AllFound = true;
+    if (m_FoundCount >= kItemCount && m_CarriedStart < 0 && !IsFinished()) m_AllFound = true;
 }
 
 void CHogItemList::Update() {
@@ -277,9 +278,8 @@ void CHogItemList::Update() {
     }
     // 2. The carried flight.
     if (m_CarriedStart < 0) {
-        if (m_ItemCount == kItemCount && m_FoundCount >= kItemCount && !m_AllFound && !m_Finished) {
-            m_Finished = true;
-            m_Owner.FinishOnce();
+        if (m_ItemCount == kItemCount && m_FoundCount >= kItemCount && !m_AllFound && !IsFinished()) {
+            m_Owner.Finish();
             m_Owner.Leave(true);
         }
     } else {
@@ -287,8 +287,7 @@ void CHogItemList::Update() {
         float t = float(elapsed) / 1000.0f;
         if (elapsed > kFlightMs) {
             m_CarriedStart = -1;
-            m_Finished = true;
-            m_Owner.FinishOnce();
+            m_Owner.Finish();
             m_Owner.Leave(true);
         } else {
             CPoint screen = m_Owner.GetScreenSize();
@@ -302,7 +301,7 @@ void CHogItemList::Update() {
     // 3.-6.
     for (Item& item : m_Items)
         if (item.found) item.strike.Update();
-    if (m_Finished) {
+    if (IsFinished()) {
         m_EffectVisible = false;
     } else {
         m_Effect.Update();
@@ -605,12 +604,6 @@ bool CHog::MouseMove(const CVector2& point) {
 void CHog::Leave(bool popMode) {
     if (popMode) Host().PopMode();
     if (m_PreviousScene) Host().OpenScene(m_PreviousScene->GetName().c_str());
-}
-
-void CHog::FinishOnce() {
-    if (m_FinishSent) return;
-    m_FinishSent = true;
-    Finish();
 }
 
 void CHog::Save(qe::CSaveWriter& writer) {

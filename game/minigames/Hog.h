@@ -97,8 +97,8 @@ public:
     // Strikes the item through as found by a load.
     void MarkFoundByLoad(int i);
 
-    bool IsFinished() const { return m_Finished; }
-    void SetFinished() { m_Finished = true; }
+    // The owner told its block it is done: the list takes no more input.
+    bool IsFinished() const;
     bool IsAllFound() const { return m_AllFound; }
     void SetAllFound(bool on) { m_AllFound = on; }
     int GetFoundCount() const { return m_FoundCount; }
@@ -128,7 +128,6 @@ private:
     static std::u16string HintText(const qe::CSceneObject* object);
 
     CHog& m_Owner;
-    bool m_Finished = false;
     bool m_AllFound = false;
     std::array<Item, kItemCount> m_Items;
     int m_ItemCount = 0;
@@ -186,8 +185,6 @@ public:
 
     // Pops the screen mode (when asked) and opens the previous scene.
     void Leave(bool popMode);
-    // Tells the block once.
-    void FinishOnce();
     void DrawPanel(kw::graphics::CRenderer& renderer);
     // The panel picture ("screens_hog_menu_hog" by Init); the strip follows
     // its height at the next Layout.
@@ -218,7 +215,6 @@ private:
     kw::graphics::CFont* m_LargeFont = nullptr;
     kw::core::CRect m_Strip;
     bool m_Ready = false;
-    bool m_FinishSent = false;
 };
 
 }  // namespace game

@@ -80,7 +80,7 @@ kw::core::CVector2 CMusicBoxGame::ScenePoint(const kw::core::CVector2& point) co
 
 bool CMusicBoxGame::Click(const kw::core::CVector2& point) {
     AdvanceTutorial();
-    if (m_State != kWaiting || m_Stopped) return false;
+    if (m_State != kWaiting || IsFinished()) return false;
     if (m_SkipButton.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -120,7 +120,7 @@ void CMusicBoxGame::FadeNotes(float timer, float duration) {
 }
 
 void CMusicBoxGame::Update() {
-    if (m_Stopped || !m_Ready) return;
+    if (IsFinished() || !m_Ready) return;
     float dt = float(qe::scripts::GetCommandFrameDelta());
     if (m_HighlightTimer <= 200.0f) m_HighlightTimer += dt;
     if (m_HighlightTimer > 200.0f) {
@@ -157,22 +157,18 @@ void CMusicBoxGame::Update() {
         FadeNotes(m_FinalTimer, m_FinalDuration);
         break;
     case kFinishing:
-        StopAndFinish();
+        Finish();
         break;
     default:
         break;
     }
 }
 
-qe::CSceneObject* CMusicBoxGame::GetHintObject(std::string_view) { return m_Stopped ? nullptr : m_Replay; }
-qe::CSceneObject* CMusicBoxGame::GetTargetObject() { return m_Stopped ? nullptr : m_Replay; }
+qe::CSceneObject* CMusicBoxGame::GetHintObject(std::string_view) { return IsFinished() ? nullptr : m_Replay; }
+qe::CSceneObject* CMusicBoxGame::GetTargetObject() { return IsFinished() ? nullptr : m_Replay; }
 
-void CMusicBoxGame::StopAndFinish() {
-    if (m_Stopped) return;
-    m_Stopped = true;
-    Finish();
+void CMusicBoxGame::Skip() {
+    if (!IsFinished()) Finish();
 }
-
-void CMusicBoxGame::Skip() { StopAndFinish(); }
 
 }  // namespace game

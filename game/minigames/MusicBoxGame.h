@@ -50,7 +50,6 @@ private:
     void FadeNotes(float timer, float duration);
     void AdvanceTutorial();
     kw::core::CVector2 ScenePoint(const kw::core::CVector2& point) const;
-    void StopAndFinish();
 
     qe::CSceneObject* m_Replay = nullptr;
     std::array<qe::CSceneObject*, kButtons> m_Areas{};
@@ -63,7 +62,6 @@ private:
     float m_MelodyTimer = 0.0f, m_FadeTimer = 0.0f, m_FinalTimer = 0.0f, m_HighlightTimer = 0.0f;
     int m_Progress = 0;
     int32_t m_State = kWaiting;
-    bool m_Stopped = false;
     // Every object was found; without them only the skip works.
     bool m_Ready = false;
     SkipButton m_SkipButton;

@@ -193,7 +193,7 @@ int CPierParcelGame::HitSlot(const CVector2& point) const {
 }
 
 bool CPierParcelGame::Click(const CVector2& point) {
-    if (m_Stopped || m_State != kWaiting) return false;
+    if (IsFinished() || m_State != kWaiting) return false;
     if (m_SkipButton.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -208,7 +208,7 @@ bool CPierParcelGame::Click(const CVector2& point) {
 }
 
 bool CPierParcelGame::MouseMove(const CVector2& point) {
-    if (m_Stopped || m_State != kWaiting || !m_Ready) return false;
+    if (IsFinished() || m_State != kWaiting || !m_Ready) return false;
     int i = HitSlot(point);
     if (i < 0) return false;
     const Slot& s = m_Slots[size_t(i)];
@@ -331,7 +331,7 @@ void CPierParcelGame::EnterState(int32_t state, float duration) {
 }
 
 void CPierParcelGame::Update() {
-    if (m_Stopped || !m_Ready) return;
+    if (IsFinished() || !m_Ready) return;
     float dt = float(qe::scripts::GetCommandFrameDelta());
     if (m_State == kMoving) {
         UpdateMove(dt);
@@ -358,20 +358,16 @@ void CPierParcelGame::Update() {
             EnterState(kWaiting, 0.0f);
         }
     } else {
-        StopAndFinish();
+        Finish();
         m_State = kDone;
     }
 }
 
-qe::CSceneObject* CPierParcelGame::GetHintObject(std::string_view) { return m_Stopped ? nullptr : m_Hint; }
-qe::CSceneObject* CPierParcelGame::GetTargetObject() { return m_Stopped ? nullptr : m_Hint; }
+qe::CSceneObject* CPierParcelGame::GetHintObject(std::string_view) { return IsFinished() ? nullptr : m_Hint; }
+qe::CSceneObject* CPierParcelGame::GetTargetObject() { return IsFinished() ? nullptr : m_Hint; }
 
-void CPierParcelGame::StopAndFinish() {
-    if (m_Stopped) return;
-    m_Stopped = true;
-    Finish();
+void CPierParcelGame::Skip() {
+    if (!IsFinished()) Finish();
 }
-
-void CPierParcelGame::Skip() { StopAndFinish(); }
 
 }  // namespace game

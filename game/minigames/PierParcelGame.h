@@ -89,7 +89,6 @@ private:
     void OpenLock(int lock);
     void EnterState(int32_t state, float duration);
     int HitSlot(const kw::core::CVector2& point) const;
-    void StopAndFinish();
 
     std::array<Slot, kMaxSlots> m_Slots;
     std::array<qe::CSceneObject*, kMaxCaps> m_Caps{};
@@ -114,7 +113,6 @@ private:
     float m_Timer = 0.0f, m_Duration = 0.0f;
     int m_OpeningLock = -1;
     bool m_AllOpen = false;
-    bool m_Stopped = false;
     // Every object and lock entry was found; without them only the skip
     // works.
     bool m_Ready = false;

@@ -100,7 +100,7 @@ void CPortraitGame::UpdateHint() {
 }
 
 bool CPortraitGame::Click(const CVector2& point) {
-    if (m_Stopped || m_State == kShine || m_State == kFinalShine || m_State == kFinishing) return false;
+    if (IsFinished() || m_State == kShine || m_State == kFinalShine || m_State == kFinishing) return false;
     if (m_SkipButton.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -145,7 +145,7 @@ bool CPortraitGame::Click(const CVector2& point) {
 }
 
 bool CPortraitGame::MouseMove(const CVector2& point) {
-    if (m_State == kShine || m_State == kFinalShine || m_Carried < 0 || m_Stopped) return false;
+    if (m_State == kShine || m_State == kFinalShine || m_Carried < 0 || IsFinished()) return false;
     m_Fragments[size_t(m_Carried)].piece->SetPos(point.X, point.Y);
     return true;
 }
@@ -156,7 +156,7 @@ float CPortraitGame::ShineAlpha(float timer, float duration) {
 }
 
 void CPortraitGame::Update() {
-    if (m_Stopped || !m_Ready) return;
+    if (IsFinished() || !m_Ready) return;
     float dt = float(qe::scripts::GetCommandFrameDelta());
     switch (m_State) {
     case kShine: {
@@ -181,7 +181,7 @@ void CPortraitGame::Update() {
         }
         break;
     case kFinishing:
-        StopAndFinish();
+        Finish();
         break;
     default:
         break;
@@ -210,16 +210,10 @@ void CPortraitGame::Draw(kw::graphics::CRenderer& renderer) {
     if (m_Help) m_Help->DrawModulated(renderer);
 }
 
-void CPortraitGame::StopAndFinish() {
-    if (m_Stopped) return;
-    m_Stopped = true;
-    Finish();
-}
-
 void CPortraitGame::Skip() {
     for (Fragment& f : m_Fragments)
         if (f.effect) f.effect->SetFadeState(0.0f);
-    StopAndFinish();
+    if (!IsFinished()) Finish();
 }
 
 void CPortraitGame::Save(qe::CSaveWriter& writer) {

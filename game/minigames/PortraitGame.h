@@ -61,7 +61,6 @@ private:
     int FirstFree() const;
     void UpdateHint();
     static float ShineAlpha(float timer, float duration);
-    void StopAndFinish();
 
     std::array<Fragment, kFragments> m_Fragments;
     std::array<int, kFragments> m_Placed{};
@@ -74,7 +73,6 @@ private:
     kw::core::CFixedString m_PieceSound, m_ShineSound;
     int32_t m_State = kPlaying;
     float m_Timer = 0.0f;
-    bool m_Stopped = false;
     // Every fragment and button was found; without them only the skip works.
     bool m_Ready = false;
     qe::CSceneObject* m_Hint = nullptr;

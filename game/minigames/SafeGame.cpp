@@ -152,7 +152,7 @@ void CSafeGame::SwapButton(int button) {
 }
 
 bool CSafeGame::Click(const kw::core::CVector2& point) {
-    if (m_State != kWaiting || m_Stopped) return false;
+    if (m_State != kWaiting || IsFinished()) return false;
     if (m_Skip.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -183,7 +183,7 @@ bool CSafeGame::Click(const kw::core::CVector2& point) {
 }
 
 void CSafeGame::Update() {
-    if (m_Stopped || m_Inert) return;
+    if (IsFinished() || m_Inert) return;
     int32_t dt = qe::scripts::GetCommandFrameDelta();
     const int32_t frame = m_FrameDuration;
     switch (m_State) {
@@ -230,7 +230,7 @@ void CSafeGame::Update() {
             }
             break;
         }
-        case kFinishing: StopAndFinish(); break;
+        case kFinishing: Finish(); break;
         default: break;
     }
 }
@@ -256,12 +256,8 @@ qe::CSceneObject* CSafeGame::GetHintObject(std::string_view) {
     return m_Buttons[size_t(std::countr_zero(differ))].up;
 }
 
-void CSafeGame::Skip() { StopAndFinish(); }
-
-void CSafeGame::StopAndFinish() {
-    if (m_Stopped) return;
-    m_Stopped = true;
-    Finish();
+void CSafeGame::Skip() {
+    if (!IsFinished()) Finish();
 }
 
 void CSafeGame::Draw(kw::graphics::CRenderer& renderer) { m_Skip.Draw(renderer); }

@@ -58,7 +58,6 @@ private:
     void ShowPicture(Token& token, int picture);
     void SwapButton(int button);
     void TestSolution();
-    void StopAndFinish();
 
     std::array<Button, kButtons> m_Buttons{};
     std::array<Token, kTokens> m_Tokens{};
@@ -78,7 +77,6 @@ private:
     int32_t m_EndTime = 0;
     // The state's sound has started (it starts once, while the timer is 0).
     bool m_SoundPlayed = false;
-    bool m_Stopped = false;
     // Data the puzzle needs is missing: it takes no input and never opens.
     bool m_Inert = false;
     SkipButton m_Skip;

@@ -73,7 +73,7 @@ void CStonesGame::Init() {
 }
 
 bool CStonesGame::Click(const kw::core::CVector2& point) {
-    if (m_State != kWaiting || m_Stopped) return false;
+    if (m_State != kWaiting || IsFinished()) return false;
     if (m_Skip.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -111,7 +111,7 @@ bool CStonesGame::AllHome() const {
 }
 
 void CStonesGame::Update() {
-    if (m_Stopped || m_Inert) return;
+    if (IsFinished() || m_Inert) return;
     int32_t dt = qe::scripts::GetCommandFrameDelta();
     switch (m_State) {
         case kSignOut:
@@ -152,17 +152,13 @@ void CStonesGame::Update() {
             m_Fading->object->SetFadeState(Ease(float(m_Timer), float(m_FadeDuration)));
             if (m_Timer >= m_FadeDuration) m_State = AllHome() ? kFinishing : kWaiting;
             break;
-        case kFinishing: StopAndFinish(); break;
+        case kFinishing: Finish(); break;
         default: break;
     }
 }
 
-void CStonesGame::Skip() { StopAndFinish(); }
-
-void CStonesGame::StopAndFinish() {
-    if (m_Stopped) return;
-    m_Stopped = true;
-    Finish();
+void CStonesGame::Skip() {
+    if (!IsFinished()) Finish();
 }
 
 void CStonesGame::Draw(kw::graphics::CRenderer& renderer) { m_Skip.Draw(renderer); }

@@ -49,7 +49,6 @@ private:
     };
 
     bool AllHome() const;
-    void StopAndFinish();
 
     std::array<qe::CSceneObject*, kCells + 1> m_Stones{};
     // Cell of each stone by stone number (index 0 unused).
@@ -68,7 +67,6 @@ private:
     int32_t m_Timer = 0;
     // The state's sound has started (it starts once, while the timer is 0).
     bool m_SoundPlayed = false;
-    bool m_Stopped = false;
     // Data the puzzle needs is missing: it takes no input.
     bool m_Inert = false;
     SkipButton m_Skip;

@@ -111,7 +111,7 @@ bool CSwitchboardMinigame::Click(const kw::core::CVector2& point) {
 }
 
 void CSwitchboardMinigame::Update() {
-    if (m_Finished || m_Inert) return;
+    if (IsFinished() || m_Inert) return;
     if (++m_Counter > 40) m_Counter = 0;
     switch (m_State) {
         case kPlaying:
@@ -125,7 +125,6 @@ void CSwitchboardMinigame::Update() {
         case kSolved: m_State = kFinishing; break;
         default:
             PlayInSoundGroup("win");
-            m_Finished = true;
             Finish();
             break;
     }
@@ -138,9 +137,7 @@ qe::CSceneObject* CSwitchboardMinigame::GetHintObject(std::string_view) {
 }
 
 void CSwitchboardMinigame::Skip() {
-    if (m_Finished) return;
-    m_Finished = true;
-    Finish();
+    if (!IsFinished()) Finish();
 }
 
 void CSwitchboardMinigame::Draw(kw::graphics::CRenderer& renderer) { m_Skip.Draw(renderer); }

@@ -91,7 +91,6 @@ private:
     uint16_t m_PressRecord = 0;
     int m_Counter = 0;
     int m_State = kPlaying;
-    bool m_Finished = false;
     // Fewer objects than the puzzle needs: it takes no input.
     bool m_Inert = false;
     qe::CSceneView* m_View = nullptr;

@@ -82,7 +82,7 @@ void CTumbaMinigame::Init() {
 
 bool CTumbaMinigame::Click(const kw::core::CVector2& point) {
     // Homing and finishing take no input: a click could reopen a solved puzzle.
-    if (m_State == kHoming || m_State == kFinishing || m_Finished) return false;
+    if (m_State == kHoming || m_State == kFinishing || IsFinished()) return false;
     if (m_Skip.HitTest(point.X, point.Y)) {
         Skip();
         return true;
@@ -149,7 +149,7 @@ void CTumbaMinigame::HomeStep(int ring) {
 }
 
 void CTumbaMinigame::Update() {
-    if (m_Finished || m_Inert) return;
+    if (IsFinished() || m_Inert) return;
     switch (m_State) {
         case kWaiting: {
             bool solved = true;
@@ -179,7 +179,6 @@ void CTumbaMinigame::Update() {
             break;
         }
         default:
-            m_Finished = true;
             Finish();
             break;
     }
@@ -202,10 +201,9 @@ qe::CSceneObject* CTumbaMinigame::GetHintObject(std::string_view) {
 }
 
 void CTumbaMinigame::Skip() {
-    if (m_Finished || m_State == kHoming || m_State == kFinishing) return;
+    if (IsFinished() || m_State == kHoming || m_State == kFinishing) return;
     if (m_Inert) {
         // No rings to turn home.
-        m_Finished = true;
         Finish();
         return;
     }

@@ -80,7 +80,6 @@ private:
     int m_Turning = -1;
     int m_SoundFrames = 0;
     int m_State = kWaiting;
-    bool m_Finished = false;
     // A ring is missing: the puzzle takes no input.
     bool m_Inert = false;
     qe::CSceneView* m_View = nullptr;

@@ -7,27 +7,12 @@
 
 #include <algorithm>
 
-#include "../graphics/DemoPackSupport.h"
-#include "../graphics/RendererTestSupport.h"
-#include "anim/clips/ClipsLoader.h"
-#include "core/Log.h"
+#include "DemoPackRender.h"
 #include "game/window/HintButton.h"
 
 using kw::core::CPoint;
 
 namespace {
-
-bool g_PackReady = false;
-kw::platform::CSteppedClock* g_Clock = nullptr;
-
-void LoadPackOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!kw::graphics::test::OpenDemoPack(g_Clock)) return;
-    kw::misc::anim::ClipsLoader::Instance().Load();
-    g_PackReady = kw::graphics::CTextureManager::Instance().GetImage("hint_button_lit") != nullptr;
-}
 
 struct Host : game::CHintButtonHost {
     bool journal = false;
@@ -50,19 +35,9 @@ struct Rgb {
 // In the orb, beside the star at its centre (the clip's centre is (969, 703)).
 const CPoint kOrb{947, 706};
 
-class HintButtonRender : public ::testing::Test {
+class HintButtonRender : public game::test::DemoPackRenderTest {
 protected:
-    void SetUp() override {
-        kw::core::SetMessageBoxesSuppressed(true);
-        LoadPackOnce();
-        if (!g_PackReady) GTEST_SKIP() << "game.pack with the hint pictures not built (build the demo_data target)";
-        const std::string why = m_Gl.Open(1024, 768, 1024, 768, "hint");
-        if (!why.empty()) GTEST_SKIP() << why;
-    }
-    void TearDown() override {
-        kw::graphics::CTextureManager::Instance().ReleaseAllTextures();
-        m_Gl.Close();
-    }
+    void SetUp() override { OpenPackAndWindow("hint_button_lit", "hint"); }
     void Frame(game::CHintButton& button, const char* png) {
         kw::graphics::test::DrawnFrame frame = kw::graphics::test::DrawFrame(
             *m_Gl.Renderer(), 0xFF203040u, [&](kw::graphics::CRenderer& r) { button.Draw(r); });
@@ -74,7 +49,6 @@ protected:
         uint32_t v = m_Pixels[size_t(p.Y) * 1024 + size_t(p.X)];
         return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
     }
-    kw::graphics::test::GlRenderHarness m_Gl;
     std::vector<uint32_t> m_Pixels;
 };
 

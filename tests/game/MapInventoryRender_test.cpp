@@ -12,11 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../graphics/DemoPackSupport.h"
-#include "../graphics/RendererTestSupport.h"
-#include "anim/clips/ClipsLoader.h"
-#include "anim/particles/ParticleDeclarations.h"
-#include "core/Log.h"
+#include "DemoPackRender.h"
 #include "graphics/ImageDecoders.h"
 #include "game/window/HeldItem.h"
 #include "game/window/Inventory.h"
@@ -29,19 +25,6 @@ namespace fs = std::filesystem;
 using kw::core::CPoint;
 
 namespace {
-
-bool g_PackReady = false;
-kw::platform::CSteppedClock* g_Clock = nullptr;
-
-void LoadPackOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!kw::graphics::test::OpenDemoPack(g_Clock)) return;
-    kw::misc::anim::CParticleDeclarations::Instance().Load();
-    kw::misc::anim::ClipsLoader::Instance().Load();
-    g_PackReady = kw::graphics::CTextureManager::Instance().GetImage("gui_map_back") != nullptr;
-}
 
 struct Host : game::CMapHost {
     void PopMode() override {}
@@ -64,19 +47,9 @@ struct Rgb {
     int Saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }
 };
 
-class MapInventoryRender : public ::testing::Test {
+class MapInventoryRender : public game::test::DemoPackRenderTest {
 protected:
-    void SetUp() override {
-        kw::core::SetMessageBoxesSuppressed(true);
-        LoadPackOnce();
-        if (!g_PackReady) GTEST_SKIP() << "game.pack with the map pictures not built (build the demo_data target)";
-        const std::string why = m_Gl.Open(1024, 768, 1024, 768, "map");
-        if (!why.empty()) GTEST_SKIP() << why;
-    }
-    void TearDown() override {
-        kw::graphics::CTextureManager::Instance().ReleaseAllTextures();
-        m_Gl.Close();
-    }
+    void SetUp() override { OpenPackAndWindow("gui_map_back", "map"); }
     template <typename Draw>
     void Frame(Draw draw, const char* png) {
         kw::graphics::test::DrawnFrame frame = kw::graphics::test::DrawFrame(*m_Gl.Renderer(), 0xFF102030u, draw);
@@ -96,7 +69,6 @@ protected:
             }
         return false;
     }
-    kw::graphics::test::GlRenderHarness m_Gl;
     std::vector<uint32_t> m_Pixels;
 };
 
