@@ -167,6 +167,10 @@ LoadResult CGameWindow::LoadSavedGame() {
     m_Stack.SetWorld(m_World.get(), this);
     m_Saved.ResetBuffer(*m_World);
     m_Stack.OpenSceneRecord(m_World->FindScene(loaded.mainScene.c_str()));
+    // The map's record leaves out where the Workshop leads: a workshop
+    // already visited was found through the tea window.
+    if (const qe::CScene* workshop = m_World->FindScene("Workshop1"); workshop && workshop->GetVisits() > 0)
+        m_Screen.GetMap().SetWorkshopScene("Workshop1");
     int32_t step = m_Screen.GetTutorial().GetStep();
     if ((step == 2 || step == 3) && m_World->FindScene("Bedroom_Closeup_Table")) m_Stack.OpenScene("Bedroom_Closeup_Table");
     return LoadResult::Loaded;

@@ -141,7 +141,12 @@ void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
         Close();
     } else if (sender == m_No.get()) {
         if (game) {
-            game->GetGameScreen().GetMap().SetWorkshopScene("Workshop1");
+            // The workshop is found as a room opened by the story is: its
+            // map location unlocked and marked new.
+            CMap& map = game->GetGameScreen().GetMap();
+            map.SetWorkshopScene("Workshop1");
+            map.ClearNewMarks(map.UnlockEntry("Workshop1"));
+            map.UnlockEntry("Workshop1");
             game->GetSceneStack().OpenScene("Workshop1");
         }
         Close();

@@ -62,7 +62,7 @@ private:
 };
 
 // The "tea" command's question: "yes" opens "Bad_End", "no" sends the map's
-// Workshop to "Workshop1" and opens it.
+// Workshop to "Workshop1", unlocks it there and opens it.
 class CTeaWindow : public CQuestionWindow {
 public:
     CTeaWindow();

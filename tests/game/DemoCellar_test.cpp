@@ -1,6 +1,7 @@
 // The cellar of the demo level played with the mouse through the game
 // window on the real pack: the crowbar prises the planks off the stones in
-// the wall, the fuse wakes the switchboard; the stones are slid home by
+// the wall, the fuse wakes the switchboard; each puzzle's left edge leads
+// back to the cellar and is opened again from there; the stones are slid home by
 // clicks on the stones next to the hole, the switchboard's lamps are put
 // out by clicks on its switches. Each solve says its line, adds its journal
 // note and goes back to the cellar; a game saved in the middle of each
@@ -125,6 +126,12 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     ASSERT_EQ(Top(), "Podvalcheg_Stones");
     ASSERT_NE(Running<game::CStonesGame>(), nullptr);
     Draw(m_Gui, "cellar_stones.png");
+    // The wall's left edge leads back to the cellar, and the niche to the stones again.
+    Click({50, 450}, 40);
+    ASSERT_EQ(Top(), "Podvalcheg");
+    Click(planks, 40);
+    ASSERT_EQ(Top(), "Podvalcheg_Stones");
+    ASSERT_NE(Running<game::CStonesGame>(), nullptr);
     std::array<CPoint, 26> cellAt{};
     for (int s = 1; s <= 25; ++s)
         if (s != 12) cellAt[size_t(s)] = ScreenPoint(("Podvalcheg_Stones/stone_" + std::to_string(s)).c_str());
@@ -183,6 +190,11 @@ TEST_F(DemoCellar, TheCellarsItemsOpenBothPuzzlesWhichSolveWithTheMouseAndLoadMi
     ASSERT_EQ(Top(), "Podvalcheg_Switchboard");
     ASSERT_NE(Running<game::CSwitchboardMinigame>(), nullptr);
     Draw(m_Gui, "cellar_switchboard.png");
+    Click({40, 450}, 40);
+    ASSERT_EQ(Top(), "Podvalcheg") << "the panel's left edge leads back";
+    Click(board, 40);
+    ASSERT_EQ(Top(), "Podvalcheg_Switchboard");
+    ASSERT_NE(Running<game::CSwitchboardMinigame>(), nullptr);
 
     auto lamps = [&] {
         uint16_t bits = 0;

@@ -43,6 +43,21 @@ protected:
         EXPECT_EQ(TeaWindow(), nullptr) << "the answer closes the tea window";
     }
     const game::CMap& Map() { return m_Window->GetGameScreen().GetMap(); }
+    // Opens the journal, its compass opens the map, and a click travels to
+    // the location's scene. The compass shows with a note in the journal:
+    // the fireplace's, found before the tea in any game.
+    void TravelByMap(int location) {
+        m_Window->GetJournalPanels().GetNotepad().AddEntry("note_hog", "notes");
+        Click({55, 670}, 60);
+        Move({515, 80}, 15);
+        Click({515, 80}, 60);
+        ASSERT_TRUE(Map().IsShown()) << "the compass opens the map";
+        Draw(m_Gui, "demo_tea_map.png");
+        const kw::core::CPoint button = Map().GetLocation(location).point;
+        const kw::core::CPoint at(button.X + 22, button.Y + 22);
+        Move(at, 15);
+        Click(at, 60);
+    }
 };
 
 TEST_F(DemoTea, DrinkingTheTeaDreamsUntilAClickWakesThePlayerInTheHallAndTheTrayIsNotOfferedAgain) {
@@ -66,6 +81,7 @@ TEST_F(DemoTea, RefusingTheTeaFindsAuntVerasWorkshopWhereTheMapsWorkshopLeadsAnd
     OfferTea("no");
     ASSERT_EQ(Top(), "Workshop1");
     EXPECT_EQ(Map().GetLocation(game::CMap::kWorkshop).scene, "Workshop1");
+    EXPECT_EQ(Map().GetLocation(game::CMap::kWorkshop).state, game::CMap::kNew) << "the found workshop is on the map";
     EXPECT_EQ(Said(), Line(3603));
     Draw(m_Gui, "demo_workshop1.png");
     ClickObject("Workshop1/Workshop1_Bench_area", 30);
@@ -76,6 +92,11 @@ TEST_F(DemoTea, RefusingTheTeaFindsAuntVerasWorkshopWhereTheMapsWorkshopLeadsAnd
     ClickObject("Workshop1/Workshop1_Hall_area");
     EXPECT_EQ(Top(), "Hall") << "the workshop's door leads back";
     EXPECT_EQ(TeaWindow(), nullptr);
+
+    // After the load the map's Workshop still leads to the workshop.
+    TravelByMap(game::CMap::kWorkshop);
+    EXPECT_FALSE(Map().IsShown());
+    EXPECT_EQ(Top(), "Workshop1") << "the map travels to the workshop";
 }
 
 TEST_F(DemoTea, TheWorkshopsPhotographUnlocksItsMapPortalAndItsStoryCapturesItAcrossASaveAndLoad) {

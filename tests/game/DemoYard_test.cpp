@@ -57,6 +57,8 @@ TEST_F(DemoYard, TheParcelAndTheTumbaSolveWithTheMouseAndLeaveTheirClues) {
     Click(kKnife);
     EXPECT_FALSE(Visible("Dvor/Dvor_Knife_inv"));
     EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 1);
+    Click(kKey);
+    EXPECT_EQ(m_Window->GetGameScreen().GetInventory().GetItemCount(), 1) << "the key in the shut parcel is not taken";
     ASSERT_TRUE(HoldItem("Dvor/Dvor_Knife_inv"));
     Click(kCrate, 20);
     EXPECT_FALSE(Visible("Dvor/Dvor_Crate"));
