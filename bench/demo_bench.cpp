@@ -179,11 +179,12 @@ void BM_DemoRun(benchmark::State& state) {
         // Frames in the scene: the mouse moves over it as a player's does.
         kw::core::IRenderer& renderer = *application.GetRenderer();
         kw::core::IGuiManager& gui = *application.GetGuiManager();
-        Median update, draw, present;
+        Median update, draw, present, wall;
         for (int i = 0; i < 240; ++i) {
             gui.OnMouseMove({(i * 37) % 1024, 200 + (i * 13) % 400}, 0, 0);
             double t0 = ThreadCpuMs();
             application.Update();
+            const auto drawStart = std::chrono::steady_clock::now();
             double t1 = ThreadCpuMs();
             if (!renderer.BeginFrame()) continue;
             double t2 = ThreadCpuMs();
@@ -195,6 +196,7 @@ void BM_DemoRun(benchmark::State& state) {
             update.values.push_back(t1 - t0);
             draw.values.push_back(t3 - t2);
             present.values.push_back(t4 - t3 + t2 - t1);
+            wall.values.push_back(WallMs(drawStart));
         }
         const double levelMb = ResidentMb(), levelDriverMb = SoftwareDriverMb();
 
@@ -216,6 +218,10 @@ void BM_DemoRun(benchmark::State& state) {
         Report(state, "CPU per frame in the scene: update + draw", "frame_cpu_ms", updateMs + drawMs, "ms", 1.0);
         std::printf("    update %.3f ms, draw submission %.3f ms (median of 200 frames); flush and swap %.3f ms\n",
                     updateMs, drawMs, present.Get());
+        std::printf("    the draw on the wall clock until the rasteriser has finished it: %.3f ms (median; a frame "
+                    "lasts 16 ms)\n",
+                    wall.Get());
+        state.counters["draw_wall_ms"] = wall.Get();
         state.counters["update_ms"] = updateMs;
         state.counters["draw_ms"] = drawMs;
         Report(state, "autosave on the main thread (fill + write)", "autosave_ms", autosave.Get(), "ms", 5);

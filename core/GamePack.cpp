@@ -7,6 +7,7 @@
 #include "core/FixedString.h"
 #include "core/Log.h"
 #include "core/Thread.h"
+#include "platform/FileSystem.h"
 
 namespace kw::core {
 
@@ -114,6 +115,10 @@ void CPackFile::Close() {
     }
     m_Image = nullptr;
     m_ImageSize = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_HeldLock);
+        m_Held.clear();
+    }
     m_Entries.clear();
     m_LangFirst = m_LangEnd = 0;
     std::memset(m_Language, 0, sizeof(m_Language));
@@ -329,6 +334,42 @@ const char* CPackFile::GetEntryName(uint32_t index) const {
     return index < m_Entries.size() ? m_Entries[index].name : "";
 }
 
+void CPackFile::Hold(const void* p) {
+    if (!Owns(p)) return;
+    std::lock_guard<std::mutex> lock(m_HeldLock);
+    ++m_Held[static_cast<const uint8_t*>(p)];
+}
+
+void CPackFile::Release(const void* p) {
+    std::lock_guard<std::mutex> lock(m_HeldLock);
+    auto it = m_Held.find(static_cast<const uint8_t*>(p));
+    if (it == m_Held.end()) return;
+    if (--it->second > 0) return;
+    m_Held.erase(it);
+    DropUnheldPages();
+}
+
+uint32_t CPackFile::GetHeldCount() const {
+    std::lock_guard<std::mutex> lock(m_HeldLock);
+    return static_cast<uint32_t>(m_Held.size());
+}
+
+// Files are read once and given back (pictures decoded, declarations
+// parsed): their pages need not stay in the process. The directory and
+// every held file (with the size before it) stay.
+void CPackFile::DropUnheldPages() {
+    if (!m_Image || ThePreloader().image == m_Image) return;
+    const uint8_t* cursor = m_Image + kHeaderSize + size_t(m_Entries.size()) * kEntrySize;
+    const uint8_t* const end = m_Image + m_ImageSize;
+    for (const auto& [data, count] : m_Held) {
+        const uint8_t* from = data - 4;
+        if (from > cursor) platform::DropMappedPages(cursor, size_t(from - cursor));
+        const uint8_t* to = data + SizeOf(data);
+        if (to > cursor) cursor = to;
+    }
+    if (end > cursor) platform::DropMappedPages(cursor, size_t(end - cursor));
+}
+
 void CPackFile::Preload() {
     if (!m_Image) return;
     Preloader& pre = ThePreloader();
@@ -409,7 +450,10 @@ const uint8_t* CGamePack::LoadFile(const char* path, uint32_t* size) {
     if (size) *size = 0;
     if (!CheckRequestedPath(path)) return nullptr;
     for (auto& [packPath, pack] : m_Packs)
-        if (const uint8_t* data = pack->Load(path, size)) return data;
+        if (const uint8_t* data = pack->Load(path, size)) {
+            pack->Hold(data);
+            return data;
+        }
     std::string langPath;
     if (m_HasLanguage && MakeLanguagePath(m_Language, path, langPath))
         if (const void* data = MapFile(langPath.c_str(), size)) return static_cast<const uint8_t*>(data);
@@ -420,7 +464,10 @@ const uint8_t* CGamePack::LoadFile(const char* path, uint32_t* size) {
 void CGamePack::FreeFile(const void* data) {
     if (!data) return;
     for (auto& [path, pack] : m_Packs)
-        if (pack->Owns(data)) return;
+        if (pack->Owns(data)) {
+            pack->Release(data);
+            return;
+        }
     UnmapFile(data);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,13 @@ public:
     int Enumerate(const char* prefix, EnumerateFilesCallback callback, void* user) const;
 
     bool Owns(const void* p) const;
+    // Entry data handed out (Hold) and given back (Release, once per Hold).
+    // Once no caller holds a file any more, the pages of the files nobody
+    // holds leave the process's resident set; the image stays mapped and
+    // reads of it keep giving the same bytes.
+    void Hold(const void* p);
+    void Release(const void* p);
+    uint32_t GetHeldCount() const;
     // The u32 stored before owned data, else 0.
     uint32_t SizeOf(const void* p) const;
 
@@ -109,6 +117,10 @@ private:
     uint32_t m_ImageSize = 0;
     std::string m_Path;
     std::vector<Entry> m_Entries;
+    // Held entry data: start and the number of holds.
+    std::map<const uint8_t*, uint32_t> m_Held;
+    mutable std::mutex m_HeldLock;
+    void DropUnheldPages();
 };
 
 // The process-wide file layer.

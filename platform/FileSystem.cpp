@@ -88,6 +88,14 @@ void UnmapReadOnly(const void* data, size_t size) {
     if (data) munmap(const_cast<void*>(data), size);
 }
 
+void DropMappedPages(const void* data, size_t size) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!data || size == 0 || page == 0) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 ReplaceResult ReplaceFile(const char* path, const FilePiece* pieces, size_t count, bool fixedTemp,
                           const std::function<void()>& beforeReplace) {
     std::string native = path ? path : "";

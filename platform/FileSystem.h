@@ -32,6 +32,10 @@ bool MatchesPattern(const char* pattern, const char* name);
 // otherwise (a FIFO or device of that name does not block the open).
 const void* MapReadOnly(const char* path, size_t& size);
 void UnmapReadOnly(const void* data, size_t size);
+// Takes the whole pages inside [data, data + size) of a read-only mapping
+// out of the process's resident set; a later read maps them in again from
+// the file, unchanged.
+void DropMappedPages(const void* data, size_t size);
 
 struct FilePiece {
     const void* data;

@@ -104,6 +104,47 @@ void KeepHeapTop() {
 #endif
 }
 
+// The colour of a draw that replaces every pixel of a w x h target with one
+// opaque colour: two triangles over a rectangle that reaches past every
+// pixel centre, all vertices of that colour. Such a draw is the same as a
+// clear, which the software rasteriser fills far faster than it shades.
+bool CoversTargetWithOneColour(PrimitiveType type, uint32_t count, const uint8_t* bytes, uint32_t stride, int w,
+                               int h, uint32_t& colour) {
+    if (!((type == PrimTriangleList && count == 6) || (type == PrimTriangleStrip && count == 4))) return false;
+    float x[6], y[6];
+    uint32_t c[6];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(&x[i], bytes + size_t(i) * stride, 4);
+        std::memcpy(&y[i], bytes + size_t(i) * stride + 4, 4);
+        std::memcpy(&c[i], bytes + size_t(i) * stride + 16, 4);
+        if (c[i] != c[0]) return false;
+    }
+    if ((c[0] >> 24) != 0xFF) return false;
+    const float x0 = *std::min_element(x, x + count), x1 = *std::max_element(x, x + count);
+    const float y0 = *std::min_element(y, y + count), y1 = *std::max_element(y, y + count);
+    // Left and top edges through a pixel centre take the pixel in; right and
+    // bottom ones are kept half a pixel away from the last centres.
+    if (!(x0 <= 0.0f && y0 <= 0.0f && x1 >= float(w) - 0.5f && y1 >= float(h) - 0.5f)) return false;
+    // Each vertex on a corner (0: x0 y0, 1: x1 y0, 2: x0 y1, 3: x1 y1).
+    int corner[6];
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((x[i] != x0 && x[i] != x1) || (y[i] != y0 && y[i] != y1)) return false;
+        corner[i] = (x[i] == x1 ? 1 : 0) | (y[i] == y1 ? 2 : 0);
+    }
+    // The corner a triangle of three distinct corners leaves out; -1 if not.
+    auto missing = [](int a, int b, int c) {
+        if (a == b || b == c || a == c) return -1;
+        return 6 - a - b - c;
+    };
+    const int first = missing(corner[0], corner[1], corner[2]);
+    const int second = type == PrimTriangleList ? missing(corner[3], corner[4], corner[5])
+                                                : missing(corner[1], corner[2], corner[3]);
+    // Halves of the rectangle on either side of one diagonal.
+    if (first < 0 || second < 0 || (first ^ second) != 3) return false;
+    colour = c[0];
+    return true;
+}
+
 }  // namespace
 
 struct CGlRenderDevice::Program {
@@ -164,6 +205,8 @@ public:
     }
     GLuint Id() const { return m_Id; }
     GLuint Fbo() const { return m_Fbo; }
+    // Every texel's alpha is 255 (known from the last upload).
+    bool IsOpaque() const { return m_Opaque; }
 
 protected:
     DeviceResult ReadLevel(uint8_t* bits, size_t) override {
@@ -194,6 +237,8 @@ protected:
             const PixelLayout layout = Layout();
             if (m_Format == FmtX8R8G8B8)
                 for (size_t i = 3; i < LevelBytes(); i += 4) bits[i] = 0xFF;
+            m_Opaque = m_Format == FmtX8R8G8B8 || m_Format == FmtR5G6B5 ||
+                       (m_Format == FmtA8R8G8B8 && AllAlphaOpaque(bits, LevelBytes()));
             gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), layout.Format,
                              layout.Type, bits);
         }
@@ -227,9 +272,16 @@ private:
                                           GLsizei(LevelBytes()), bits);
     }
 
+    static bool AllAlphaOpaque(const uint8_t* bits, size_t bytes) {
+        uint8_t all = 0xFF;
+        for (size_t i = 3; i < bytes; i += 4) all &= bits[i];
+        return all == 0xFF;
+    }
+
     std::shared_ptr<Shared> m_Shared;
     GLuint m_Id = 0;
     GLuint m_Fbo = 0;
+    bool m_Opaque = false;
 };
 
 class CGlPixelShader : public IDevicePixelShader {
@@ -402,6 +454,7 @@ bool CGlRenderDevice::InitContextObjects() {
     m_Textures[0] = m_Textures[1] = nullptr;
     m_Target = nullptr;
     m_BlendDirty = true;
+    m_GlBlendKnown = false;
     m_Shared->BoundUserProgram = nullptr;
     if (gl.GetError() != GL_NO_ERROR) {
         m_Error = "GL error while setting up the device";
@@ -655,21 +708,33 @@ DeviceResult CGlRenderDevice::SetRenderTarget(IDeviceTexture* target) {
     return kDeviceOk;
 }
 
-void CGlRenderDevice::PrepareDraw() {
+bool CGlRenderDevice::DrawsOpaque(const Program* program, bool opaqueVertices) const {
+    // Source-alpha blending of an opaque source gives the source itself.
+    if (!opaqueVertices || m_SrcBlend != BlendSrcAlpha || m_DestBlend != BlendInvSrcAlpha) return false;
+    if (program == m_Diffuse.get()) return true;
+    return program == m_Modulate.get() && m_Textures[0] && static_cast<CGlTexture*>(m_Textures[0])->IsOpaque();
+}
+
+void CGlRenderDevice::PrepareDraw(bool opaqueVertices) {
     auto& gl = m_Shared->Gl;
     ApplyTarget();
-    if (m_BlendDirty) {
-        if (m_BlendEnabled) gl.Enable(GL_BLEND);
-        else gl.Disable(GL_BLEND);
-        gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
-        m_BlendDirty = false;
-    }
     Program* chosen = m_Shared->BoundUserProgram;
     if (!chosen) {
         if (m_ColorOp == TopModulate && m_AlphaOp == TopModulate)
             chosen = m_Textures[0] ? m_Modulate.get() : m_Diffuse.get();
         else
             chosen = m_Fixed.get();
+    }
+    if (m_BlendDirty) {
+        gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
+        m_BlendDirty = false;
+    }
+    const bool blend = m_BlendEnabled && !DrawsOpaque(chosen, opaqueVertices);
+    if (!m_GlBlendKnown || blend != m_GlBlend) {
+        if (blend) gl.Enable(GL_BLEND);
+        else gl.Disable(GL_BLEND);
+        m_GlBlend = blend;
+        m_GlBlendKnown = true;
     }
     Program& p = *chosen;
     if (m_CurrentProgram != p.Id) {
@@ -697,7 +762,18 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
     if (count == 0) return kDeviceOk;
     if (count * stride > kStreamBytes) return kDeviceInvalidCall;
-    PrepareDraw();
+    bool opaqueVertices = true;
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < count && opaqueVertices; ++i) opaqueVertices = bytes[size_t(i) * stride + 19] == 0xFF;
+    uint32_t colour = 0;
+    if (opaqueVertices && !m_Shared->BoundUserProgram && !m_Textures[0] && m_ColorOp == TopModulate &&
+        m_AlphaOp == TopModulate &&
+        (!m_BlendEnabled || (m_SrcBlend == BlendSrcAlpha && m_DestBlend == BlendInvSrcAlpha) ||
+         (m_SrcBlend == BlendOne && m_DestBlend == BlendZero)) &&
+        CoversTargetWithOneColour(type, count, bytes, stride, m_Target ? int(m_Target->GetWidth()) : m_BackWidth,
+                                  m_Target ? int(m_Target->GetHeight()) : m_BackHeight, colour))
+        return Clear(colour);
+    PrepareDraw(opaqueVertices);
     auto& gl = m_Shared->Gl;
     // Orphan the buffer, then fill it: the driver never waits on a previous draw.
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);

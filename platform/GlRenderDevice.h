@@ -75,7 +75,9 @@ private:
     void DestroyContextObjects();
     bool BuildProgram(Program& program, const char* fragmentSource, size_t length, std::string& errors);
     void ApplyTarget();
-    void PrepareDraw();
+    // opaqueVertices: every vertex colour of the draw has alpha 255.
+    void PrepareDraw(bool opaqueVertices);
+    bool DrawsOpaque(const Program* program, bool opaqueVertices) const;
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
@@ -105,6 +107,11 @@ private:
     uint32_t m_DestBlend = BlendInvSrcAlpha;
     bool m_BlendEnabled = true;
     bool m_BlendDirty = true;
+    // GL's blend switch as last set (blending is left off for draws whose
+    // every pixel comes out opaque: the result is the same, and the
+    // rasteriser need not read what lies under them).
+    bool m_GlBlend = false;
+    bool m_GlBlendKnown = false;
     uint32_t m_Fvf = kFvfScreenVertex;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -13,6 +14,7 @@ namespace kw::platform {
 namespace {
 
 enum class VideoState { NotStarted, Running, Failed };
+constexpr const char* kSoftwareRasterThreads = "2";
 VideoState g_Video = VideoState::NotStarted;
 
 std::deque<SMessage> g_Queue;
@@ -174,6 +176,10 @@ bool InitVideo() {
     // interfere, and the window stays when focus leaves it in full screen.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Mesa's software rasteriser starts a thread per processor; a 1024 x 768
+    // frame of sprites keeps two busy at most, and every further thread
+    // only adds waking and waiting to each frame. A value the user set stays.
+    setenv("LP_NUM_THREADS", kSoftwareRasterThreads, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         g_Video = VideoState::Failed;
         return false;

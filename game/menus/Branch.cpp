@@ -112,7 +112,18 @@ CBranch::CBranch(const char16_t*) : CBranch(NoLogos{}) {
     ShowNextLogo();
 }
 
-CBranch::~CBranch() = default;
+CBranch::~CBranch() {
+    // Logos never shown (a menu replaced before its splash ran) go too.
+    m_Queue.clear();
+    if (m_Image) m_Image->SetImage(kw::graphics::CImageInstance());
+    kw::graphics::CTextureManager::Instance().RemoveUnusedSurfaces();
+}
+
+void CBranch::DropFrontLogo() {
+    m_Queue.pop_front();
+    ShowNextLogo();
+    kw::graphics::CTextureManager::Instance().RemoveUnusedSurfaces();
+}
 
 void CBranch::SetClock(Clock clock) { g_Clock = clock; }
 
@@ -178,8 +189,7 @@ void CBranch::Update() {
     const LogoEntry& front = m_Queue.front();
     int32_t elapsed = static_cast<int32_t>(static_cast<float>(Now()) - m_StartTime);
     if (elapsed >= front.displayTime) {
-        m_Queue.pop_front();
-        ShowNextLogo();
+        DropFrontLogo();
         return;
     }
     m_Image->SetColor(White(LogoAlpha(elapsed, front.displayTime, front.fadeTime)));
@@ -201,8 +211,7 @@ bool CBranch::OnMouseDown(const kw::core::CPoint& pt, int button, int mods, bool
             m_Done = true;
             SetOpaque(false);
         } else {
-            m_Queue.pop_front();
-            ShowNextLogo();
+            DropFrontLogo();
         }
     }
     m_ClickSign = -m_ClickSign;

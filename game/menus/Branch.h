@@ -77,6 +77,8 @@ protected:
     void ShowNextLogo();
 
 private:
+    // The shown logo leaves the queue; its surface and texture go with it.
+    void DropFrontLogo();
     static int32_t Now();
 
     std::list<LogoEntry> m_Queue;

@@ -177,6 +177,58 @@ TEST_F(GamePackTest, FreeFileOfPackPointerKeepsPackAndSizeIsStoredSize) {
     EXPECT_EQ(LoadText(layer, "sounds/a.ogg"), "ogg-a");
 }
 
+// Pages of [p, p + size) that the process has in memory (/proc/self/pagemap).
+int ResidentPages(const void* p, size_t size) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) / page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) / page;
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0) return -1;
+    int resident = 0;
+    for (uintptr_t i = first; i < end; ++i) {
+        uint64_t entry = 0;
+        if (pread(fd, &entry, sizeof entry, off_t(i * sizeof entry)) != sizeof entry) resident = -1;
+        else if (resident >= 0 && (entry >> 63)) ++resident;
+    }
+    close(fd);
+    return resident;
+}
+
+TEST_F(GamePackTest, FilesGivenBackLeaveMemoryWhileHeldFilesStayAndAllReadTheSame) {
+    Files files;
+    for (const char* name : {"a.png", "held.bindump", "z.png"}) {
+        std::string data(256 * 1024, '\0');
+        for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 131 + name[0]);
+        files[name] = data;
+    }
+    WriteFile("game.pack", BuildPack(files));
+    CGamePack layer(nullptr);
+    ASSERT_TRUE(layer.OpenPack("game.pack"));
+    const CPackFile* pack = layer.GetPack("game.pack");
+    std::map<std::string, const uint8_t*> loaded;
+    for (auto& [name, data] : files) {
+        uint32_t size = 0;
+        loaded[name] = layer.LoadFile(name.c_str(), &size);
+        ASSERT_EQ(Str(loaded[name], size), data) << name;
+    }
+    EXPECT_EQ(pack->GetHeldCount(), 3u);
+    const size_t size = files["a.png"].size();
+    ASSERT_GT(ResidentPages(loaded["a.png"], size), 0) << "read pages are in memory";
+    layer.FreeFile(loaded["a.png"]);
+    layer.FreeFile(loaded["z.png"]);
+    EXPECT_EQ(pack->GetHeldCount(), 1u);
+    EXPECT_EQ(ResidentPages(loaded["a.png"], size), 0);
+    EXPECT_EQ(ResidentPages(loaded["z.png"], size), 0);
+    const int page = int(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(ResidentPages(loaded["held.bindump"], size), int(size) / page - 1) << "a held file keeps its pages";
+    EXPECT_EQ(Str(loaded["held.bindump"], uint32_t(size)), files["held.bindump"]);
+    EXPECT_EQ(LoadText(layer, "a.png"), files["a.png"]) << "a file given back reads the same again";
+    EXPECT_EQ(layer.GetFileSize(loaded["held.bindump"]), size);
+    layer.FreeFile(loaded["held.bindump"]);
+    EXPECT_EQ(pack->GetHeldCount(), 0u);
+    EXPECT_EQ(ResidentPages(loaded["held.bindump"], size), 0);
+}
+
 TEST_F(GamePackTest, LooseFileIsUnmappedByFreeFile) {
     WriteFile("loose.bin", "12345678");
     CGamePack layer(nullptr);

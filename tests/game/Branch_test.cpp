@@ -1,4 +1,8 @@
 #include "game/menus/Branch.h"
+#include "graphics/D3DDevice.h"
+#include "graphics/TextureManager.h"
+#include "graphics/TextureSurface.h"
+#include "platform/RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -144,6 +148,52 @@ TEST_F(BranchTest, EachPressSkipsOneLogoAndOtherMouseEventsAreSwallowed) {
     Press(*empty);
     EXPECT_TRUE(empty->IsDone());
     EXPECT_FALSE(empty->IsOpaque());
+}
+
+// Logos on surfaces of the texture manager, as the splash makes them.
+class SurfaceBranch : public game::CBranch {
+public:
+    explicit SurfaceBranch(int logos) : CBranch(NoLogos{}) {
+        for (int i = 0; i < logos; ++i) {
+            game::LogoEntry entry;
+            entry.surface = kw::graphics::CTextureManager::Instance().CreateSurface(60, 40);
+            entry.surface->SetFlags(2);
+            entry.displayTime = 4000;
+            entry.fadeTime = 1000;
+            entry.width = 60;
+            entry.height = 40;
+            entry.image = kw::graphics::CDrawableImage::FromSurface(entry.surface);
+            Append(std::move(entry));
+        }
+        ShowNextLogo();
+    }
+};
+
+TEST_F(BranchTest, LogosLeaveTheTextureManagerWhenShownAndWithASplashNeverShown) {
+    auto device = std::make_unique<kw::platform::CRecordingRenderDevice>();
+    device->SetLogging(false);
+    kw::platform::CRecordingRenderDevice* recording = device.get();
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(std::move(device));
+    ASSERT_TRUE(kw::graphics::CD3DDevice::Instance().CreateOrReset(reinterpret_cast<void*>(1), 64, 64, false));
+    kw::graphics::CTextureManager& textures = kw::graphics::CTextureManager::Instance();
+    textures.RemoveUnusedSurfaces();
+    const int surfaces = textures.GetSurfaceCount();
+    {
+        boost::intrusive_ptr<SurfaceBranch> branch(new SurfaceBranch(3));
+        EXPECT_EQ(textures.GetSurfaceCount(), surfaces + 3);
+        EXPECT_EQ(recording->LiveTextures(), 3);
+        Press(*branch);
+        EXPECT_EQ(textures.GetSurfaceCount(), surfaces + 2) << "a pressed logo's surface goes";
+        EXPECT_EQ(recording->LiveTextures(), 2);
+        g_Now += 4000;
+        branch->Update();
+        EXPECT_EQ(textures.GetSurfaceCount(), surfaces + 1) << "a logo shown to its end goes";
+        EXPECT_EQ(recording->LiveTextures(), 1);
+        ASSERT_NE(branch->GetImageChild().GetImage().GetDrawableImage(), nullptr);
+    }
+    EXPECT_EQ(textures.GetSurfaceCount(), surfaces) << "the logo still queued goes with its splash";
+    EXPECT_EQ(recording->LiveTextures(), 0);
+    kw::graphics::CD3DDevice::Instance().SetBackEnd(nullptr);
 }
 
 }  // namespace

@@ -126,6 +126,102 @@ TEST_F(GlDeviceTest, UntexturedTranslucentQuadsBlendLikeQuadsOnAWhiteTexel) {
     EXPECT_EQ(picture[0], picture[1]);
 }
 
+TEST_F(GlDeviceTest, SourceAlphaBlendingGivesTheSameBytesWhetherTheSourceIsKnownOpaqueOrNot) {
+    // The same 4x4 texels in an opaque texture and in one with a fifth,
+    // transparent column that is never sampled: drawn over stripes with
+    // source-alpha blending, both must give the same bytes, with the vertex
+    // alpha at 255 (the texels themselves) and below it. An opaque texture
+    // given a translucent texel later blends again.
+    m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+    m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+    uint32_t opaque[16], wide[20];
+    for (int i = 0; i < 16; ++i) opaque[i] = 0xFF000000u | uint32_t(i * 0x0B1D2F);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) wide[y * 5 + x] = x < 4 ? opaque[y * 4 + x] : 0x00FFFFFFu;
+    auto known = MakeTexture(FmtA8R8G8B8, 4, 4, opaque);
+    auto other = MakeTexture(FmtA8R8G8B8, 5, 4, wide);
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto draw = [&](IDeviceTexture* tex, float u1, uint32_t color) {
+        m_Device->SetTexture(0, nullptr);
+        m_Device->Clear(0xFF000000u);
+        for (int x = 0; x < kW; x += 3) DrawQuad(float(x), 0, 1, kH, 0xFF000000u | uint32_t(x * 4) << 8 | 0x600020u);
+        m_Device->SetTexture(0, tex);
+        DrawQuad(0, 0, 4, 4, color, 0, 0, u1, 1);
+        m_Device->SetTexture(0, nullptr);
+        return Read();
+    };
+    for (uint32_t color : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF80C0FFu}) {
+        auto a = draw(known.get(), 1, color), b = draw(other.get(), 0.8f, color);
+        EXPECT_EQ(a, b) << std::hex << color;
+    }
+    auto px = draw(known.get(), 1, 0xFFFFFFFFu);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(px[size_t(i / 4) * kW + i % 4], opaque[i]) << i;
+    opaque[0] = 0x40FFFFFFu;
+    wide[0] = 0x40FFFFFFu;
+    LockedRect r;
+    ASSERT_EQ(known->Lock(r), kDeviceOk);
+    std::memcpy(r.Bits, opaque, sizeof opaque);
+    ASSERT_EQ(known->Unlock(), kDeviceOk);
+    other = MakeTexture(FmtA8R8G8B8, 5, 4, wide);
+    auto a = draw(known.get(), 1, 0xFFFFFFFFu), b = draw(other.get(), 0.8f, 0xFFFFFFFFu);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[0], 0xFFFFFFFFu) << "the translucent texel lets the stripe under it through";
+}
+
+TEST_F(GlDeviceTest, OneColourQuadsOverTheWholeTargetGiveTheBytesOfTheSameFillInTwoHalves) {
+    // Over stripes, with each blend state: the full quad against the same
+    // fill drawn as a left and a right half, and a quad one pixel short of
+    // the right edge, which must leave the last column as it was.
+    struct Case {
+        uint32_t src, dst;
+        bool blend;
+    };
+    const Case cases[] = {{BlendSrcAlpha, BlendInvSrcAlpha, true}, {BlendOne, BlendZero, true},
+                          {BlendOne, BlendOne, true}, {BlendSrcAlpha, BlendInvSrcAlpha, false}};
+    auto stripes = [&] {
+        m_Device->SetRenderState(RsAlphaBlendEnable, 0);
+        m_Device->Clear(0xFF000000u);
+        for (int x = 0; x < kW; x += 3) DrawQuad(float(x), 0, 1, kH, 0xFF000000u | uint32_t(x * 4) << 8 | 0x600020u);
+    };
+    for (const Case& c : cases) {
+        for (uint32_t colour : {0xFF3A7FC4u, 0xC03A7FC4u}) {
+            auto fill = [&](bool halves, float width) {
+                stripes();
+                m_Device->SetRenderState(RsAlphaBlendEnable, c.blend ? 1 : 0);
+                m_Device->SetRenderState(RsSrcBlend, c.src);
+                m_Device->SetRenderState(RsDestBlend, c.dst);
+                if (halves) {
+                    DrawQuad(0, 0, kW / 2, kH, colour);
+                    DrawQuad(kW / 2, 0, kW / 2, kH, colour);
+                } else {
+                    DrawQuad(0, 0, width, kH, colour);
+                }
+                return Read();
+            };
+            const std::string what = std::to_string(c.src) + "/" + std::to_string(c.dst) + (c.blend ? " on " : " off ");
+            EXPECT_EQ(fill(false, kW), fill(true, kW)) << what << std::hex << colour;
+            auto shortOne = fill(false, kW - 1);
+            stripes();
+            auto under = Read();
+            for (int y = 0; y < kH; ++y)
+                ASSERT_EQ(shortOne[size_t(y) * kW + kW - 1], under[size_t(y) * kW + kW - 1]) << what << y;
+        }
+    }
+    // Strips over the whole target, edges on the first pixel centres or half
+    // a pixel before them, fill it too.
+    m_Device->SetRenderState(RsAlphaBlendEnable, 0);
+    for (float edge : {-0.5f, 0.0f}) {
+        m_Device->Clear(0xFF000000u);
+        Vertex strip[4] = {{edge, edge, 0, 1, 0xFF224466u, 0, 0, 0},
+                           {kW + edge, edge, 0, 1, 0xFF224466u, 0, 0, 0},
+                           {edge, kH + edge, 0, 1, 0xFF224466u, 0, 0, 0},
+                           {kW + edge, kH + edge, 0, 1, 0xFF224466u, 0, 0, 0}};
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(PrimTriangleStrip, 2, strip, sizeof(Vertex)), kDeviceOk);
+        for (uint32_t p : Read()) ASSERT_EQ(p, 0xFF224466u) << edge;
+    }
+}
+
 struct FormatCase {
     const char* name;
     TextureFormat format;
