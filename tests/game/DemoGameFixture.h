@@ -81,6 +81,20 @@ protected:
     }
     using DemoPlayRender::At;
     static kw::core::CPoint At(kw::core::CVector2 v) { return {int(v.X), int(v.Y)}; }
+    // Screen point of a close-up point: a 480 x 400 close-up sits at (272, 159).
+    static kw::core::CPoint InCloseUp(int x, int y) { return {272 + x, 159 + y}; }
+    // A point of the object that its own hit test takes (its picture's
+    // alpha included), searched on a grid over its rectangle.
+    static bool HitPoint(qe::CSceneObject* object, kw::core::CPoint& out) {
+        const kw::core::CVector2 at = object->GetPos(), size = object->GetSize();
+        for (int y = int(at.Y - size.Y / 2) + 2; y < int(at.Y + size.Y / 2); y += 2)
+            for (int x = int(at.X - size.X / 2) + 2; x < int(at.X + size.X / 2); x += 2)
+                if (object->HitTest(kw::core::CPoint(x, y))) {
+                    out = kw::core::CPoint(x, y);
+                    return true;
+                }
+        return false;
+    }
     // The middle of an object: an area's points' mean, an image's centre, a
     // group's "object" picture; `origin` is where its close-up is shown.
     kw::core::CPoint ScreenPoint(const char* path, kw::core::CPoint origin = {0, 0}) {

@@ -94,20 +94,6 @@ protected:
         Step(2);
         return clicks;
     }
-    // A point of the object that its own hit test takes (its picture's
-    // alpha included), searched on a grid over its rectangle.
-    static bool HitPoint(qe::CSceneObject* object, CPoint& out) {
-        const kw::core::CVector2 at = object->GetPos(), size = object->GetSize();
-        for (int y = int(at.Y - size.Y / 2) + 2; y < int(at.Y + size.Y / 2); y += 2)
-            for (int x = int(at.X - size.X / 2) + 2; x < int(at.X + size.X / 2); x += 2)
-                if (object->HitTest(CPoint(x, y))) {
-                    out = CPoint(x, y);
-                    return true;
-                }
-        return false;
-    }
-    // Screen point of a close-up point: a 480 x 400 close-up sits at (272, 159).
-    static CPoint InCloseUp(int x, int y) { return {272 + x, 159 + y}; }
     int32_t MapState(int location) { return m_Window->GetGameScreen().GetMap().GetLocation(location).state; }
 };
 

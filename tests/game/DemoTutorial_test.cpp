@@ -42,20 +42,9 @@ protected:
         return NewGame() != nullptr;
     }
     // Screen point of a point of a 480 x 400 close-up.
-    static CPoint InCloseUp(int x, int y) { return {272 + x, 159 + y}; }
     bool WaitFor(const char* scene, int limit = 300) {
         for (int i = 0; i < limit && Top() != scene; ++i) Step(1);
         return Top() == scene;
-    }
-    static bool HitPoint(qe::CSceneObject* object, CPoint& out) {
-        const kw::core::CVector2 at = object->GetPos(), size = object->GetSize();
-        for (int y = int(at.Y - size.Y / 2) + 2; y < int(at.Y + size.Y / 2); y += 2)
-            for (int x = int(at.X - size.X / 2) + 2; x < int(at.X + size.X / 2); x += 2)
-                if (object->HitTest(CPoint(x, y))) {
-                    out = CPoint(x, y);
-                    return true;
-                }
-        return false;
     }
     // Pixels that differ between two frames inside a box around a point.
     static int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, CPoint at, int radius) {
