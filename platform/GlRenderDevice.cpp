@@ -104,6 +104,9 @@ void KeepHeapTop() {
 #endif
 }
 
+// Where a screen vertex keeps its diffuse colour (0xAARRGGBB).
+constexpr size_t kDiffuseOffset = 16;
+
 // The colour of a draw that replaces every pixel of a w x h target with one
 // opaque colour: two triangles over a rectangle that reaches past every
 // pixel centre, all vertices of that colour. Such a draw is the same as a
@@ -116,7 +119,7 @@ bool CoversTargetWithOneColour(PrimitiveType type, uint32_t count, const uint8_t
     for (uint32_t i = 0; i < count; ++i) {
         std::memcpy(&x[i], bytes + size_t(i) * stride, 4);
         std::memcpy(&y[i], bytes + size_t(i) * stride + 4, 4);
-        std::memcpy(&c[i], bytes + size_t(i) * stride + 16, 4);
+        std::memcpy(&c[i], bytes + size_t(i) * stride + kDiffuseOffset, 4);
         if (c[i] != c[0]) return false;
     }
     if ((c[0] >> 24) != 0xFF) return false;
@@ -715,16 +718,19 @@ bool CGlRenderDevice::DrawsOpaque(const Program* program, bool opaqueVertices) c
     return program == m_Modulate.get() && m_Textures[0] && static_cast<CGlTexture*>(m_Textures[0])->IsOpaque();
 }
 
+CGlRenderDevice::Program* CGlRenderDevice::ChosenProgram() const {
+    if (m_Shared->BoundUserProgram) return m_Shared->BoundUserProgram;
+    if (m_ColorOp == TopModulate && m_AlphaOp == TopModulate) return m_Textures[0] ? m_Modulate.get() : m_Diffuse.get();
+    return m_Fixed.get();
+}
+
+int CGlRenderDevice::TargetWidth() const { return m_Target ? int(m_Target->GetWidth()) : m_BackWidth; }
+int CGlRenderDevice::TargetHeight() const { return m_Target ? int(m_Target->GetHeight()) : m_BackHeight; }
+
 void CGlRenderDevice::PrepareDraw(bool opaqueVertices) {
     auto& gl = m_Shared->Gl;
     ApplyTarget();
-    Program* chosen = m_Shared->BoundUserProgram;
-    if (!chosen) {
-        if (m_ColorOp == TopModulate && m_AlphaOp == TopModulate)
-            chosen = m_Textures[0] ? m_Modulate.get() : m_Diffuse.get();
-        else
-            chosen = m_Fixed.get();
-    }
+    Program* chosen = ChosenProgram();
     if (m_BlendDirty) {
         gl.BlendFunc(GlBlendFactor(m_SrcBlend), GlBlendFactor(m_DestBlend));
         m_BlendDirty = false;
@@ -741,8 +747,7 @@ void CGlRenderDevice::PrepareDraw(bool opaqueVertices) {
         gl.UseProgram(p.Id);
         m_CurrentProgram = p.Id;
     }
-    int w = m_Target ? int(m_Target->GetWidth()) : m_BackWidth;
-    int h = m_Target ? int(m_Target->GetHeight()) : m_BackHeight;
+    const int w = TargetWidth(), h = TargetHeight();
     float view[3] = {2.0f / float(std::max(w, 1)), 2.0f / float(std::max(h, 1)), 0.0f};
     if (p.View >= 0 && std::memcmp(view, p.LastView, sizeof view) != 0) {
         gl.Uniform4f(p.View, view[0], view[1], view[2], 0.0f);
@@ -764,14 +769,14 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     if (count * stride > kStreamBytes) return kDeviceInvalidCall;
     bool opaqueVertices = true;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
-    for (uint32_t i = 0; i < count && opaqueVertices; ++i) opaqueVertices = bytes[size_t(i) * stride + 19] == 0xFF;
+    for (uint32_t i = 0; i < count && opaqueVertices; ++i)
+        opaqueVertices = bytes[size_t(i) * stride + kDiffuseOffset + 3] == 0xFF;
+    // An untextured draw whose blending gives the source itself.
     uint32_t colour = 0;
-    if (opaqueVertices && !m_Shared->BoundUserProgram && !m_Textures[0] && m_ColorOp == TopModulate &&
-        m_AlphaOp == TopModulate &&
+    if (opaqueVertices && ChosenProgram() == m_Diffuse.get() &&
         (!m_BlendEnabled || (m_SrcBlend == BlendSrcAlpha && m_DestBlend == BlendInvSrcAlpha) ||
          (m_SrcBlend == BlendOne && m_DestBlend == BlendZero)) &&
-        CoversTargetWithOneColour(type, count, bytes, stride, m_Target ? int(m_Target->GetWidth()) : m_BackWidth,
-                                  m_Target ? int(m_Target->GetHeight()) : m_BackHeight, colour))
+        CoversTargetWithOneColour(type, count, bytes, stride, TargetWidth(), TargetHeight(), colour))
         return Clear(colour);
     PrepareDraw(opaqueVertices);
     auto& gl = m_Shared->Gl;

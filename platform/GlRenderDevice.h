@@ -78,6 +78,11 @@ private:
     // opaqueVertices: every vertex colour of the draw has alpha 255.
     void PrepareDraw(bool opaqueVertices);
     bool DrawsOpaque(const Program* program, bool opaqueVertices) const;
+    // The program the next draw uses: the bound user program, else the one
+    // for the texture stage's operations.
+    Program* ChosenProgram() const;
+    int TargetWidth() const;
+    int TargetHeight() const;
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
