@@ -8,15 +8,13 @@ namespace game {
 
 namespace {
 
+// A step: its scene, names 1 to 4, target rectangle, text clip, the
+// arrow's place and angle (radians; the arrow points down at angle 0) and
+// the text's place.
 struct StepRow {
     const char* scene;
     const char* names[4];
     kw::core::CRect target;
-};
-
-// The clips of each step: the text, the arrow's place and angle (radians;
-// the arrow points down at angle 0), the text's place.
-struct StepClips {
     const char* text;
     float arrowX, arrowY, angle;
     float textX, textY;
@@ -24,39 +22,33 @@ struct StepClips {
 
 constexpr const char* kArrowClip = "guifx_screens_tutorial_arrow";
 
-const StepClips kClipRows[CTutorial::kStepCount] = {
-    {"help_1", 225, 565, 2.5f, 460, 600},   {"help_12", 515, 675, 0.0f, 515, 550},
-    {"help_2", 865, 425, 3.42f, 615, 300},  {"help_4", 475, 425, 2.5f, 735, 300},
-    {"help_3", 0, 0, 0.0f, 525, 300},       {"help_8_8", 295, 365, 4.0f, 615, 300},
-    {"help_5", 495, 495, 4.0f, 515, 620},   {"help_6", 355, 635, 0.0f, 670, 500},
-    {"help_13", 845, 625, 5.0f, 615, 490},  {"help_8", 175, 575, 0.7f, 415, 460},
-    {"help_10", 355, 135, 4.0f, 520, 310},  {"help_7", 855, 155, 4.0f, 785, 310},
-};
-
 // The step with no arrow.
 constexpr int kNoArrowStep = 4;
+
+const StepRow kRows[CTutorial::kStepCount] = {
+    {"Bedroom", {"", "", "Roses_inv", ""}, {95, 455, 216, 114}, "help_1", 225, 565, 2.5f, 460, 600},
+    {"Bedroom", {"", "Bedroom_Letter", "", ""}, {155, 725, 716, 47}, "help_12", 515, 675, 0.0f, 515, 550},
+    {"Bedroom", {"Bedroom_Closeup_Table", "Bedroom_Letter", "", ""}, {791, 85, 233, 443},
+     "help_2", 865, 425, 3.42f, 615, 300},
+    {"Bedroom_Closeup_Table", {"Bedroom_Closeup_Table", "", "", "Roses_inv"}, {261, 108, 498, 508},
+     "help_4", 475, 425, 2.5f, 735, 300},
+    {"Bedroom_Closeup_Table", {"Bedroom_Closeup_Table", "Bedroom_Closeup_Table", "Table_Ether_Oil_inv", "Bedroom"},
+     {261, 108, 498, 508}, "help_3", 0, 0, 0.0f, 525, 300},
+    {"Bedroom", {"Guestroom", "", "", ""}, {325, 193, 81, 211}, "help_8_8", 295, 365, 4.0f, 615, 300},
+    {"Guestroom", {"HOG_Fireplace", "", "", ""}, {475, 303, 195, 219}, "help_5", 495, 495, 4.0f, 515, 620},
+    {"HOG_Fireplace", {"HOG_Fireplace", "", "", ""}, {0, 0, 1024, 768}, "help_6", 355, 635, 0.0f, 670, 500},
+    {"Guestroom", {"HOG_Fireplace", "", "", ""}, {929, 646, 122, 83}, "help_13", 845, 625, 5.0f, 615, 490},
+    {"Gallery", {"Gallery", "Notepad", "", ""}, {0, 610, 165, 121}, "help_8", 175, 575, 0.7f, 415, 460},
+    {"Gallery", {"Guestroom_Closeup_Musicbox", "minigame_musicbox", "", ""}, {0, 0, 1024, 768},
+     "help_10", 355, 135, 4.0f, 520, 310},
+    {"Guestroom_Closeup_Musicbox", {"Guestroom_Closeup_Musicbox", "minigame_musicbox", "", ""}, {0, 0, 1024, 768},
+     "help_7", 855, 155, 4.0f, 785, 310},
+};
 
 void LoadClip(kw::misc::anim::CClip& clip, const char* name) {
     if (!clip.Load(name))
         kw::core::CLog::Instance().Print("game", kw::core::kLogWarning, "tutorial: can't load clip '%s'", name);
 }
-
-const StepRow kRows[CTutorial::kStepCount] = {
-    {"Bedroom", {"", "", "Roses_inv", ""}, {95, 455, 216, 114}},
-    {"Bedroom", {"", "Bedroom_Letter", "", ""}, {155, 725, 716, 47}},
-    {"Bedroom", {"Bedroom_Closeup_Table", "Bedroom_Letter", "", ""}, {791, 85, 233, 443}},
-    {"Bedroom_Closeup_Table", {"Bedroom_Closeup_Table", "", "", "Roses_inv"}, {261, 108, 498, 508}},
-    {"Bedroom_Closeup_Table",
-     {"Bedroom_Closeup_Table", "Bedroom_Closeup_Table", "Table_Ether_Oil_inv", "Bedroom"},
-     {261, 108, 498, 508}},
-    {"Bedroom", {"Guestroom", "", "", ""}, {325, 193, 81, 211}},
-    {"Guestroom", {"HOG_Fireplace", "", "", ""}, {475, 303, 195, 219}},
-    {"HOG_Fireplace", {"HOG_Fireplace", "", "", ""}, {0, 0, 1024, 768}},
-    {"Guestroom", {"HOG_Fireplace", "", "", ""}, {929, 646, 122, 83}},
-    {"Gallery", {"Gallery", "Notepad", "", ""}, {0, 610, 165, 121}},
-    {"Gallery", {"Guestroom_Closeup_Musicbox", "minigame_musicbox", "", ""}, {0, 0, 1024, 768}},
-    {"Guestroom_Closeup_Musicbox", {"Guestroom_Closeup_Musicbox", "minigame_musicbox", "", ""}, {0, 0, 1024, 768}},
-};
 
 bool Same(const std::string& a, const char* b) { return b && a == b; }
 
@@ -64,15 +56,11 @@ bool Same(const std::string& a, const char* b) { return b && a == b; }
 
 CTutorial::CTutorial() {
     for (int i = 0; i < kStepCount; ++i) {
+        const StepRow& row = kRows[i];
         Step& step = m_Steps[size_t(i)];
-        step.scene = kRows[i].scene;
-        for (int n = 0; n < 4; ++n) step.names[n] = kRows[i].names[n];
-        step.target = kRows[i].target;
-    }
-    m_Steps[0].active = true;
-    m_Steps[0].sceneShown = true;
-    for (int i = 0; i < kStepCount; ++i) {
-        const StepClips& row = kClipRows[i];
+        step.scene = row.scene;
+        for (int n = 0; n < 4; ++n) step.names[n] = row.names[n];
+        step.target = row.target;
         kw::misc::anim::CClip& arrow = m_Arrows[size_t(i)];
         kw::misc::anim::CClip& text = m_Texts[size_t(i)];
         LoadClip(arrow, kArrowClip);
@@ -84,6 +72,8 @@ CTutorial::CTutorial() {
         arrow.Play();
         text.Play();
     }
+    m_Steps[0].active = true;
+    m_Steps[0].sceneShown = true;
 }
 
 void CTutorial::UpdateClips() {
