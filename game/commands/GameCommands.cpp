@@ -142,10 +142,7 @@ COpenSceneCommand::COpenSceneCommand(qe::scripts::CommandView leaf, qe::CScene* 
     if (leaf.ArgumentCount() != 1 || !window) return;
     std::string name = Argument(leaf, 0);
     CGameScreen& screen = window->GetGameScreen();
-    if (name.compare(0, 4, "HOG_") != 0) {
-        screen.GetMap().ClearNewMarks(screen.GetMap().UnlockEntry(name.c_str()));
-        screen.GetMap().UnlockEntry(name.c_str());
-    }
+    if (name.compare(0, 4, "HOG_") != 0) screen.GetMap().UnlockAsOpened(name.c_str());
     screen.GetTutorial().OnOpenScene(name.c_str());
     window->GetSceneStack().OpenScene(name.c_str());
     screen.GetHintButton().SetRefreshFlag();

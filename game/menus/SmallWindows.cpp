@@ -145,8 +145,7 @@ void CTeaWindow::OnEvent(const char* name, kw::gui::CBaseWidget* sender) {
             // map location unlocked and marked new.
             CMap& map = game->GetGameScreen().GetMap();
             map.SetWorkshopScene("Workshop1");
-            map.ClearNewMarks(map.UnlockEntry("Workshop1"));
-            map.UnlockEntry("Workshop1");
+            map.UnlockAsOpened("Workshop1");
             game->GetSceneStack().OpenScene("Workshop1");
         }
         Close();

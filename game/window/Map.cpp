@@ -367,6 +367,11 @@ bool CMap::OnClick(CPoint p) {
     return true;
 }
 
+void CMap::UnlockAsOpened(const char* scene) {
+    ClearNewMarks(UnlockEntry(scene));
+    UnlockEntry(scene);
+}
+
 bool CMap::UnlockEntry(const char* scene) {
     if (!scene) return false;
     for (Portal& portal : m_Portals)

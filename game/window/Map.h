@@ -91,6 +91,9 @@ public:
 
     bool UnlockEntry(const char* scene);
     void ClearNewMarks(bool clear);
+    // A scene the story opens: when it is an entry, every other entry's new
+    // mark is cleared and it alone is unlocked and new.
+    void UnlockAsOpened(const char* scene);
     void UnlockAll();
     // An index outside 0..6 is ignored with a log line.
     void CapturePortal(int index);
