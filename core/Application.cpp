@@ -16,6 +16,7 @@
 #include "core/TimeManager.h"
 #include "platform/CrashHandler.h"
 #include "platform/Paths.h"
+#include "platform/WorkingSet.h"
 
 namespace kw::core {
 
@@ -169,6 +170,7 @@ bool CApplication::Init() {
     }
     for (IFrameService* service : m_FrameServices) service->SetAllOnDemand(allOnDemand);
     kw::mt::CThreadPool::Create();
+    TrimMemoryAfterNextFrame();
     CLog::Instance().Print("app", kLogInfo, "app init complete...");
     return true;
 }
@@ -260,6 +262,14 @@ void CApplication::Render() {
     if (IsActive() && m_GuiLayer) m_GuiLayer->DrawCursor(*m_Renderer);
     DrawLetterbox(*m_Renderer);
     m_Renderer->EndFrame();
+    if (m_TrimAfterFrame) TrimMemory();
+}
+
+void CApplication::TrimMemory() {
+    m_TrimAfterFrame = false;
+    const kw::platform::TrimmedMemory trimmed = kw::platform::TrimWorkingSet();
+    CLog::Instance().Print("app", kLogDetail, "resident set trimmed: %.1f MB of file pages%s",
+                           double(trimmed.fileBytes) / (1024.0 * 1024.0), trimmed.heapTrimmed ? ", heap trimmed" : "");
 }
 
 void CApplication::OnRender(IRenderer& renderer) { m_GuiManager->Render(renderer); }

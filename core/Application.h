@@ -66,6 +66,10 @@ public:
     // The next update ends with a shutdown.
     void RequestQuit() { m_QuitRequested = true; }
     void Load();
+    // After the next frame is shown, the pages that loading touched once
+    // leave the resident set (platform::TrimWorkingSet). Asked for once
+    // the start-up is done and again after each load of a level.
+    void TrimMemoryAfterNextFrame() { m_TrimAfterFrame = true; }
 
     // One frame, called by the message loop.
     void Update() override;
@@ -146,7 +150,10 @@ private:
     void PauseMedia(bool pause);
     void ReleaseCursorClip();
 
+    void TrimMemory();
+
     int32_t m_State = StateCreated;
+    bool m_TrimAfterFrame = false;
     std::u16string m_Company;
     std::u16string m_Product;
     unsigned m_Version = 0;

@@ -147,6 +147,7 @@ bool CGameWindow::StartLevel(const qe::CRecordRef& level, const char* sceneName)
     m_Stack.OpenSceneRecord(start);
     m_World->NotifyScriptIdle();
     if (m_Saved.IsFilled()) WriteSaveFile();
+    TrimMemoryAfterLoad();
     return true;
 }
 
@@ -176,7 +177,12 @@ LoadResult CGameWindow::LoadSavedGame() {
     // oil to take lies in it, and the step lets no click reach the table.
     int32_t step = m_Screen.GetTutorial().GetStep();
     if (step >= 2 && step <= 4 && m_World->FindScene("Bedroom_Closeup_Table")) m_Stack.OpenScene("Bedroom_Closeup_Table");
+    TrimMemoryAfterLoad();
     return LoadResult::Loaded;
+}
+
+void CGameWindow::TrimMemoryAfterLoad() {
+    if (kw::core::TheApplication) kw::core::TheApplication->TrimMemoryAfterNextFrame();
 }
 
 bool CGameWindow::LoadScreenState(qe::CSaveReader& reader, qe::CQuestWorld& world) {

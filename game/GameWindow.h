@@ -132,6 +132,8 @@ public:
     void OnShow() override;
 
 private:
+    // A level just built or loaded: what its loading touched once need not stay resident.
+    static void TrimMemoryAfterLoad();
     // CSceneStackOwner
     void OnCloseScene(const char* name) override;
     void OnCloseupClosed() override;
