@@ -168,6 +168,7 @@ public:
         : CLockableTexture(w, h, f, target), m_Shared(std::move(shared)) {}
     ~CGlTexture() override {
         if (!m_Shared->Alive) return;
+        m_Shared->Touch(static_cast<const IDeviceTexture*>(this));  // draws kept for Present may use it
         if (m_Id && m_Shared->BoundUnit0 == m_Id) {
             // Deleting a bound texture would leave unit 0 without one.
             m_Shared->Gl.ActiveTexture(GL_TEXTURE0);
@@ -200,12 +201,19 @@ public:
             if (status != GL_FRAMEBUFFER_COMPLETE) return false;
         }
         gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
+        m_Serial = ++m_Shared->LastSerial;
         return gl.GetError() == GL_NO_ERROR;
     }
     DeviceResult Lock(LockedRect& out, uint32_t flags = LockNone) override {
         if (!m_Shared->Alive) return kDeviceInvalidCall;
+        // The kept draws see the texels as they were when they were asked for.
+        m_Shared->Touch(static_cast<const IDeviceTexture*>(this));
         return CLockableTexture::Lock(out, flags);
     }
+    // Which contents the texture holds: new with each upload, and for a
+    // render target each time it is drawn into.
+    uint64_t Serial() const { return m_Serial; }
+    void ContentsChange() { m_Serial = ++m_Shared->LastSerial; }
     GLuint Id() const { return m_Id; }
     GLuint Fbo() const { return m_Fbo; }
     // Every texel's alpha is 255 (known from the last upload).
@@ -245,6 +253,7 @@ protected:
             gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_Width), GLsizei(m_Height), layout.Format,
                              layout.Type, bits);
         }
+        ContentsChange();
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.BindTexture(GL_TEXTURE_2D, m_Shared->BoundUnit0);
         return gl.GetError() == GL_NO_ERROR ? kDeviceOk : kDeviceFailed;
@@ -285,21 +294,25 @@ private:
     GLuint m_Id = 0;
     GLuint m_Fbo = 0;
     bool m_Opaque = false;
+    uint64_t m_Serial = 0;
 };
 
 class CGlPixelShader : public IDevicePixelShader {
 public:
     CGlPixelShader(std::shared_ptr<Shared> shared, std::unique_ptr<CGlRenderDevice::Program> program)
-        : m_Shared(std::move(shared)), m_Program(std::move(program)) {}
+        : m_Shared(std::move(shared)), m_Program(std::move(program)), m_Serial(++m_Shared->LastSerial) {}
     ~CGlPixelShader() override {
+        if (m_Shared->Alive) m_Shared->Touch(static_cast<const IDevicePixelShader*>(this));
         if (m_Shared->BoundUserProgram == m_Program.get()) m_Shared->BoundUserProgram = nullptr;
         if (m_Shared->Alive) m_Shared->Gl.DeleteProgram(m_Program->Id);
     }
     CGlRenderDevice::Program* Get() const { return m_Program.get(); }
+    uint64_t Serial() const { return m_Serial; }
 
 private:
     std::shared_ptr<Shared> m_Shared;
     std::unique_ptr<CGlRenderDevice::Program> m_Program;
+    uint64_t m_Serial;
 };
 
 class CGlQuery : public IDeviceQuery {
@@ -310,6 +323,7 @@ public:
     }
     DeviceResult Issue() override {
         if (!m_Shared->Alive) return kDeviceLost;
+        m_Shared->Settle();  // the query follows every draw asked for before it
         if (m_Sync) m_Shared->Gl.DeleteSync(m_Sync);
         m_Sync = m_Shared->Gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         return m_Sync ? kDeviceOk : kDeviceFailed;
@@ -393,12 +407,16 @@ DeviceResult CGlRenderDevice::CreateOrReset(void* window, int width, int height,
             return kDeviceNotAvailable;
         }
         m_Shared->Alive = true;
+        m_Shared->TouchHook = [this](const void* object) { ReplayFrame(object); };
+        m_Shared->SettleHook = [this] { SettleFrame(); };
         if (!InitContextObjects()) {
             ReleaseDevice();
             return kDeviceNotAvailable;
         }
     }
     SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(m_Context));
+    ReplayFrame(nullptr);
+    m_ShownValid = false;
     SDL_GL_SetSwapInterval(0);
     if (width <= 0 || height <= 0 || !fullscreen) SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
     if (!MakeBackBuffer(width, height)) return kDeviceOutOfMemory;
@@ -570,6 +588,9 @@ void CGlRenderDevice::DestroyContextObjects() {
 
 void CGlRenderDevice::ReleaseDevice() {
     if (!m_Context) return;
+    ForgetFrames();
+    m_Shared->TouchHook = nullptr;
+    m_Shared->SettleHook = nullptr;
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context));
     if (m_Shared->Alive) DestroyContextObjects();
     m_Shared->Alive = false;
@@ -609,6 +630,7 @@ DeviceResult CGlRenderDevice::EndScene() {
 
 DeviceResult CGlRenderDevice::Present() {
     if (!m_Context) return kDeviceLost;
+    SettleFrame();
     auto& gl = m_Shared->Gl;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -636,32 +658,46 @@ void CGlRenderDevice::ApplyTarget() {
 
 DeviceResult CGlRenderDevice::Clear(uint32_t argb) {
     if (!m_Context) return kDeviceLost;
+    if (!m_Frame.Drawn && m_Frame.IntoBackBuffer) m_Frame.Cleared = true;
+    Record({Command::kClear, argb});
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::DoClear(uint32_t argb) {
     auto& gl = m_Shared->Gl;
     ApplyTarget();
     gl.ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
                   float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetRenderState(RenderStateType state, uint32_t value) {
+    Record({Command::kRenderState, uint32_t(state), value});
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::DoSetRenderState(RenderStateType state, uint32_t value) {
     switch (state) {
     case RsAlphaBlendEnable: m_BlendEnabled = value != 0; m_BlendDirty = true; break;
     case RsSrcBlend: m_SrcBlend = value; m_BlendDirty = true; break;
     case RsDestBlend: m_DestBlend = value; m_BlendDirty = true; break;
     default: break;  // no depth, lighting, culling or clipping here
     }
-    return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetTextureStageState(uint32_t stage, TextureStageStateType state, uint32_t value) {
-    if (stage == 0 && state == TssColorOp) m_ColorOp = value;
-    if (stage == 0 && state == TssAlphaOp) m_AlphaOp = value;
+    if (stage == 0 && (state == TssColorOp || state == TssAlphaOp))
+        Record({Command::kStageState, uint32_t(state), value});
     return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetSamplerState(uint32_t stage, SamplerStateType state, uint32_t value) {
     if (!m_Context || stage > 1) return kDeviceInvalidCall;
+    Record({Command::kSamplerState, uint32_t(state), value, stage});
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::DoSetSamplerState(uint32_t stage, SamplerStateType state, uint32_t value) {
     auto& gl = m_Shared->Gl;
     GLuint sampler = m_Samplers[stage];
     auto address = [](uint32_t v) -> GLint {
@@ -678,11 +714,18 @@ DeviceResult CGlRenderDevice::SetSamplerState(uint32_t stage, SamplerStateType s
         break;
     case SampMipFilter: break;  // one level only
     }
-    return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetTexture(uint32_t stage, IDeviceTexture* texture) {
     if (!m_Context || stage > 1) return kDeviceInvalidCall;
+    Command c{Command::kTexture, stage};
+    c.Object = texture;
+    c.Serial = texture ? static_cast<CGlTexture*>(texture)->Serial() : 0;
+    Record(c);
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::DoSetTexture(uint32_t stage, IDeviceTexture* texture) {
     auto& gl = m_Shared->Gl;
     m_Textures[stage] = texture;
     GLuint id = texture ? static_cast<CGlTexture*>(texture)->Id() : m_White;
@@ -690,7 +733,6 @@ DeviceResult CGlRenderDevice::SetTexture(uint32_t stage, IDeviceTexture* texture
     gl.BindTexture(GL_TEXTURE_2D, id);
     gl.ActiveTexture(GL_TEXTURE0);
     if (stage == 0) m_Shared->BoundUnit0 = id;
-    return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetFVF(uint32_t fvf) {
@@ -699,16 +741,131 @@ DeviceResult CGlRenderDevice::SetFVF(uint32_t fvf) {
 }
 
 DeviceResult CGlRenderDevice::SetPixelShader(IDevicePixelShader* shader) {
-    m_Shared->BoundUserProgram = shader ? static_cast<CGlPixelShader*>(shader)->Get() : nullptr;
-    m_CurrentProgram = 0;
+    Command c{Command::kPixelShader};
+    c.Object = shader;
+    c.Serial = shader ? static_cast<CGlPixelShader*>(shader)->Serial() : 0;
+    Record(c);
     return kDeviceOk;
 }
 
 DeviceResult CGlRenderDevice::SetRenderTarget(IDeviceTexture* target) {
     if (target && !target->IsRenderTarget()) return kDeviceInvalidCall;
-    m_Target = target;
-    m_TargetDirty = true;
+    // What a frame draws into a texture outlives the frame: such a frame is
+    // always drawn.
+    m_Frame.IntoBackBuffer = !target;
+    if (target) {
+        m_Frame.Redraws = false;
+        static_cast<CGlTexture*>(target)->ContentsChange();
+    }
+    Command c{Command::kTarget};
+    c.Object = target;
+    c.Serial = target ? static_cast<CGlTexture*>(target)->Serial() : 0;
+    Record(c);
     return kDeviceOk;
+}
+
+bool CGlRenderDevice::States::operator==(const States& o) const {
+    return ColorOp == o.ColorOp && AlphaOp == o.AlphaOp && SrcBlend == o.SrcBlend && DestBlend == o.DestBlend &&
+           BlendEnabled == o.BlendEnabled && Textures[0] == o.Textures[0] && Textures[1] == o.Textures[1] &&
+           Shader == o.Shader && Target == o.Target && std::memcmp(Samplers, o.Samplers, sizeof Samplers) == 0;
+}
+
+void CGlRenderDevice::SettleFrame() {
+    bool draws = false;
+    for (const Command& c : m_Frame.Commands) draws = draws || c.Kind == Command::kClear || c.Kind == Command::kDraw;
+    if (!draws) {
+        // States alone: the back buffer keeps the pixels of the frame shown.
+        Replay(true);
+        StartFrame();
+        return;
+    }
+    // The very calls of the frame in the back buffer, from the same states
+    // and over the same contents, would draw the same pixels again.
+    const bool same = m_Frame.Redraws && m_ShownValid && m_Frame.Start == m_Shown.Start &&
+                      m_Frame.Commands == m_Shown.Commands && m_Frame.Vertices == m_Shown.Vertices;
+    // The states still go through: the next frames build on them.
+    Replay(!same);
+    if (same) ++m_FramesNotRedrawn;
+    m_ShownValid = m_Frame.Redraws;
+    std::swap(m_Frame, m_Shown);
+    StartFrame();
+}
+
+void CGlRenderDevice::Record(const Command& command) {
+    m_Frame.Commands.push_back(command);
+}
+
+void CGlRenderDevice::StartFrame() {
+    m_Frame.Commands.clear();
+    m_Frame.Vertices.clear();
+    m_Frame.Redraws = true;
+    m_Frame.Cleared = false;
+    m_Frame.Drawn = false;
+    m_Frame.IntoBackBuffer = !m_Target;
+    m_Frame.Start = m_Made;
+    m_Replayed = 0;
+}
+
+void CGlRenderDevice::ForgetFrames() {
+    StartFrame();
+    m_Shown.Commands.clear();
+    m_Shown.Vertices.clear();
+    m_ShownValid = false;
+}
+
+void CGlRenderDevice::ReplayFrame(const void* object) {
+    for (size_t i = 0; i < m_Frame.Commands.size(); ++i) {
+        const Command& c = m_Frame.Commands[i];
+        // Drawn in part before Present: the back buffer is no longer the calls' alone.
+        if (i >= m_Replayed && (c.Kind == Command::kClear || c.Kind == Command::kDraw)) m_Frame.Redraws = false;
+        // Its serial no longer tells what the frame drew with.
+        if (object && c.Object == object) m_Frame.Redraws = false;
+    }
+    Replay(true);
+}
+
+void CGlRenderDevice::Replay(bool draw) {
+    for (; m_Replayed < m_Frame.Commands.size(); ++m_Replayed) {
+        const Command& c = m_Frame.Commands[m_Replayed];
+        switch (c.Kind) {
+        case Command::kClear:
+            if (draw) DoClear(c.A);
+            break;
+        case Command::kRenderState:
+            DoSetRenderState(RenderStateType(c.A), c.B);
+            m_Made.SrcBlend = m_SrcBlend;
+            m_Made.DestBlend = m_DestBlend;
+            m_Made.BlendEnabled = m_BlendEnabled;
+            break;
+        case Command::kStageState:
+            if (c.A == TssColorOp) m_ColorOp = c.B;
+            else m_AlphaOp = c.B;
+            m_Made.ColorOp = m_ColorOp;
+            m_Made.AlphaOp = m_AlphaOp;
+            break;
+        case Command::kSamplerState:
+            DoSetSamplerState(c.C, SamplerStateType(c.A), c.B);
+            m_Made.Samplers[c.C][c.A & 7] = c.B;
+            break;
+        case Command::kTexture:
+            DoSetTexture(c.A, static_cast<IDeviceTexture*>(c.Object));
+            m_Made.Textures[c.A] = c.Serial;
+            break;
+        case Command::kPixelShader:
+            m_Shared->BoundUserProgram = c.Object ? static_cast<CGlPixelShader*>(c.Object)->Get() : nullptr;
+            m_CurrentProgram = 0;
+            m_Made.Shader = c.Serial;
+            break;
+        case Command::kTarget:
+            m_Target = static_cast<IDeviceTexture*>(c.Object);
+            m_TargetDirty = true;
+            m_Made.Target = c.Serial;
+            break;
+        case Command::kDraw:
+            if (draw) DoDraw(PrimitiveType(c.A), c.B, m_Frame.Vertices.data() + c.C);
+            break;
+        }
+    }
 }
 
 bool CGlRenderDevice::DrawsOpaque(const Program* program, bool opaqueVertices) const {
@@ -767,8 +924,19 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
     if (count == 0) return kDeviceOk;
     if (count * stride > kStreamBytes) return kDeviceInvalidCall;
-    bool opaqueVertices = true;
+    if (!m_Frame.Cleared || !m_Frame.IntoBackBuffer) m_Frame.Redraws = false;
+    m_Frame.Drawn = true;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
+    const size_t at = m_Frame.Vertices.size();
+    m_Frame.Vertices.insert(m_Frame.Vertices.end(), bytes, bytes + size_t(count) * stride);
+    Record({Command::kDraw, uint32_t(type), primitiveCount, uint32_t(at)});
+    return kDeviceOk;
+}
+
+void CGlRenderDevice::DoDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* bytes) {
+    const uint32_t stride = kScreenVertexStride;
+    const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
+    bool opaqueVertices = true;
     for (uint32_t i = 0; i < count && opaqueVertices; ++i)
         opaqueVertices = bytes[size_t(i) * stride + kDiffuseOffset + 3] == 0xFF;
     // An untextured draw whose blending gives the source itself.
@@ -776,14 +944,15 @@ DeviceResult CGlRenderDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     if (opaqueVertices && ChosenProgram() == m_Diffuse.get() &&
         (!m_BlendEnabled || (m_SrcBlend == BlendSrcAlpha && m_DestBlend == BlendInvSrcAlpha) ||
          (m_SrcBlend == BlendOne && m_DestBlend == BlendZero)) &&
-        CoversTargetWithOneColour(type, count, bytes, stride, TargetWidth(), TargetHeight(), colour))
-        return Clear(colour);
+        CoversTargetWithOneColour(type, count, bytes, stride, TargetWidth(), TargetHeight(), colour)) {
+        DoClear(colour);
+        return;
+    }
     PrepareDraw(opaqueVertices);
     auto& gl = m_Shared->Gl;
     // Orphan the buffer, then fill it: the driver never waits on a previous draw.
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, bytes, GL_STREAM_DRAW);
     gl.DrawArrays(GlPrimitive(type), 0, GLsizei(count));
-    return kDeviceOk;
 }
 
 std::unique_ptr<IDeviceTexture> CGlRenderDevice::CreateTexture(uint32_t width, uint32_t height, TextureFormat format,
@@ -836,6 +1005,7 @@ DeviceResult CGlRenderDevice::ReadBackBuffer(int x, int y, int width, int height
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > m_BackWidth || y + height > m_BackHeight)
         return kDeviceInvalidCall;
     if (width == 0 || height == 0) return kDeviceOk;
+    ReplayFrame(nullptr);
     auto& gl = m_Shared->Gl;
     std::vector<uint32_t> rows(size_t(width) * size_t(height));
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFbo);

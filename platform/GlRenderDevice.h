@@ -7,6 +7,12 @@
 // through pixel centres fall as Direct3D's top-left rule has them; Present
 // copies it flipped into the window.
 //
+// The calls of a frame are kept until Present (or until something needs
+// their pixels: a read-back, a texture lock, a query) and then made. A frame
+// whose calls are those of the frame before, over the same texture contents,
+// starting with a clear of the back buffer, is not drawn again: the back
+// buffer already holds its pixels.
+//
 // Pixel shaders are GLSL 3.30 fragment shaders that read
 //   in vec4 vColor; in vec2 vTexCoord; uniform sampler2D uTexture0, uTexture1;
 // and write "out vec4 fragColor".
@@ -16,8 +22,10 @@
 #include "platform/GlFunctions.h"
 #include "platform/RenderDevice.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kw::platform {
 
@@ -57,6 +65,8 @@ public:
     std::unique_ptr<IDeviceQuery> CreateEventQuery(DeviceResult* result) override;
     void GetBackBufferSize(int& width, int& height) const override;
     DeviceResult ReadBackBuffer(int x, int y, int width, int height, uint32_t* dst, int dstPitch) override;
+    // Frames presented without drawing, the one before holding their pixels.
+    uint64_t GetFramesNotRedrawn() const { return m_FramesNotRedrawn; }
 
     // Shared with the objects the device creates: they touch GL only while
     // the context that made them lives.
@@ -67,9 +77,68 @@ public:
         Program* BoundUserProgram = nullptr;
         GLuint BoundUnit0 = 0;  // what texture unit 0 must show between calls
         GLuint White = 0;       // the 1x1 white texture of "no texture"
+        uint64_t LastSerial = 0;  // of texture contents and pixel shaders
+        // Makes the calls kept for Present before GL reads, changes or
+        // deletes an object they may use (null: any).
+        std::function<void(const void*)> TouchHook;
+        void Touch(const void* object) {
+            if (TouchHook) TouchHook(object);
+        }
+        // Makes or passes over the calls kept so far, as Present does, so
+        // that a query issued now follows them.
+        std::function<void()> SettleHook;
+        void Settle() {
+            if (SettleHook) SettleHook();
+        }
     };
 
 private:
+    // One call kept for Present. Objects are compared by their serials.
+    struct Command {
+        enum KindType : uint8_t { kClear, kRenderState, kStageState, kSamplerState, kTexture, kPixelShader, kTarget, kDraw };
+        KindType Kind;
+        uint32_t A = 0, B = 0, C = 0;  // a draw: type, primitive count, offset of its vertices
+        void* Object = nullptr;        // texture, shader or target
+        uint64_t Serial = 0;
+        bool operator==(const Command& o) const {
+            return Kind == o.Kind && A == o.A && B == o.B && C == o.C && Serial == o.Serial;
+        }
+    };
+    // The states a frame's calls start from: what they do not set themselves.
+    struct States {
+        uint32_t ColorOp = 0, AlphaOp = 0, SrcBlend = 0, DestBlend = 0;
+        bool BlendEnabled = false;
+        uint64_t Textures[2] = {0, 0};
+        uint64_t Shader = 0, Target = 0;
+        uint32_t Samplers[2][8] = {};
+        bool operator==(const States& o) const;
+    };
+    struct Frame {
+        States Start;
+        std::vector<Command> Commands;
+        std::vector<uint8_t> Vertices;
+        bool Redraws = true;        // its calls alone give its pixels
+        bool Cleared = false;       // the back buffer cleared before the first draw
+        bool Drawn = false;
+        bool IntoBackBuffer = true; // the target as the calls left it
+    };
+    void Record(const Command& command);
+    void StartFrame();
+    // Draws the kept calls, or only makes their states when the back buffer
+    // already holds their pixels; then a new frame of calls starts.
+    void SettleFrame();
+    void ForgetFrames();
+    // Makes the kept calls now, ahead of Present; a frame that used the
+    // object is drawn again, whatever the frame before.
+    void ReplayFrame(const void* object);
+    // draw false: the states only, the back buffer holding the frame's pixels.
+    void Replay(bool draw);
+    void DoClear(uint32_t argb);
+    void DoSetRenderState(RenderStateType state, uint32_t value);
+    void DoSetSamplerState(uint32_t stage, SamplerStateType state, uint32_t value);
+    void DoSetTexture(uint32_t stage, IDeviceTexture* texture);
+    void DoDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices);
+
     bool InitContextObjects();
     bool MakeBackBuffer(int width, int height);
     void DestroyContextObjects();
@@ -118,6 +187,12 @@ private:
     bool m_GlBlend = false;
     bool m_GlBlendKnown = false;
     uint32_t m_Fvf = kFvfScreenVertex;
+    Frame m_Frame;               // the calls since the last Present
+    Frame m_Shown;               // the calls of the frame presented last
+    bool m_ShownValid = false;   // the back buffer holds exactly m_Shown's pixels
+    size_t m_Replayed = 0;       // calls of m_Frame made so far
+    uint64_t m_FramesNotRedrawn = 0;
+    States m_Made;               // the states as the calls made so far left them
 };
 
 }  // namespace kw::platform

@@ -32,8 +32,8 @@ struct SolvedCase {
     const char* object;  // clicked in the room after the solve
     int line;            // what it then says
     const char* shown;   // the solved state's picture
-    const char* hidden;  // the unsolved picture it replaces, or none
-    const char* held;    // an item of the room held over it, or none
+    const char* hidden = nullptr;  // the unsolved picture it replaces, or none
+    const char* held = nullptr;  // an item of the room held over it, or none
 };
 
 void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.name; }

@@ -353,6 +353,8 @@ TEST_F(GlDeviceTest, TexturesAreStoredAtTheirFormatsOwnSize) {
         auto tex = m_Device->CreateTexture(4, 4, c.format, UsageNone, nullptr);
         ASSERT_NE(tex, nullptr);
         m_Device->SetTexture(0, tex.get());
+        uint32_t pixel = 0;
+        m_Device->ReadBackBuffer(0, 0, 1, 1, &pixel, 1);  // makes the calls kept for Present
         int total = 0;
         for (GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
             GLint bits = 0;
@@ -446,6 +448,121 @@ TEST_F(GlDeviceTest, WindowShowsExactlyTheBackBufferAfterPresent) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             ASSERT_EQ(window[size_t(kH - 1 - y) * kW + x] | 0xFF000000u, back[size_t(y) * kW + x]) << x << "," << y;
+}
+
+// Frames of the same calls are presented without drawing them again, and
+// every change that alters their pixels draws them.
+class GlFrameTest : public GlDeviceTest {
+protected:
+    // One frame: a clear, then the draws; its pixels as the next frame finds them.
+    template <typename Draws>
+    std::vector<uint32_t> Frame(Draws draws, bool clear = true) {
+        if (clear) m_Device->Clear(0xFF000000u);
+        draws();
+        EXPECT_EQ(m_Device->EndScene(), kDeviceOk);
+        auto query = m_Device->CreateEventQuery(nullptr);
+        EXPECT_EQ(query->Issue(), kDeviceOk);
+        EXPECT_EQ(m_Device->Present(), kDeviceOk);
+        EXPECT_EQ(query->Wait(1000), kDeviceOk);
+        EXPECT_EQ(m_Device->BeginScene(), kDeviceOk);
+        return Read();
+    }
+    uint64_t NotRedrawn() const { return m_Device->GetFramesNotRedrawn(); }
+};
+
+TEST_F(GlFrameTest, TheSameCallsAreNotDrawnAgainAndKeepTheirPixels) {
+    auto draws = [&] {
+        DrawQuad(3, 2, 20, 9, 0xFFFF8001u);
+        m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+        m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+        DrawQuad(10, 5, 25, 30, 0x80C040A0u);
+        m_Device->SetRenderState(RsSrcBlend, BlendOne);
+        m_Device->SetRenderState(RsDestBlend, BlendZero);
+    };
+    Frame(draws);  // after the fixture's own calls
+    const auto first = Frame(draws);
+    const uint64_t before = NotRedrawn();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(draws), first) << i;
+    EXPECT_EQ(NotRedrawn(), before + 3);
+    // The window shows them too.
+    ASSERT_EQ(m_Device->EndScene(), kDeviceOk);
+    ASSERT_EQ(m_Device->Present(), kDeviceOk);
+    ASSERT_EQ(m_Device->BeginScene(), kDeviceOk);
+    EXPECT_EQ(Read(), first);
+}
+
+TEST_F(GlFrameTest, ChangesThatAlterThePixelsDrawTheFrame) {
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+    auto tex = MakeTexture(FmtA8R8G8B8, 1, 1, &red);
+    ASSERT_NE(tex, nullptr);
+    auto textured = [&] {
+        m_Device->SetTexture(0, tex.get());
+        DrawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
+        m_Device->SetTexture(0, nullptr);
+    };
+    EXPECT_EQ(Frame(textured)[0], red);
+    EXPECT_EQ(Frame(textured)[0], red);
+    // New texels between two frames of the same calls.
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r), kDeviceOk);
+    std::memcpy(r.Bits, &green, 4);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    EXPECT_EQ(Frame(textured)[0], green);
+
+    // The same calls from another state: the blend left by the frame before.
+    auto blended = [&] {
+        DrawQuad(0, 0, 8, 8, 0x80FFFFFFu);
+        m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+        m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+    };
+    EXPECT_EQ(Frame(blended)[0], 0xFFFFFFFFu);  // one, zero: the source as it is
+    EXPECT_EQ(Frame(blended)[0], 0xFF808080u);  // half over the black clear
+    const uint64_t before = NotRedrawn();
+    EXPECT_EQ(Frame(blended)[0], 0xFF808080u);
+    EXPECT_EQ(NotRedrawn(), before + 1);
+    m_Device->SetRenderState(RsSrcBlend, BlendOne);
+    m_Device->SetRenderState(RsDestBlend, BlendZero);
+
+    // Without a clear first, each frame draws over the one before.
+    auto over = [&] {
+        m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+        m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+        DrawQuad(0, 0, 8, 8, 0x80FFFFFFu);
+    };
+    Frame([] {});
+    const uint32_t once = Frame(over, false)[0];
+    const uint32_t twice = Frame(over, false)[0];
+    EXPECT_GT(twice & 0xFFu, once & 0xFFu);
+}
+
+// Draws that need their pixels before Present are made then; the frame is
+// drawn whole at Present all the same.
+TEST_F(GlFrameTest, AReadBackOrATextureLockInTheFrameMakesTheDrawsBeforeIt) {
+    const uint32_t blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    auto tex = MakeTexture(FmtA8R8G8B8, 1, 1, &blue);
+    ASSERT_NE(tex, nullptr);
+    auto draws = [&] {
+        m_Device->SetTexture(0, tex.get());
+        DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);
+        m_Device->SetTexture(0, nullptr);
+    };
+    Frame(draws);
+    Frame(draws);
+    m_Device->Clear(0xFF000000u);
+    draws();
+    EXPECT_EQ(Read()[0], blue);
+    // The draw above keeps the blue it was asked for with.
+    LockedRect r;
+    ASSERT_EQ(tex->Lock(r), kDeviceOk);
+    std::memcpy(r.Bits, &white, 4);
+    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    m_Device->SetTexture(0, tex.get());
+    DrawQuad(4, 0, 4, 4, 0xFFFFFFFFu);
+    m_Device->SetTexture(0, nullptr);
+    const auto px = Frame([] {}, false);
+    EXPECT_EQ(px[0], blue);
+    EXPECT_EQ(px[4], white);
+    EXPECT_EQ(Frame(draws)[0], white);
 }
 
 TEST_F(GlDeviceTest, PresentKeepsBackBufferContents) {
