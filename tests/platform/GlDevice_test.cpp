@@ -468,6 +468,19 @@ protected:
         return Read();
     }
     uint64_t NotRedrawn() const { return m_Device->GetFramesNotRedrawn(); }
+    // A size x size square at (x, 0) of the texture.
+    void DrawTextured(IDeviceTexture* texture, float x, float size) {
+        m_Device->SetTexture(0, texture);
+        DrawQuad(x, 0, size, size, 0xFFFFFFFFu);
+        m_Device->SetTexture(0, nullptr);
+    }
+    // New texels for a 1 x 1 texture.
+    void Upload(IDeviceTexture* texture, uint32_t argb) {
+        LockedRect r;
+        ASSERT_EQ(texture->Lock(r), kDeviceOk);
+        std::memcpy(r.Bits, &argb, 4);
+        ASSERT_EQ(texture->Unlock(), kDeviceOk);
+    }
 };
 
 TEST_F(GlFrameTest, TheSameCallsAreNotDrawnAgainAndKeepTheirPixels) {
@@ -495,18 +508,11 @@ TEST_F(GlFrameTest, ChangesThatAlterThePixelsDrawTheFrame) {
     const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
     auto tex = MakeTexture(FmtA8R8G8B8, 1, 1, &red);
     ASSERT_NE(tex, nullptr);
-    auto textured = [&] {
-        m_Device->SetTexture(0, tex.get());
-        DrawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
-        m_Device->SetTexture(0, nullptr);
-    };
+    auto textured = [&] { DrawTextured(tex.get(), 0, 8); };
     EXPECT_EQ(Frame(textured)[0], red);
     EXPECT_EQ(Frame(textured)[0], red);
     // New texels between two frames of the same calls.
-    LockedRect r;
-    ASSERT_EQ(tex->Lock(r), kDeviceOk);
-    std::memcpy(r.Bits, &green, 4);
-    ASSERT_EQ(tex->Unlock(), kDeviceOk);
+    Upload(tex.get(), green);
     EXPECT_EQ(Frame(textured)[0], green);
 
     // The same calls from another state: the blend left by the frame before.
@@ -541,24 +547,15 @@ TEST_F(GlFrameTest, AReadBackOrATextureLockInTheFrameMakesTheDrawsBeforeIt) {
     const uint32_t blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
     auto tex = MakeTexture(FmtA8R8G8B8, 1, 1, &blue);
     ASSERT_NE(tex, nullptr);
-    auto draws = [&] {
-        m_Device->SetTexture(0, tex.get());
-        DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);
-        m_Device->SetTexture(0, nullptr);
-    };
+    auto draws = [&] { DrawTextured(tex.get(), 0, 4); };
     Frame(draws);
     Frame(draws);
     m_Device->Clear(0xFF000000u);
     draws();
     EXPECT_EQ(Read()[0], blue);
     // The draw above keeps the blue it was asked for with.
-    LockedRect r;
-    ASSERT_EQ(tex->Lock(r), kDeviceOk);
-    std::memcpy(r.Bits, &white, 4);
-    ASSERT_EQ(tex->Unlock(), kDeviceOk);
-    m_Device->SetTexture(0, tex.get());
-    DrawQuad(4, 0, 4, 4, 0xFFFFFFFFu);
-    m_Device->SetTexture(0, nullptr);
+    Upload(tex.get(), white);
+    DrawTextured(tex.get(), 4, 4);
     const auto px = Frame([] {}, false);
     EXPECT_EQ(px[0], blue);
     EXPECT_EQ(px[4], white);
