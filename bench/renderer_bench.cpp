@@ -66,7 +66,9 @@ std::unique_ptr<CTextureSurface> MakeSurface() {
     return surface;
 }
 
-float SpriteX(int i) { return float((i * 37) % (kWidth - kSpriteSize)); }
+// shift: the frame's number; each frame differs from the one before, so
+// that neither renderer finds it already drawn.
+float SpriteX(int i, int shift = 0) { return float((i * 37 + shift) % (kWidth - kSpriteSize)); }
 float SpriteY(int i) { return float((i * 91) % (kHeight - kSpriteSize)); }
 
 enum ClipKind { NoClip = 0, RectClip = 1, RotatedClip = 2 };
@@ -168,7 +170,9 @@ public:
         auto start = std::chrono::steady_clock::now();
         SDL_GL_MakeCurrent(m_KwWindow, m_KwContext);
         m_Renderer->BeginFrame();
-        for (int i = 0; i < kSprites; ++i) m_Renderer->DrawImage(&m_Image, SpriteX(i), SpriteY(i), 0, CColor());
+        const int shift = m_KwFrames++;
+        for (int i = 0; i < kSprites; ++i)
+            m_Renderer->DrawImage(&m_Image, SpriteX(i, shift), SpriteY(i), 0, CColor());
         m_Renderer->EndFrame();  // presents and waits for the frame's commands
         return Seconds(start);
     }
@@ -176,8 +180,9 @@ public:
         auto start = std::chrono::steady_clock::now();
         SDL_SetRenderDrawColor(m_Sdl, 0, 0, 0, 255);
         SDL_RenderClear(m_Sdl);
+        const int shift = m_SdlFrames++;
         for (int i = 0; i < kSprites; ++i) {
-            SDL_FRect dst{SpriteX(i), SpriteY(i), float(kSpriteSize), float(kSpriteSize)};
+            SDL_FRect dst{SpriteX(i, shift), SpriteY(i), float(kSpriteSize), float(kSpriteSize)};
             SDL_RenderCopyF(m_Sdl, m_SdlTexture, nullptr, &dst);
         }
         // Reading a pixel waits for the frame's commands, as our fence does.
@@ -198,6 +203,7 @@ private:
     CDrawableImage m_Image;
     SDL_Renderer* m_Sdl = nullptr;
     SDL_Texture* m_SdlTexture = nullptr;
+    int m_KwFrames = 0, m_SdlFrames = 0;
 };
 
 // Median seconds per 10,000-sprite frame of each renderer, for the ratio.
