@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -779,16 +780,82 @@ void CGlRenderDevice::SettleFrame() {
         StartFrame();
         return;
     }
-    // The very calls of the frame in the back buffer, from the same states
-    // and over the same contents, would draw the same pixels again.
-    const bool same = m_Frame.Redraws && m_ShownValid && m_Frame.Start == m_Shown.Start &&
-                      m_Frame.Commands == m_Shown.Commands && m_Frame.Vertices == m_Shown.Vertices;
-    // The states still go through: the next frames build on them.
-    Replay(!same);
-    if (same) ++m_FramesNotRedrawn;
+    const Change change = FindChange();
+    if (change.Kind == Change::kPart) {
+        // Outside the rectangle every draw is the one already made there.
+        auto& gl = m_Shared->Gl;
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(change.X0, change.Y0, change.X1 - change.X0, change.Y1 - change.Y0);
+        Replay(true);
+        gl.Disable(GL_SCISSOR_TEST);
+        ++m_FramesRedrawnInPart;
+    } else {
+        // The states still go through: the next frames build on them.
+        Replay(change.Kind == Change::kWhole);
+        if (change.Kind == Change::kNone) ++m_FramesNotRedrawn;
+    }
     m_ShownValid = m_Frame.Redraws;
     std::swap(m_Frame, m_Shown);
     StartFrame();
+}
+
+CGlRenderDevice::Change CGlRenderDevice::FindChange() const {
+    Change change;
+    // The frame's calls must give its pixels alone, from the same states and
+    // over the same contents as the frame in the back buffer.
+    if (!m_Frame.Redraws || !m_ShownValid || !(m_Frame.Start == m_Shown.Start) ||
+        m_Frame.Commands.size() != m_Shown.Commands.size())
+        return change;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool moved = false;
+    auto take = [&](const uint8_t* vertices, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            float x, y;
+            std::memcpy(&x, vertices + size_t(i) * kScreenVertexStride, 4);
+            std::memcpy(&y, vertices + size_t(i) * kScreenVertexStride + 4, 4);
+            if (!std::isfinite(x) || !std::isfinite(y)) return false;
+            if (!moved) x0 = x1 = x, y0 = y1 = y;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            moved = true;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < m_Frame.Commands.size(); ++i) {
+        const Command& a = m_Frame.Commands[i];
+        const Command& b = m_Shown.Commands[i];
+        if (a.Kind == Command::kDraw && b.Kind == Command::kDraw && a.A == b.A && a.B == b.B) {
+            const uint32_t count = PrimitiveVertexCount(PrimitiveType(a.A), a.B);
+            const uint8_t* now = m_Frame.Vertices.data() + a.C;
+            const uint8_t* before = m_Shown.Vertices.data() + b.C;
+            if (std::memcmp(now, before, size_t(count) * kScreenVertexStride) == 0) continue;
+            if (!take(now, count) || !take(before, count)) return change;
+        } else if (!(a == b)) {
+            return change;
+        }
+    }
+    if (!moved) {
+        change.Kind = Change::kNone;
+        return change;
+    }
+    // Whole pixels, with a margin for the half-pixel offset and the filter,
+    // grown to whole tiles of the software rasteriser: a tile it draws whole
+    // comes out as in a drawing of the whole frame.
+    constexpr int kTile = 64;
+    auto down = [](float v) { return int(std::floor(v / kTile)) * kTile; };
+    auto up = [](float v) { return int(std::ceil(v / kTile)) * kTile; };
+    if (x0 < -1e6f || y0 < -1e6f || x1 > 1e6f || y1 > 1e6f) return change;
+    change.X0 = std::max(0, down(x0 - 2));
+    change.Y0 = std::max(0, down(y0 - 2));
+    change.X1 = std::min(m_BackWidth, up(x1 + 3));
+    change.Y1 = std::min(m_BackHeight, up(y1 + 3));
+    if (change.X1 <= change.X0 || change.Y1 <= change.Y0) {
+        change.Kind = Change::kNone;  // changed only off the back buffer
+        return change;
+    }
+    // Most of the target: the rectangle would save little.
+    const int64_t area = int64_t(change.X1 - change.X0) * (change.Y1 - change.Y0);
+    change.Kind = area * 2 > int64_t(m_BackWidth) * m_BackHeight ? Change::kWhole : Change::kPart;
+    return change;
 }
 
 void CGlRenderDevice::Record(const Command& command) {

@@ -11,7 +11,9 @@
 // their pixels: a read-back, a texture lock, a query) and then made. A frame
 // whose calls are those of the frame before, over the same texture contents,
 // starting with a clear of the back buffer, is not drawn again: the back
-// buffer already holds its pixels.
+// buffer already holds its pixels. When only some draws moved or changed
+// colour, the frame is drawn again inside the rectangle around where they
+// were and where they are.
 //
 // Pixel shaders are GLSL 3.30 fragment shaders that read
 //   in vec4 vColor; in vec2 vTexCoord; uniform sampler2D uTexture0, uTexture1;
@@ -67,6 +69,8 @@ public:
     DeviceResult ReadBackBuffer(int x, int y, int width, int height, uint32_t* dst, int dstPitch) override;
     // Frames presented without drawing, the one before holding their pixels.
     uint64_t GetFramesNotRedrawn() const { return m_FramesNotRedrawn; }
+    // Frames drawn again only around the draws that changed.
+    uint64_t GetFramesRedrawnInPart() const { return m_FramesRedrawnInPart; }
 
     // Shared with the objects the device creates: they touch GL only while
     // the context that made them lives.
@@ -127,6 +131,12 @@ private:
     // Draws the kept calls, or only makes their states when the back buffer
     // already holds their pixels; then a new frame of calls starts.
     void SettleFrame();
+    // Where the kept frame's pixels can differ from those in the back buffer.
+    struct Change {
+        enum KindType { kNone, kPart, kWhole } Kind = kWhole;
+        int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // kPart: pixels [X0, X1) x [Y0, Y1)
+    };
+    Change FindChange() const;
     void ForgetFrames();
     // Makes the kept calls now, ahead of Present; a frame that used the
     // object is drawn again, whatever the frame before.
@@ -192,6 +202,7 @@ private:
     bool m_ShownValid = false;   // the back buffer holds exactly m_Shown's pixels
     size_t m_Replayed = 0;       // calls of m_Frame made so far
     uint64_t m_FramesNotRedrawn = 0;
+    uint64_t m_FramesRedrawnInPart = 0;
     States m_Made;               // the states as the calls made so far left them
 };
 

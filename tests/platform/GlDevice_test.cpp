@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -29,7 +30,7 @@ protected:
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-        m_Window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_Window = SDL_CreateWindow("gl", 0, 0, m_Width, m_Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_Window) GTEST_SKIP() << "no GL window: " << SDL_GetError();
         m_Device = std::make_unique<CGlRenderDevice>();
         if (DeviceFailed(m_Device->CreateOrReset(m_Window, 0, 0, false)))
@@ -57,8 +58,8 @@ protected:
         ASSERT_EQ(m_Device->DrawPrimitiveUP(PrimTriangleList, 2, v, sizeof(Vertex)), kDeviceOk);
     }
     std::vector<uint32_t> Read() {
-        std::vector<uint32_t> px(size_t(kW) * kH);
-        EXPECT_EQ(m_Device->ReadBackBuffer(0, 0, kW, kH, px.data(), kW), kDeviceOk);
+        std::vector<uint32_t> px(size_t(m_Width) * m_Height);
+        EXPECT_EQ(m_Device->ReadBackBuffer(0, 0, m_Width, m_Height, px.data(), m_Width), kDeviceOk);
         return px;
     }
     std::unique_ptr<IDeviceTexture> MakeTexture(TextureFormat format, uint32_t w, uint32_t h, const void* bits) {
@@ -74,6 +75,7 @@ protected:
         return tex;
     }
 
+    int m_Width = kW, m_Height = kH;  // of the window, set before SetUp
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<CGlRenderDevice> m_Device;
 };
@@ -454,6 +456,11 @@ TEST_F(GlDeviceTest, WindowShowsExactlyTheBackBufferAfterPresent) {
 // every change that alters their pixels draws them.
 class GlFrameTest : public GlDeviceTest {
 protected:
+    // Room for a change much smaller than the window.
+    GlFrameTest() {
+        m_Width = 320;
+        m_Height = 240;
+    }
     // One frame: a clear, then the draws; its pixels as the next frame finds them.
     template <typename Draws>
     std::vector<uint32_t> Frame(Draws draws, bool clear = true) {
@@ -539,6 +546,49 @@ TEST_F(GlFrameTest, ChangesThatAlterThePixelsDrawTheFrame) {
     const uint32_t once = Frame(over, false)[0];
     const uint32_t twice = Frame(over, false)[0];
     EXPECT_GT(twice & 0xFFu, once & 0xFFu);
+}
+
+TEST_F(GlFrameTest, AFrameWhoseDrawsMovedIsDrawnAgainAroundThemToThePixelsOfAWholeDrawing) {
+    const uint32_t texels[4] = {0xFF102030u, 0xFFF0E0D0u, 0xFF808080u, 0xFF20A040u};
+    auto tex = MakeTexture(FmtA8R8G8B8, 2, 2, texels);
+    ASSERT_NE(tex, nullptr);
+    m_Device->SetSamplerState(0, SampMagFilter, TexfLinear);
+    m_Device->SetSamplerState(0, SampMinFilter, TexfLinear);
+    // A filtered background, then a blended quad on sub-pixel edges over it.
+    auto scene = [&](float x, float y, uint32_t colour) {
+        return [&, x, y, colour] {
+            DrawTextured(tex.get(), 0, float(m_Width));
+            m_Device->SetRenderState(RsSrcBlend, BlendSrcAlpha);
+            m_Device->SetRenderState(RsDestBlend, BlendInvSrcAlpha);
+            DrawQuad(x, y, 6.5f, 5.5f, colour);
+            m_Device->SetRenderState(RsSrcBlend, BlendOne);
+            m_Device->SetRenderState(RsDestBlend, BlendZero);
+        };
+    };
+    // Where the quad was, where it is, and its colour there.
+    struct Case {
+        float fromX, fromY, x, y;
+        uint32_t colour;
+    } cases[] = {{5.25f, 4.75f, 30.25f, 20.75f, 0x80FF2040u}, {100.0f, 100.0f, 101.5f, 100.5f, 0x80FF2040u},
+                 {101.5f, 100.5f, 101.5f, 100.5f, 0xC02040FFu}, {290.0f, 210.0f, 300.0f, 220.0f, 0x80FF2040u},
+                 {314.0f, 2.0f, 316.0f, -2.0f, 0x80FF2040u}};
+    Frame(scene(0, 0, 0x80FF2040u));  // after the fixture's own calls
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        Frame(scene(c.fromX, c.fromY, 0x80FF2040u));
+        const uint64_t before = m_Device->GetFramesRedrawnInPart();
+        const auto inPart = Frame(scene(c.x, c.y, c.colour));
+        EXPECT_EQ(m_Device->GetFramesRedrawnInPart(), before + 1);
+        // The same frame drawn whole, after one that changes every pixel.
+        Frame([&] { DrawQuad(0, 0, float(m_Width), float(m_Height), 0xFF123456u); });
+        const auto whole = Frame(scene(c.x, c.y, c.colour));
+        const auto differs = std::mismatch(whole.begin(), whole.end(), inPart.begin());
+        if (differs.first != whole.end()) {
+            const auto at = differs.first - whole.begin();
+            ADD_FAILURE() << "pixel " << at % m_Width << "," << at / m_Width << std::hex << ": " << *differs.first
+                          << " drawn whole, " << *differs.second << " in part";
+        }
+    }
 }
 
 // Draws that need their pixels before Present are made then; the frame is
