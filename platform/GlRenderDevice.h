@@ -99,7 +99,9 @@ public:
 private:
     // One call kept for Present. Objects are compared by their serials.
     struct Command {
-        enum KindType : uint8_t { kClear, kRenderState, kStageState, kSamplerState, kTexture, kPixelShader, kTarget, kDraw };
+        enum KindType : uint8_t {
+            kClear, kRenderState, kStageState, kSamplerState, kTexture, kPixelShader, kTarget, kDraw
+        };
         KindType Kind;
         uint32_t A = 0, B = 0, C = 0;  // a draw: type, primitive count, offset of its vertices
         void* Object = nullptr;        // texture, shader or target
