@@ -771,6 +771,21 @@ bool CGlRenderDevice::States::operator==(const States& o) const {
            Shader == o.Shader && Target == o.Target && std::memcmp(Samplers, o.Samplers, sizeof Samplers) == 0;
 }
 
+CGlRenderDevice::States CGlRenderDevice::MadeStates() const {
+    States states;
+    states.ColorOp = m_ColorOp;
+    states.AlphaOp = m_AlphaOp;
+    states.SrcBlend = m_SrcBlend;
+    states.DestBlend = m_DestBlend;
+    states.BlendEnabled = m_BlendEnabled;
+    states.Textures[0] = m_TextureSerials[0];
+    states.Textures[1] = m_TextureSerials[1];
+    states.Shader = m_ShaderSerial;
+    states.Target = m_TargetSerial;
+    std::memcpy(states.Samplers, m_SamplerValues, sizeof states.Samplers);
+    return states;
+}
+
 void CGlRenderDevice::SettleFrame() {
     bool draws = false;
     for (const Command& c : m_Frame.Commands) draws = draws || c.Kind == Command::kClear || c.Kind == Command::kDraw;
@@ -869,7 +884,7 @@ void CGlRenderDevice::StartFrame() {
     m_Frame.Cleared = false;
     m_Frame.Drawn = false;
     m_Frame.IntoBackBuffer = !m_Target;
-    m_Frame.Start = m_Made;
+    m_Frame.Start = MadeStates();
     m_Replayed = 0;
 }
 
@@ -900,33 +915,28 @@ void CGlRenderDevice::Replay(bool draw) {
             break;
         case Command::kRenderState:
             DoSetRenderState(RenderStateType(c.A), c.B);
-            m_Made.SrcBlend = m_SrcBlend;
-            m_Made.DestBlend = m_DestBlend;
-            m_Made.BlendEnabled = m_BlendEnabled;
             break;
         case Command::kStageState:
             if (c.A == TssColorOp) m_ColorOp = c.B;
             else m_AlphaOp = c.B;
-            m_Made.ColorOp = m_ColorOp;
-            m_Made.AlphaOp = m_AlphaOp;
             break;
         case Command::kSamplerState:
             DoSetSamplerState(c.C, SamplerStateType(c.A), c.B);
-            m_Made.Samplers[c.C][c.A & 7] = c.B;
+            m_SamplerValues[c.C][c.A & 7] = c.B;
             break;
         case Command::kTexture:
             DoSetTexture(c.A, static_cast<IDeviceTexture*>(c.Object));
-            m_Made.Textures[c.A] = c.Serial;
+            m_TextureSerials[c.A] = c.Serial;
             break;
         case Command::kPixelShader:
             m_Shared->BoundUserProgram = c.Object ? static_cast<CGlPixelShader*>(c.Object)->Get() : nullptr;
             m_CurrentProgram = 0;
-            m_Made.Shader = c.Serial;
+            m_ShaderSerial = c.Serial;
             break;
         case Command::kTarget:
             m_Target = static_cast<IDeviceTexture*>(c.Object);
             m_TargetDirty = true;
-            m_Made.Target = c.Serial;
+            m_TargetSerial = c.Serial;
             break;
         case Command::kDraw:
             if (draw) DoDraw(PrimitiveType(c.A), c.B, m_Frame.Vertices.data() + c.C);

@@ -119,6 +119,8 @@ private:
         uint32_t Samplers[2][8] = {};
         bool operator==(const States& o) const;
     };
+    // The states as the calls made so far left them.
+    States MadeStates() const;
     struct Frame {
         States Start;
         std::vector<Command> Commands;
@@ -205,7 +207,11 @@ private:
     size_t m_Replayed = 0;       // calls of m_Frame made so far
     uint64_t m_FramesNotRedrawn = 0;
     uint64_t m_FramesRedrawnInPart = 0;
-    States m_Made;               // the states as the calls made so far left them
+    // What the calls made so far left that the members above do not tell:
+    // which contents the stages, shader and target hold, and the samplers.
+    uint64_t m_TextureSerials[2] = {0, 0};
+    uint64_t m_ShaderSerial = 0, m_TargetSerial = 0;
+    uint32_t m_SamplerValues[2][8] = {};
 };
 
 }  // namespace kw::platform
